@@ -1,0 +1,47 @@
+#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
+
+#include "platform/Platform.hpp"
+#include "platform/TaskRunner.hpp"
+
+#include <cstdint>
+#include <mutex>
+
+namespace orvane {
+namespace {
+
+struct SharedQueue {
+    std::uint64_t generation = 0;
+    std::shared_ptr<DispatchQueue> queue;
+};
+
+std::shared_ptr<DispatchQueue> sharedQueue(SharedQueue& slot, const char* label) {
+    static std::mutex mutex;
+    // Read the platform first: its first use may install the defaults.
+    auto services = platform::services();
+    const auto generation = platform::generation();
+    std::lock_guard lock(mutex);
+    if (!slot.queue || slot.generation != generation) {
+        slot.queue = std::make_shared<DispatchQueue>(label, services->runners->createSerialRunner(label));
+        slot.generation = generation;
+    }
+    return slot.queue;
+}
+
+} // namespace
+
+std::shared_ptr<DispatchQueue> DispatchQueueUtils::userInitiated() {
+    static SharedQueue slot;
+    return sharedQueue(slot, "orvane.userInitiated");
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueueUtils::userInteractive() {
+    static SharedQueue slot;
+    return sharedQueue(slot, "orvane.userInteractive");
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueueUtils::main() {
+    static SharedQueue slot;
+    return sharedQueue(slot, "main");
+}
+
+} // namespace orvane

@@ -1,0 +1,126 @@
+#include "common/OrvaneCommon/GlobalLogger.hpp"
+
+#include <cstdio>
+
+namespace orvane {
+
+const char* toString(LogLevel level) {
+    switch (level) {
+    case LogLevel::debug: return "DEBUG";
+    case LogLevel::warning: return "WARNING";
+    case LogLevel::error: return "ERROR";
+    }
+    return "?";
+}
+
+std::string LogEntry::message() const {
+    std::string text;
+    for (const auto& item : items) {
+        if (!text.empty()) text += ' ';
+        text += item;
+    }
+    return text;
+}
+
+void StderrLogSink::write(const LogEntry& entry) {
+    std::fprintf(stderr, "%s %s:%d %s - %s\n", toString(entry.level), entry.file.c_str(), entry.line,
+                 entry.function.c_str(), entry.message().c_str());
+}
+
+void CapturingLogSink::write(const LogEntry& entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(entry);
+}
+
+std::vector<LogEntry> CapturingLogSink::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+std::vector<LogEntry> CapturingLogSink::matching(std::string_view text) const {
+    std::lock_guard lock(mutex_);
+    std::vector<LogEntry> found;
+    for (const auto& entry : entries_) {
+        if (entry.message().find(text) != std::string::npos) found.push_back(entry);
+    }
+    return found;
+}
+
+void CapturingLogSink::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+GlobalLogger::GlobalLogger() : sink_(std::make_shared<StderrLogSink>()) {}
+
+GlobalLogger& GlobalLogger::shared() {
+    static GlobalLogger logger;
+    return logger;
+}
+
+void GlobalLogger::debug(std::vector<std::string> items, std::string_view file, std::string_view function, int line) {
+    log(LogLevel::debug, std::move(items), file, function, line);
+}
+
+void GlobalLogger::warning(std::vector<std::string> items, std::string_view file, std::string_view function,
+                           int line) {
+    log(LogLevel::warning, std::move(items), file, function, line);
+}
+
+void GlobalLogger::error(std::vector<std::string> items, std::string_view file, std::string_view function, int line) {
+    log(LogLevel::error, std::move(items), file, function, line);
+}
+
+void GlobalLogger::log(LogLevel level, std::vector<std::string>&& items, std::string_view file,
+                       std::string_view function, int line) {
+    std::shared_ptr<LogSink> sink;
+    {
+        std::lock_guard lock(mutex_);
+        if (level < minimumLevel_) return;
+        sink = sink_;
+    }
+    LogEntry entry{level, std::move(items), std::string(file), std::string(function), line};
+    static std::mutex writeMutex; // one write() at a time
+    std::lock_guard lock(writeMutex);
+    sink->write(entry);
+}
+
+bool GlobalLogger::isEnabled(LogLevel level) const {
+    std::lock_guard lock(mutex_);
+    return level >= minimumLevel_;
+}
+
+void GlobalLogger::setMinimumLevel(LogLevel level) {
+    std::lock_guard lock(mutex_);
+    minimumLevel_ = level;
+}
+
+LogLevel GlobalLogger::minimumLevel() const {
+    std::lock_guard lock(mutex_);
+    return minimumLevel_;
+}
+
+void GlobalLogger::setSink(std::shared_ptr<LogSink> sink) {
+    std::lock_guard lock(mutex_);
+    sink_ = sink ? std::move(sink) : std::make_shared<StderrLogSink>();
+}
+
+std::shared_ptr<LogSink> GlobalLogger::sink() const {
+    std::lock_guard lock(mutex_);
+    return sink_;
+}
+
+ScopedLogCapture::ScopedLogCapture()
+    : capture_(std::make_shared<CapturingLogSink>()),
+      previousSink_(GlobalLogger::shared().sink()),
+      previousLevel_(GlobalLogger::shared().minimumLevel()) {
+    GlobalLogger::shared().setSink(capture_);
+    GlobalLogger::shared().setMinimumLevel(LogLevel::debug);
+}
+
+ScopedLogCapture::~ScopedLogCapture() {
+    GlobalLogger::shared().setSink(previousSink_);
+    GlobalLogger::shared().setMinimumLevel(previousLevel_);
+}
+
+} // namespace orvane

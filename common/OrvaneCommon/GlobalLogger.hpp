@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+enum class LogLevel { debug = 0, warning = 1, error = 2 };
+
+const char* toString(LogLevel level);
+
+// One line of the kit's log: its message items (joined with a blank when
+// shown), the source path from the repository root without extension, the
+// function's signature text and the line.
+struct LogEntry {
+    LogLevel level;
+    std::vector<std::string> items;
+    std::string file;
+    std::string function;
+    int line;
+
+    std::string message() const;
+};
+
+// Where log lines go. write() may be called from any thread, one call at a time.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void write(const LogEntry& entry) = 0;
+};
+
+// Writes "LEVEL file:line function - message" lines to standard error.
+class StderrLogSink final : public LogSink {
+public:
+    void write(const LogEntry& entry) override;
+};
+
+// Keeps every line in memory, for tests.
+class CapturingLogSink final : public LogSink {
+public:
+    void write(const LogEntry& entry) override;
+    std::vector<LogEntry> entries() const;
+    // Lines whose message contains `text`.
+    std::vector<LogEntry> matching(std::string_view text) const;
+    bool contains(std::string_view text) const { return !matching(text).empty(); }
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogEntry> entries_;
+};
+
+// The kit's one logger. Lines below the minimum level (default: warning) are
+// dropped before they reach the sink (default: standard error). Never fails.
+// Thread-safe.
+class GlobalLogger {
+public:
+    static GlobalLogger& shared();
+
+    void debug(std::vector<std::string> items, std::string_view file, std::string_view function, int line);
+    void warning(std::vector<std::string> items, std::string_view file, std::string_view function, int line);
+    void error(std::vector<std::string> items, std::string_view file, std::string_view function, int line);
+
+    bool isEnabled(LogLevel level) const;
+    void setMinimumLevel(LogLevel level);
+    LogLevel minimumLevel() const;
+    // nullptr restores standard error.
+    void setSink(std::shared_ptr<LogSink> sink);
+    std::shared_ptr<LogSink> sink() const;
+
+private:
+    GlobalLogger();
+    void log(LogLevel level, std::vector<std::string>&& items, std::string_view file, std::string_view function,
+             int line);
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<LogSink> sink_;
+    LogLevel minimumLevel_ = LogLevel::warning;
+};
+
+// Installs a capturing sink at debug level for the life of the object, then
+// restores the previous sink and level. For tests.
+class ScopedLogCapture {
+public:
+    ScopedLogCapture();
+    ~ScopedLogCapture();
+    ScopedLogCapture(const ScopedLogCapture&) = delete;
+    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+    CapturingLogSink& sink() { return *capture_; }
+    const CapturingLogSink& operator*() const { return *capture_; }
+    const CapturingLogSink* operator->() const { return capture_.get(); }
+
+private:
+    std::shared_ptr<CapturingLogSink> capture_;
+    std::shared_ptr<LogSink> previousSink_;
+    LogLevel previousLevel_;
+};
+
+} // namespace orvane

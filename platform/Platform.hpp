@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+class Clock;
+class TaskRunnerFactory;
+class Application;
+class LocationService;
+class MotionService;
+class KeyValueStores;
+class Files;
+
+// The phone platform's services as the kit sees them. A host (or a test's
+// simulated world) fills one and installs it before it creates kit objects;
+// kit code reads the installed one where the platform is a singleton.
+// A service left empty is one this platform does not offer; kit code that
+// needs it logs and does nothing.
+struct Services {
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<TaskRunnerFactory> runners;
+    std::shared_ptr<Application> application;
+    std::shared_ptr<LocationService> location;
+    std::shared_ptr<MotionService> motion;
+    std::shared_ptr<KeyValueStores> keyValueStores;
+    std::shared_ptr<Files> files;
+};
+
+// Installs `services` for the whole process and bumps the generation, so that
+// the kit's shared queues are rebuilt on the new runners. Thread-safe.
+void install(std::shared_ptr<const Services> services);
+
+// The installed services. When nothing was installed yet, the Linux backends
+// are installed on first use (real clock, threaded queues, property-list store
+// and files under a data folder; no location, motion or application service).
+// Thread-safe.
+std::shared_ptr<const Services> services();
+
+// Counts installations; kit code keyed on the platform compares it.
+std::uint64_t generation();
+
+} // namespace platform

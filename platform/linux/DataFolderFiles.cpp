@@ -1,0 +1,35 @@
+#include "platform/linux/DataFolderFiles.hpp"
+
+#include <system_error>
+
+namespace platform::linuxos {
+namespace {
+
+std::filesystem::path ensured(std::filesystem::path folder) {
+    std::error_code ignored; // a folder that cannot be made fails at first use
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
+} // namespace
+
+DataFolderFiles::DataFolderFiles(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::filesystem::path DataFolderFiles::applicationSupportDirectory() const {
+    return ensured(root_ / "Application Support");
+}
+
+std::filesystem::path DataFolderFiles::temporaryDirectory() const {
+    return ensured(root_ / "tmp");
+}
+
+std::filesystem::path DataFolderFiles::bundleResourceDirectory(const std::string& bundle) const {
+    auto it = bundles_.find(bundle);
+    return it != bundles_.end() ? it->second : root_ / "Bundles" / bundle;
+}
+
+void DataFolderFiles::setBundleResourceDirectory(const std::string& bundle, std::filesystem::path folder) {
+    bundles_[bundle] = std::move(folder);
+}
+
+} // namespace platform::linuxos

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Files.hpp"
+
+#include <map>
+
+namespace platform::linuxos {
+
+// The application's folders under one root: "Application Support", "tmp" and
+// "Bundles/<name>" (unless a bundle is pointed elsewhere). The simulated world gives each world its own root; on Linux it is the data folder.
+class DataFolderFiles final : public Files {
+public:
+    explicit DataFolderFiles(std::filesystem::path root);
+
+    std::filesystem::path applicationSupportDirectory() const override;
+    std::filesystem::path temporaryDirectory() const override;
+    std::filesystem::path bundleResourceDirectory(const std::string& bundle) const override;
+
+    const std::filesystem::path& root() const { return root_; }
+    // Points the bundle `bundle` at another folder (a library's shipped resources).
+    void setBundleResourceDirectory(const std::string& bundle, std::filesystem::path folder);
+
+private:
+    std::filesystem::path root_;
+    std::map<std::string, std::filesystem::path> bundles_;
+};
+
+} // namespace platform::linuxos

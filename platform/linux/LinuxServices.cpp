@@ -1,0 +1,30 @@
+#include "platform/linux/LinuxServices.hpp"
+
+#include "platform/linux/DataFolderFiles.hpp"
+#include "platform/linux/SystemClock.hpp"
+#include "platform/linux/ThreadedTaskRunner.hpp"
+#include "platform/sim/MemoryKeyValueStores.hpp"
+
+#include <cstdlib>
+
+namespace platform::linuxos {
+
+std::filesystem::path defaultDataFolder() {
+    if (const char* dir = std::getenv("ORVANE_DATA_DIR"); dir && *dir) return dir;
+    if (const char* dir = std::getenv("XDG_DATA_HOME"); dir && *dir) return std::filesystem::path(dir) / "orvane";
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home) / ".local" / "share" / "orvane";
+    }
+    return "orvane-data";
+}
+
+std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder) {
+    auto services = std::make_shared<Services>();
+    services->clock = std::make_shared<SystemClock>();
+    services->runners = std::make_shared<ThreadedTaskRunnerFactory>();
+    services->files = std::make_shared<DataFolderFiles>(dataFolder);
+    services->keyValueStores = std::make_shared<sim::MemoryKeyValueStores>();
+    return services;
+}
+
+} // namespace platform::linuxos

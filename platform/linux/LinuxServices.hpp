@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/Platform.hpp"
+
+#include <filesystem>
+#include <memory>
+
+namespace platform::linuxos {
+
+// The data folder of the Linux backends: $ORVANE_DATA_DIR, else
+// $XDG_DATA_HOME/orvane, else $HOME/.local/share/orvane, else ./orvane-data.
+std::filesystem::path defaultDataFolder();
+
+// Real backends: system clock, threaded queues on a steady clock, property-list
+// key-value store and files under `dataFolder`. Location, motion and the
+// application object have no Linux backend and stay empty.
+std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder());
+
+} // namespace platform::linuxos

@@ -1,0 +1,96 @@
+#include "platform/linux/ThreadedTaskRunner.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <mutex>
+#include <set>
+
+namespace platform::linuxos {
+
+struct ThreadedTaskRunner::State {
+    struct Entry {
+        std::chrono::steady_clock::time_point due;
+        std::uint64_t sequence;
+        mutable Task task;
+        bool operator<(const Entry& other) const {
+            return due != other.due ? due < other.due : sequence < other.sequence;
+        }
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Guarded by mutex.
+    std::set<Entry> tasks;
+    std::uint64_t nextSequence = 0;
+    bool stopping = false;
+};
+
+ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
+    : label_(std::move(label)), state_(std::make_shared<State>()), worker_(&ThreadedTaskRunner::loop, state_) {}
+
+ThreadedTaskRunner::~ThreadedTaskRunner() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        state_->tasks.clear();
+    }
+    state_->wake.notify_all();
+    if (worker_.get_id() == std::this_thread::get_id()) {
+        worker_.detach(); // destroyed by one of our own tasks: the loop ends after it
+    } else {
+        worker_.join();
+    }
+}
+
+void ThreadedTaskRunner::post(double delaySeconds, Task task) {
+    auto due = std::chrono::steady_clock::now();
+    if (delaySeconds > 0) {
+        due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(delaySeconds));
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping) return;
+        state_->tasks.insert(State::Entry{due, state_->nextSequence++, std::move(task)});
+    }
+    state_->wake.notify_one();
+}
+
+void ThreadedTaskRunner::runSync(Task task) {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    post(0, [&task, &done] {
+        task();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+void ThreadedTaskRunner::loop(std::shared_ptr<State> state) {
+    std::unique_lock lock(state->mutex);
+    while (!state->stopping) {
+        if (state->tasks.empty()) {
+            state->wake.wait(lock);
+            continue;
+        }
+        auto first = state->tasks.begin();
+        if (first->due > std::chrono::steady_clock::now()) {
+            state->wake.wait_until(lock, first->due);
+            continue;
+        }
+        Task task = std::move(first->task);
+        state->tasks.erase(first);
+        lock.unlock();
+        task();
+        task = nullptr; // release what the task held before taking the lock again
+        lock.lock();
+    }
+}
+
+std::shared_ptr<TaskRunner> ThreadedTaskRunnerFactory::createSerialRunner(const std::string& label) {
+    return std::make_shared<ThreadedTaskRunner>(label);
+}
+
+} // namespace platform::linuxos

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/TaskRunner.hpp"
+
+#include <memory>
+#include <thread>
+
+namespace platform::linuxos {
+
+// A serial runner backed by one worker thread, with delays on the steady clock.
+// Destroying it stops the thread; tasks not yet run are dropped. It may be
+// destroyed from one of its own tasks.
+class ThreadedTaskRunner final : public TaskRunner {
+public:
+    explicit ThreadedTaskRunner(std::string label);
+    ~ThreadedTaskRunner() override;
+
+    void post(double delaySeconds, Task task) override;
+    void runSync(Task task) override;
+    const std::string& label() const override { return label_; }
+
+private:
+    struct State;
+    static void loop(std::shared_ptr<State> state);
+
+    const std::string label_;
+    // Shared with the worker, which may outlive this object by one task.
+    std::shared_ptr<State> state_;
+    std::thread worker_;
+};
+
+class ThreadedTaskRunnerFactory final : public TaskRunnerFactory {
+public:
+    std::shared_ptr<TaskRunner> createSerialRunner(const std::string& label) override;
+};
+
+} // namespace platform::linuxos

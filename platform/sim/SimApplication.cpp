@@ -1,0 +1,103 @@
+#include "platform/sim/SimApplication.hpp"
+
+namespace platform::sim {
+
+ApplicationState SimApplication::applicationState() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+BackgroundTaskIdentifier SimApplication::beginBackgroundTask(const std::string& name,
+                                                             std::function<void()> expirationHandler) {
+    std::lock_guard lock(mutex_);
+    if (!grantsTime_) return invalidBackgroundTask;
+    const auto identifier = nextIdentifier_++;
+    tasks_[identifier] = Task{name, std::move(expirationHandler)};
+    ++begun_;
+    return identifier;
+}
+
+void SimApplication::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+    std::lock_guard lock(mutex_);
+    if (identifier == invalidBackgroundTask) return;
+    auto it = tasks_.find(identifier);
+    if (it == tasks_.end() || it->second.ended) {
+        ++strayEnds_;
+        return;
+    }
+    it->second.ended = true;
+    it->second.expirationHandler = nullptr;
+    ++ended_;
+}
+
+void SimApplication::setApplicationState(ApplicationState state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+void SimApplication::setGrantsBackgroundTime(bool grants) {
+    std::lock_guard lock(mutex_);
+    grantsTime_ = grants;
+}
+
+bool SimApplication::expireBackgroundTask(BackgroundTaskIdentifier identifier) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = tasks_.find(identifier);
+        if (it == tasks_.end() || it->second.ended) return false;
+        handler = it->second.expirationHandler;
+    }
+    if (handler) handler(); // outside the lock: the handler ends the task
+    return true;
+}
+
+std::size_t SimApplication::expireAllBackgroundTasks() {
+    std::size_t count = 0;
+    for (auto identifier : openBackgroundTasks()) {
+        if (expireBackgroundTask(identifier)) ++count;
+    }
+    return count;
+}
+
+std::size_t SimApplication::backgroundTasksBegun() const {
+    std::lock_guard lock(mutex_);
+    return begun_;
+}
+
+std::size_t SimApplication::backgroundTasksEnded() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+std::size_t SimApplication::strayBackgroundTaskEnds() const {
+    std::lock_guard lock(mutex_);
+    return strayEnds_;
+}
+
+std::vector<BackgroundTaskIdentifier> SimApplication::openBackgroundTasks() const {
+    std::lock_guard lock(mutex_);
+    std::vector<BackgroundTaskIdentifier> open;
+    for (const auto& [identifier, task] : tasks_) {
+        if (!task.ended) open.push_back(identifier);
+    }
+    return open;
+}
+
+std::size_t SimApplication::openBackgroundTaskCount(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const auto& [identifier, task] : tasks_) {
+        if (!task.ended && task.name == name) ++count;
+    }
+    return count;
+}
+
+std::vector<SimApplication::TaskRecord> SimApplication::backgroundTaskHistory() const {
+    std::lock_guard lock(mutex_);
+    std::vector<TaskRecord> history;
+    for (const auto& [identifier, task] : tasks_) history.push_back({identifier, task.name, task.ended});
+    return history;
+}
+
+} // namespace platform::sim

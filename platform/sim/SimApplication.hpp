@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Application.hpp"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace platform::sim {
+
+// The simulated application object. Scripts move it between foreground and
+// background and expire its background tasks; counters say what the kit did.
+class SimApplication final : public Application {
+public:
+    ApplicationState applicationState() const override;
+    BackgroundTaskIdentifier beginBackgroundTask(const std::string& name,
+                                                 std::function<void()> expirationHandler) override;
+    void endBackgroundTask(BackgroundTaskIdentifier identifier) override;
+
+    // Scripting.
+    void setApplicationState(ApplicationState state);
+    // When false, beginBackgroundTask answers invalidBackgroundTask.
+    void setGrantsBackgroundTime(bool grants);
+    // Calls the expiry handler of a task that is still open (on the calling
+    // thread); answers false when the task is not open.
+    bool expireBackgroundTask(BackgroundTaskIdentifier identifier);
+    // Expires every open task, oldest first; answers how many.
+    std::size_t expireAllBackgroundTasks();
+
+    // Inspection.
+    struct TaskRecord {
+        BackgroundTaskIdentifier identifier;
+        std::string name;
+        bool ended;
+    };
+    std::size_t backgroundTasksBegun() const;
+    std::size_t backgroundTasksEnded() const;
+    // Ends of unknown or already-ended identifiers (other than invalidBackgroundTask).
+    std::size_t strayBackgroundTaskEnds() const;
+    std::vector<BackgroundTaskIdentifier> openBackgroundTasks() const;
+    std::size_t openBackgroundTaskCount(const std::string& name) const;
+    std::vector<TaskRecord> backgroundTaskHistory() const;
+
+private:
+    struct Task {
+        std::string name;
+        std::function<void()> expirationHandler;
+        bool ended = false;
+    };
+
+    mutable std::mutex mutex_;
+    // Guarded by mutex_.
+    ApplicationState state_ = ApplicationState::active;
+    bool grantsTime_ = true;
+    BackgroundTaskIdentifier nextIdentifier_ = 1;
+    std::map<BackgroundTaskIdentifier, Task> tasks_;
+    std::size_t begun_ = 0;
+    std::size_t ended_ = 0;
+    std::size_t strayEnds_ = 0;
+};
+
+} // namespace platform::sim

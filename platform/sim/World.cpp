@@ -1,0 +1,54 @@
+#include "platform/sim/World.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace platform::sim {
+namespace {
+
+std::filesystem::path makeTemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-world-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::filesystem::temp_directory_path() / "orvane-world";
+    return pattern;
+}
+
+} // namespace
+
+World::World() : World(Options{}) {}
+
+World::World(Options options)
+    : clock_(std::make_shared<VirtualClock>(options.epochSeconds)),
+      scheduler_(std::make_shared<Scheduler>(clock_)),
+      application_(std::make_shared<SimApplication>()),
+      keyValueStores_(std::make_shared<MemoryKeyValueStores>()) {
+    std::filesystem::path folder = options.dataFolder;
+    if (folder.empty()) {
+        ownedFolder_ = makeTemporaryFolder();
+        folder = ownedFolder_;
+    }
+    files_ = std::make_shared<linuxos::DataFolderFiles>(folder);
+
+    services_ = std::make_shared<Services>();
+    services_->clock = clock_;
+    services_->runners = scheduler_;
+    services_->application = application_;
+    services_->keyValueStores = keyValueStores_;
+    services_->files = files_;
+
+    if (options.install) {
+        previous_ = platform::services();
+        platform::install(services_);
+        installed_ = true;
+    }
+}
+
+World::~World() {
+    if (installed_) platform::install(previous_);
+    if (!ownedFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ownedFolder_, ignored);
+    }
+}
+
+} // namespace platform::sim

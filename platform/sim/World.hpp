@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Platform.hpp"
+#include "platform/linux/DataFolderFiles.hpp"
+#include "platform/sim/MemoryKeyValueStores.hpp"
+#include "platform/sim/Scheduler.hpp"
+#include "platform/sim/SimApplication.hpp"
+#include "platform/sim/VirtualClock.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace platform::sim {
+
+// A simulated phone: virtual clock, one deterministic scheduler behind every
+// queue, and scriptable services. Building a World installs it as the platform
+// (unless told not to); destroying it puts back what was installed before.
+//
+// What stays real: the file system (under a fresh temporary folder that the
+// world removes), SQLite, JSON and property-list encoding. Nothing waits on
+// the wall clock: time moves only through advance() and runNext().
+//
+// REQUIRES: a World is driven from one thread.
+class World {
+public:
+    struct Options {
+        double epochSeconds = VirtualClock::defaultEpochSeconds;
+        // The folder that holds the application's files; empty: a new
+        // temporary folder, removed with the world.
+        std::filesystem::path dataFolder;
+        bool install = true;
+    };
+
+    World();
+    explicit World(Options options);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Runs every task that is due now. Answers the number run.
+    std::size_t runUntilIdle() { return scheduler_->runUntilIdle(); }
+    // Moves virtual time forward, running each task at its due time.
+    std::size_t advance(double seconds) { return scheduler_->advance(seconds); }
+    // Jumps to the next due task and runs what is due then; false when none.
+    bool runNext() { return scheduler_->runNext(); }
+    std::size_t pendingTaskCount() const { return scheduler_->pendingTaskCount(); }
+    // World seconds of the earliest pending task.
+    std::optional<double> nextDueTime() const { return scheduler_->nextDueTime(); }
+    // World seconds since the world began.
+    double elapsed() const { return clock_->elapsed(); }
+    // Wall-clock seconds since 1970 in the world.
+    double now() const { return clock_->now(); }
+
+    VirtualClock& clock() { return *clock_; }
+    Scheduler& scheduler() { return *scheduler_; }
+    SimApplication& application() { return *application_; }
+    MemoryKeyValueStores& keyValueStores() { return *keyValueStores_; }
+    linuxos::DataFolderFiles& files() { return *files_; }
+
+    std::shared_ptr<const Services> services() const { return services_; }
+
+private:
+    std::shared_ptr<VirtualClock> clock_;
+    std::shared_ptr<Scheduler> scheduler_;
+    std::shared_ptr<SimApplication> application_;
+    std::shared_ptr<MemoryKeyValueStores> keyValueStores_;
+    std::shared_ptr<linuxos::DataFolderFiles> files_;
+    std::shared_ptr<Services> services_;
+    std::filesystem::path ownedFolder_;
+    bool installed_ = false;
+    std::shared_ptr<const Services> previous_;
+};
+
+} // namespace platform::sim
