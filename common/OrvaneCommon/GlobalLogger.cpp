@@ -14,11 +14,9 @@ const char* toString(LogLevel level) {
 }
 
 std::string LogEntry::message() const {
+    // Items carry their own blanks ("resolveStatus ", status, " - message: ", ...).
     std::string text;
-    for (const auto& item : items) {
-        if (!text.empty()) text += ' ';
-        text += item;
-    }
+    for (const auto& item : items) text += item;
     return text;
 }
 

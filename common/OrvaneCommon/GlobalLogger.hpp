@@ -12,8 +12,8 @@ enum class LogLevel { debug = 0, warning = 1, error = 2 };
 
 const char* toString(LogLevel level);
 
-// One line of the kit's log: its message items (joined with a blank when
-// shown), the source path from the repository root without extension, the
+// One line of the kit's log: its message items (written one after the other:
+// each item carries its own blanks), the source path from the repository root without extension, the
 // function's signature text and the line.
 struct LogEntry {
     LogLevel level;

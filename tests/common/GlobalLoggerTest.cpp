@@ -11,13 +11,13 @@ TEST(GlobalLoggerTest, CaptureKeepsLevelItemsSourceAndRestoresTheSink) {
     auto before = GlobalLogger::shared().sink();
     {
         orvane::ScopedLogCapture capture;
-        GlobalLogger::shared().debug({"PlaceContentResolver doResolution", "3"}, "provider/OrvaneProvider/X",
+        GlobalLogger::shared().debug({"resolveStatus ", "success", " - message: ", "m"}, "provider/OrvaneProvider/X",
                                      "resolve(places:)", 42);
         GlobalLogger::shared().error({"boom"}, "f", "g()", 7);
         auto entries = capture->entries();
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].level, LogLevel::debug);
-        EXPECT_EQ(entries[0].message(), "PlaceContentResolver doResolution 3");
+        EXPECT_EQ(entries[0].message(), "resolveStatus success - message: m");
         EXPECT_EQ(entries[0].file, "provider/OrvaneProvider/X");
         EXPECT_EQ(entries[0].function, "resolve(places:)");
         EXPECT_EQ(entries[0].line, 42);
