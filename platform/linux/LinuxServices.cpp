@@ -1,9 +1,9 @@
 #include "platform/linux/LinuxServices.hpp"
 
 #include "platform/linux/DataFolderFiles.hpp"
+#include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/SystemClock.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
-#include "platform/sim/MemoryKeyValueStores.hpp"
 
 #include <cstdlib>
 
@@ -23,7 +23,7 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     services->clock = std::make_shared<SystemClock>();
     services->runners = std::make_shared<ThreadedTaskRunnerFactory>();
     services->files = std::make_shared<DataFolderFiles>(dataFolder);
-    services->keyValueStores = std::make_shared<sim::MemoryKeyValueStores>();
+    services->keyValueStores = std::make_shared<PlistKeyValueStores>(dataFolder / "Preferences");
     return services;
 }
 

@@ -1,0 +1,64 @@
+#include "platform/linux/PlistKeyValueStores.hpp"
+
+#include <cstdio>
+
+namespace platform::linuxos {
+namespace {
+
+// Longest file name most Linux file systems accept.
+constexpr std::size_t maxFileNameLength = 255;
+
+bool keptAsIs(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+}
+
+void writeToStandardError(const std::string& message) {
+    std::fprintf(stderr, "WARNING platform/linux/PlistKeyValueStores - %s\n", message.c_str());
+}
+
+} // namespace
+
+PlistKeyValueStores::PlistKeyValueStores(std::filesystem::path folder, StoreWarning warn)
+    : folder_(std::move(folder)), warn_(warn ? std::move(warn) : StoreWarning(writeToStandardError)) {}
+
+std::string PlistKeyValueStores::suiteFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return {};
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string fileName = "suite.";
+    for (unsigned char c : name) {
+        if (keptAsIs(c)) {
+            fileName += static_cast<char>(c);
+        } else {
+            fileName += '%';
+            fileName += hex[c >> 4];
+            fileName += hex[c & 0x0F];
+        }
+    }
+    fileName += ".plist";
+    if (fileName.size() > maxFileNameLength) return {};
+    return fileName;
+}
+
+std::shared_ptr<KeyValueStore> PlistKeyValueStores::standard() {
+    std::lock_guard lock(mutex_);
+    if (!standard_) standard_ = std::make_shared<PlistKeyValueStore>(folder_ / "standard.plist", warn_);
+    return standard_;
+}
+
+std::shared_ptr<KeyValueStore> PlistKeyValueStores::suite(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto& store = suites_[name];
+    if (!store) {
+        std::string fileName = suiteFileName(name);
+        if (fileName.empty()) {
+            warn_("Suite name \"" + name + "\" cannot name a preferences file; the suite is kept in memory only");
+            store = std::make_shared<PlistKeyValueStore>(std::filesystem::path(), warn_);
+        } else {
+            store = std::make_shared<PlistKeyValueStore>(folder_ / fileName, warn_);
+        }
+    }
+    return store;
+}
+
+} // namespace platform::linuxos

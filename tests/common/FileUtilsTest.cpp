@@ -1,0 +1,220 @@
+#include "common/OrvaneCommon/FileUtils.hpp"
+
+#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "platform/sim/World.hpp"
+
+#include <plist/plist.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::FileUtils;
+using orvane::LogLevel;
+using platform::Bytes;
+
+std::size_t countAt(const orvane::CapturingLogSink& sink, LogLevel level) {
+    std::size_t count = 0;
+    for (const auto& entry : sink.entries()) count += entry.level == level ? 1 : 0;
+    return count;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FileUtilsTest : public ::testing::Test {
+protected:
+    platform::sim::World world;
+    orvane::ScopedLogCapture capture;
+    const fs::path support = world.files().applicationSupportDirectory();
+};
+
+TEST_F(FileUtilsTest, BytesAndTextRoundTripThroughAnAtomicWrite) {
+    const std::string name = "com.tandrel.multiNotificationManager.receivedContents";
+    const Bytes bytes = {'b', 'p', 0x00, 0xFF, 0x10};
+    EXPECT_FALSE(FileUtils::loadFromFileSync(name).has_value());
+    ASSERT_TRUE(FileUtils::saveToFileSync(name, bytes));
+    EXPECT_EQ(FileUtils::loadFromFileSync(name), std::optional<Bytes>(bytes));
+
+    // Replacing keeps one file, mode 0600, and no temporary file beside it.
+    ASSERT_TRUE(FileUtils::saveToFileSync(name, std::string("second")));
+    EXPECT_EQ(FileUtils::loadTextFromFileSync(name), std::optional<std::string>("second"));
+    EXPECT_EQ(namesIn(support), std::vector<std::string>{name});
+    EXPECT_EQ(fs::status(support / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    ASSERT_TRUE(FileUtils::saveToFileSync(name, Bytes{}));
+    EXPECT_EQ(FileUtils::loadFromFileSync(name), std::optional<Bytes>(Bytes{}));
+    EXPECT_TRUE(capture->entries().empty());
+}
+
+TEST_F(FileUtilsTest, AGivenFolderIsCreatedAndUsed) {
+    const fs::path folder = world.files().root() / "custom" / "nested";
+    ASSERT_TRUE(FileUtils::saveToFileSync("notes", std::string("x"), folder));
+    EXPECT_TRUE(fs::is_regular_file(folder / "notes"));
+    EXPECT_FALSE(FileUtils::fileExists("notes"));
+    EXPECT_TRUE(FileUtils::fileExists("notes", folder));
+    EXPECT_EQ(FileUtils::loadTextFromFileSync("notes", folder), std::optional<std::string>("x"));
+}
+
+TEST_F(FileUtilsTest, ExistsAndDelete) {
+    EXPECT_FALSE(FileUtils::fileExists("td-db-campaigns"));
+    EXPECT_FALSE(FileUtils::deleteFile("td-db-campaigns"));
+    ASSERT_TRUE(FileUtils::saveToFileSync("td-db-campaigns", std::string("old")));
+    EXPECT_TRUE(FileUtils::fileExists("td-db-campaigns"));
+    EXPECT_TRUE(FileUtils::deleteFile("td-db-campaigns"));
+    EXPECT_FALSE(FileUtils::fileExists("td-db-campaigns"));
+    EXPECT_FALSE(FileUtils::deleteFile("td-db-campaigns"));
+    EXPECT_TRUE(capture->entries().empty()) << "a missing file is no error";
+
+    // A folder is not a file.
+    fs::create_directories(support / "folder");
+    EXPECT_FALSE(FileUtils::fileExists("folder"));
+    EXPECT_FALSE(FileUtils::deleteFile("folder"));
+    EXPECT_TRUE(fs::is_directory(support / "folder"));
+    EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+}
+
+TEST_F(FileUtilsTest, NamesThatAreNotPlainFileNamesAreRefused) {
+    // A file one level up, which "../victim" would reach.
+    const fs::path victim = support.parent_path() / "victim";
+    std::ofstream(victim) << "keep";
+    const std::vector<std::string> refused = {
+        "", ".", "..", "../victim", "a/b", "/tmp/x", std::string("victim\0.txt", 11),
+    };
+    for (const auto& name : refused) {
+        SCOPED_TRACE(name);
+        capture.sink().clear();
+        EXPECT_FALSE(FileUtils::saveToFileSync(name, std::string("overwritten")));
+        EXPECT_FALSE(FileUtils::loadFromFileSync(name).has_value());
+        EXPECT_FALSE(FileUtils::fileExists(name));
+        EXPECT_FALSE(FileUtils::deleteFile(name));
+        EXPECT_EQ(countAt(*capture, LogLevel::error), 4u);
+    }
+    std::ifstream in(victim);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "keep");
+    EXPECT_TRUE(namesIn(support).empty());
+}
+
+TEST_F(FileUtilsTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+    // The target is a folder that is not empty: the rename fails.
+    fs::create_directories(support / "list" / "inside");
+    EXPECT_FALSE(FileUtils::saveToFileSync("list", std::string("new")));
+    EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+    EXPECT_EQ(namesIn(support), std::vector<std::string>{"list"});
+    EXPECT_TRUE(fs::is_directory(support / "list" / "inside"));
+    EXPECT_FALSE(FileUtils::loadFromFileSync("list").has_value());
+    EXPECT_EQ(countAt(*capture, LogLevel::error), 2u) << "a folder cannot be read as a file";
+}
+
+TEST_F(FileUtilsTest, WithoutPlatformFilesEveryOperationFails) {
+    auto bare = std::make_shared<platform::Services>(*world.services());
+    bare->files = nullptr;
+    platform::install(bare);
+    EXPECT_FALSE(FileUtils::saveToFileSync("f", std::string("x")));
+    EXPECT_FALSE(FileUtils::loadFromFileSync("f").has_value());
+    EXPECT_FALSE(FileUtils::loadPlist("OrvaneBeaconDetection").has_value());
+    EXPECT_EQ(countAt(*capture, LogLevel::error) + countAt(*capture, LogLevel::warning), 3u);
+    platform::install(world.services());
+}
+
+// The beacon detection bundle's parameters, in both property-list formats.
+plist_t beaconParameters() {
+    plist_t dict = plist_new_dict();
+    plist_t uuids = plist_new_array();
+    plist_array_append_item(uuids, plist_new_string("B9407F30-F5F8-466E-AFF9-25556B57FE6D"));
+    plist_array_append_item(uuids, plist_new_string("E2C56DB5-DFFB-48D2-B060-D0F5A71096E0"));
+    plist_dict_set_item(dict, "uuids", uuids);
+    plist_dict_set_item(dict, "listSize", plist_new_uint(5));
+    plist_dict_set_item(dict, "securityDelayBeforeDispatching", plist_new_real(2.5));
+    plist_dict_set_item(dict, "maxDelayToWaitBeforeStoppingRanging", plist_new_real(4.0));
+    plist_dict_set_item(dict, "scanInForeground", plist_new_bool(1));
+    plist_dict_set_item(dict, "scanInBackground", plist_new_bool(0));
+    return dict;
+}
+
+std::string encoded(bool binary) {
+    plist_t dict = beaconParameters();
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    if (binary) {
+        plist_to_bin(dict, &bytes, &length);
+    } else {
+        plist_to_xml(dict, &bytes, &length);
+    }
+    std::string text(bytes, length);
+    if (binary) {
+        plist_to_bin_free(bytes);
+    } else {
+        plist_to_xml_free(bytes);
+    }
+    plist_free(dict);
+    return text;
+}
+
+TEST_F(FileUtilsTest, LoadPlistReadsABundleDictionaryWithItsTypes) {
+    const fs::path bundle = world.files().bundleResourceDirectory("OrvaneBeaconDetection");
+    fs::create_directories(bundle);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        std::ofstream(bundle / "Info.plist", std::ios::binary) << encoded(binary);
+        auto plist = FileUtils::loadPlist("OrvaneBeaconDetection");
+        ASSERT_TRUE(plist.has_value());
+        EXPECT_EQ((*plist)["uuids"], nlohmann::json({"B9407F30-F5F8-466E-AFF9-25556B57FE6D",
+                                                     "E2C56DB5-DFFB-48D2-B060-D0F5A71096E0"}));
+        EXPECT_TRUE((*plist)["listSize"].is_number_integer());
+        EXPECT_EQ((*plist)["listSize"], 5);
+        EXPECT_TRUE((*plist)["maxDelayToWaitBeforeStoppingRanging"].is_number_float());
+        EXPECT_EQ((*plist)["securityDelayBeforeDispatching"], 2.5);
+        EXPECT_EQ((*plist)["scanInForeground"], true);
+        EXPECT_EQ((*plist)["scanInBackground"], false);
+        EXPECT_TRUE((*plist)["scanInBackground"].is_boolean());
+    }
+    std::ofstream(bundle / "Sound.plist") << R"(<?xml version="1.0"?><plist version="1.0"><dict>
+<key>notificationSoundAuthorized</key><true/><key>notificationSoundFile</key><string>ding.caf</string>
+</dict></plist>)";
+    auto sound = FileUtils::loadPlist("OrvaneBeaconDetection", "Sound");
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_EQ(*sound, nlohmann::json({{"notificationSoundAuthorized", true}, {"notificationSoundFile", "ding.caf"}}));
+    EXPECT_TRUE(capture->entries().empty());
+}
+
+TEST_F(FileUtilsTest, LoadPlistAnswersNoneWithOneWarningForAMissingOrBadList) {
+    const fs::path bundle = world.files().bundleResourceDirectory("OrvaneActions");
+    fs::create_directories(bundle);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"missing", ""},
+        {"garbage", "not a property list"},
+        {"empty", ""},
+        {"array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>"},
+        {"truncated", encoded(true).substr(0, 40)},
+    };
+    for (const auto& [label, content] : cases) {
+        SCOPED_TRACE(label);
+        capture.sink().clear();
+        fs::remove(bundle / "Info.plist");
+        if (label != "missing") std::ofstream(bundle / "Info.plist", std::ios::binary) << content;
+        EXPECT_FALSE(FileUtils::loadPlist("OrvaneActions").has_value());
+        EXPECT_EQ(countAt(*capture, LogLevel::warning), 1u);
+        EXPECT_EQ(capture->entries().size(), 1u);
+    }
+    capture.sink().clear();
+    EXPECT_FALSE(FileUtils::loadPlist("../OrvaneActions").has_value());
+    EXPECT_FALSE(FileUtils::loadPlist("OrvaneActions", "../Info").has_value());
+    EXPECT_EQ(countAt(*capture, LogLevel::error), 2u);
+}
+
+} // namespace

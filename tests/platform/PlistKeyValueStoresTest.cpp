@@ -1,0 +1,286 @@
+#include "platform/linux/LinuxServices.hpp"
+#include "platform/linux/PlistKeyValueStores.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Bytes;
+using platform::KeyValue;
+using platform::linuxos::PlistKeyValueStores;
+
+class PlistKeyValueStoresTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orvane-plist-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        folder_ = root_ / "Preferences";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // A new stores object over the folder, as a restarted process makes it.
+    std::unique_ptr<PlistKeyValueStores> reopen() {
+        return std::make_unique<PlistKeyValueStores>(folder_,
+                                                     [this](const std::string& m) { warnings_.push_back(m); });
+    }
+
+    void writeFile(const fs::path& path, const std::string& content) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    fs::path root_;
+    fs::path folder_;
+    std::vector<std::string> warnings_;
+};
+
+const std::vector<std::pair<std::string, KeyValue>>& everyKind() {
+    static const std::vector<std::pair<std::string, KeyValue>> values = {
+        {"bool.true", true},
+        {"bool.false", false},
+        {"int.zero", std::int64_t{0}},
+        {"int.one", std::int64_t{1}},
+        {"int.negative", std::int64_t{-42}},
+        {"int.min", std::numeric_limits<std::int64_t>::min()},
+        {"int.max", std::numeric_limits<std::int64_t>::max()},
+        {"double.whole", 13.0},
+        {"double.fraction", -0.1},
+        {"double.huge", 1.0e308},
+        {"string.empty", std::string()},
+        {"string.unicode", std::string("caf\xC3\xA9 \xE2\x82\xAC <&>")},
+        {"bytes", Bytes{0x00, 0xFF, 0x7F, 0x00}},
+        {"bytes.empty", Bytes{}},
+        {"array", std::vector<std::string>{"a", "", "\xC3\xBC"}},
+        {"array.empty", std::vector<std::string>{}},
+    };
+    return values;
+}
+
+TEST_F(PlistKeyValueStoresTest, EveryKindSurvivesAReloadWithItsTypeAndClearEmptiesTheFile) {
+    {
+        auto stores = reopen();
+        for (const auto& [key, value] : everyKind()) {
+            stores->standard()->set(key, value);
+            stores->suite("LiveEventGenerator")->set(key, value);
+        }
+        stores->standard()->set("removed", std::int64_t{5});
+        stores->standard()->remove("removed");
+        EXPECT_TRUE(stores->standard()->synchronize());
+        EXPECT_TRUE(stores->suite("LiveEventGenerator")->synchronize());
+    }
+    {
+        auto stores = reopen();
+        for (auto store : {stores->standard(), stores->suite("LiveEventGenerator")}) {
+            EXPECT_EQ(store->keys().size(), everyKind().size());
+            for (const auto& [key, value] : everyKind()) {
+                auto read = store->get(key);
+                ASSERT_TRUE(read.has_value()) << key;
+                EXPECT_EQ(read->index(), value.index()) << key; // a Boolean stays a Boolean, 13.0 a real
+                EXPECT_EQ(*read, value) << key;
+            }
+            EXPECT_FALSE(store->get("removed").has_value());
+        }
+        stores->standard()->removeAll();
+        EXPECT_TRUE(stores->standard()->synchronize());
+    }
+    auto stores = reopen();
+    EXPECT_TRUE(stores->standard()->keys().empty());
+    EXPECT_EQ(stores->suite("LiveEventGenerator")->keys().size(), everyKind().size());
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(PlistKeyValueStoresTest, NothingIsWrittenUntilSomethingChanges) {
+    auto stores = reopen();
+    EXPECT_FALSE(stores->standard()->get("absent").has_value());
+    EXPECT_TRUE(stores->standard()->synchronize());
+    EXPECT_FALSE(fs::exists(folder_));
+
+    stores->standard()->set("k", true);
+    EXPECT_TRUE(fs::is_empty(root_)) << "changes stay in memory until synchronize()";
+    EXPECT_TRUE(stores->standard()->synchronize());
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "standard.plist"));
+    auto perms = fs::status(folder_ / "standard.plist").permissions();
+    EXPECT_EQ(perms & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::vector<fs::path> entries(fs::directory_iterator(folder_), fs::directory_iterator{});
+    EXPECT_EQ(entries.size(), 1u) << "no temporary file is left";
+}
+
+TEST_F(PlistKeyValueStoresTest, AFileWrittenElsewhereKeepsItsTypesAndSkipsOtherKinds) {
+    writeFile(folder_ / "standard.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+  <key>flag</key><true/>
+  <key>count</key><integer>-5</integer>
+  <key>delay</key><real>2</real>
+  <key>name</key><string>x</string>
+  <key>when</key><date>2020-01-01T00:00:00Z</date>
+  <key>nested</key><dict><key>a</key><string>b</string></dict>
+  <key>mixed</key><array><string>a</string><integer>1</integer></array>
+</dict></plist>)");
+    auto store = reopen()->standard();
+    EXPECT_EQ(store->get("flag"), KeyValue(true));
+    EXPECT_EQ(store->get("count"), KeyValue(std::int64_t{-5}));
+    EXPECT_EQ(store->get("delay"), KeyValue(2.0));
+    EXPECT_EQ(store->get("name"), KeyValue(std::string("x")));
+    EXPECT_EQ(store->keys(), (std::vector<std::string>{"count", "delay", "flag", "name"}));
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(PlistKeyValueStoresTest, AnUnreadableFileIsAnEmptyStoreWithOneWarning) {
+    // A valid file, to cut short below.
+    {
+        auto stores = reopen();
+        for (const auto& [key, value] : everyKind()) stores->standard()->set(key, value);
+        ASSERT_TRUE(stores->standard()->synchronize());
+    }
+    std::ifstream in(folder_ / "standard.plist", std::ios::binary);
+    std::string valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"garbage", "this is not a property list \x01\x02\xFF"},
+        {"empty", ""},
+        {"truncated binary", valid.substr(0, valid.size() / 2)},
+        {"binary header only", "bplist00"},
+        {"array at the root", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>"},
+        {"unclosed xml", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b"},
+    };
+    for (const auto& [label, content] : cases) {
+        SCOPED_TRACE(label);
+        writeFile(folder_ / "standard.plist", content);
+        warnings_.clear();
+        auto stores = reopen();
+        auto store = stores->standard();
+        EXPECT_TRUE(store->keys().empty());
+        EXPECT_FALSE(store->get("bool.true").has_value());
+        EXPECT_EQ(warnings_.size(), 1u);
+
+        // Later use adds no warning, and a write replaces the bad file.
+        store->set("k", std::int64_t{1});
+        EXPECT_TRUE(store->synchronize());
+        EXPECT_EQ(warnings_.size(), 1u);
+        EXPECT_EQ(reopen()->standard()->get("k"), KeyValue(std::int64_t{1}));
+        EXPECT_EQ(warnings_.size(), 1u);
+    }
+}
+
+TEST_F(PlistKeyValueStoresTest, AFailedWriteAnswersFalseWarnsOnceAndKeepsTheChangesPending) {
+    writeFile(root_ / "blocker", "a file where the folder should be");
+    folder_ = root_ / "blocker" / "Preferences";
+    auto stores = reopen();
+    auto store = stores->suite("s");
+    store->set("k", std::string("v"));
+    EXPECT_FALSE(store->synchronize());
+    EXPECT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(store->get("k"), KeyValue(std::string("v")));
+
+    fs::remove(root_ / "blocker");
+    EXPECT_TRUE(store->synchronize());
+    EXPECT_EQ(reopen()->suite("s")->get("k"), KeyValue(std::string("v")));
+}
+
+TEST_F(PlistKeyValueStoresTest, ATextHoldingANulIsCutThereWithAWarning) {
+    auto stores = reopen();
+    stores->standard()->set("k", std::string("before\0after", 12));
+    EXPECT_TRUE(stores->standard()->synchronize());
+    EXPECT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(reopen()->standard()->get("k"), KeyValue(std::string("before")));
+}
+
+TEST_F(PlistKeyValueStoresTest, SuiteNamesNeverLeaveTheFolder) {
+    const std::vector<std::string> names = {
+        "../escape", "../../outside", "a/b", "a%2Fb", "/absolute", "with space", "LiveEventGenerator",
+        "com.orvane.enterNotif.dataStore", std::string("nul\0byte", 8), "\xC3\xBC", "...", "standard",
+    };
+    {
+        auto stores = reopen();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            stores->suite(names[i])->set("index", std::int64_t(i));
+            EXPECT_TRUE(stores->suite(names[i])->synchronize()) << names[i];
+        }
+    }
+    // Every file is a direct child of the folder, one per suite.
+    std::vector<fs::path> outside(fs::directory_iterator(root_), fs::directory_iterator{});
+    EXPECT_EQ(outside, std::vector<fs::path>{folder_});
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+        EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+        EXPECT_EQ(entry.path().parent_path(), folder_) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, names.size());
+    auto stores = reopen();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(stores->suite(names[i])->get("index"), KeyValue(std::int64_t(i))) << names[i];
+    }
+    EXPECT_FALSE(stores->standard()->get("index").has_value());
+    EXPECT_TRUE(warnings_.empty());
+
+    EXPECT_EQ(PlistKeyValueStores::suiteFileName("LiveEventGenerator"), "suite.LiveEventGenerator.plist");
+    EXPECT_EQ(PlistKeyValueStores::suiteFileName("../x y"), "suite...%2Fx%20y.plist");
+}
+
+TEST_F(PlistKeyValueStoresTest, RefusedSuiteNamesLiveInMemoryOnly) {
+    auto stores = reopen();
+    for (const std::string& name : std::vector<std::string>{"", ".", "..", std::string(300, 'n')}) {
+        SCOPED_TRACE(name.size());
+        warnings_.clear();
+        auto store = stores->suite(name);
+        EXPECT_EQ(warnings_.size(), 1u);
+        EXPECT_EQ(stores->suite(name), store);
+        store->set("k", true);
+        EXPECT_EQ(store->get("k"), KeyValue(true));
+        EXPECT_FALSE(store->synchronize());
+    }
+    EXPECT_FALSE(fs::exists(folder_));
+    EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(PlistKeyValueStoresTest, TheSameNameAnswersTheSameStore) {
+    auto stores = reopen();
+    EXPECT_EQ(stores->standard(), stores->standard());
+    EXPECT_EQ(stores->suite("a"), stores->suite("a"));
+    EXPECT_NE(stores->suite("a"), stores->suite("b"));
+    EXPECT_NE(stores->standard(), stores->suite("standard"));
+}
+
+TEST_F(PlistKeyValueStoresTest, ConcurrentWritersLoseNothing) {
+    auto stores = reopen();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&stores, t] {
+            for (int i = 0; i < 50; ++i) {
+                auto store = (i % 2 == 0) ? stores->standard() : stores->suite("shared");
+                store->set("t" + std::to_string(t) + "." + std::to_string(i), std::int64_t{i});
+                if (i % 10 == 0) store->synchronize();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_TRUE(stores->standard()->synchronize());
+    EXPECT_TRUE(stores->suite("shared")->synchronize());
+    auto reopened = reopen();
+    EXPECT_EQ(reopened->standard()->keys().size(), 100u);
+    EXPECT_EQ(reopened->suite("shared")->keys().size(), 100u);
+}
+
+TEST_F(PlistKeyValueStoresTest, LinuxServicesKeepPreferencesUnderTheDataFolder) {
+    auto services = platform::linuxos::makeDefaultServices(root_);
+    services->keyValueStores->standard()->set("k", true);
+    EXPECT_TRUE(services->keyValueStores->standard()->synchronize());
+    EXPECT_EQ(reopen()->standard()->get("k"), KeyValue(true));
+}
+
+} // namespace
