@@ -1,0 +1,301 @@
+#include "common/OrvaneCommon/SQLiteDatabase.hpp"
+
+#include "common/OrvaneCommon/GlobalLogger.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+constexpr const char* kSource = "common/OrvaneCommon/SQLiteDatabase";
+constexpr const char* kExecSQL = "execSQL(sql:)";
+constexpr const char* kQuery = "query(table:columns:whereClause:whereArgs:)";
+constexpr const char* kInsert = "insert(table:values:)";
+constexpr const char* kUpdate = "update(table:values:whereClause:whereArgs:)";
+constexpr const char* kDelete = "deleteRows(table:whereClause:whereArgs:)";
+constexpr const char* kGetVersion = "getVersion()";
+constexpr const char* kSetVersion = "setVersion(_:)";
+constexpr const char* kOpen = "open(path:debug:)";
+
+// Holds the connection's own mutex (serialized mode) over a whole operation,
+// so that its error message, row id and change count are its own.
+using ConnectionLock = std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex*)>;
+
+ConnectionLock lockConnection(sqlite3* db) {
+    sqlite3_mutex* mutex = sqlite3_db_mutex(db);
+    sqlite3_mutex_enter(mutex);
+    return ConnectionLock(mutex, sqlite3_mutex_leave);
+}
+
+// "name" with embedded double quotes doubled.
+std::string quoted(const std::string& identifier) {
+    std::string text = "\"";
+    for (char c : identifier) {
+        if (c == '"') text += '"';
+        text += c;
+    }
+    text += '"';
+    return text;
+}
+
+std::string whereSuffix(const std::string& whereClause) {
+    return whereClause.empty() ? std::string() : " WHERE " + whereClause;
+}
+
+bool onlyBlanks(const char* begin, const char* end) {
+    for (const char* p = begin; p < end; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p))) return false;
+    }
+    return true;
+}
+
+int bind(sqlite3_stmt* statement, int index, const SQLiteValue& value) {
+    return std::visit(
+        [&](const auto& v) -> int {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return sqlite3_bind_null(statement, index);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(v));
+            } else if constexpr (std::is_same_v<T, double>) {
+                return sqlite3_bind_double(statement, index, v);
+            } else {
+                return sqlite3_bind_text64(statement, index, v.data(), static_cast<sqlite3_uint64>(v.size()),
+                                           SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+        },
+        value);
+}
+
+std::vector<const SQLiteValue*> pointers(const std::vector<SQLiteValue>& values) {
+    std::vector<const SQLiteValue*> result;
+    result.reserve(values.size());
+    for (const auto& value : values) result.push_back(&value);
+    return result;
+}
+
+} // namespace
+
+std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path& path, bool debug) {
+    auto fail = [&](const std::string& what) {
+        GlobalLogger::shared().error({"SQLiteDatabase ", path.filename().string(), ": ", what}, kSource, kOpen,
+                                     __LINE__);
+        return std::shared_ptr<SQLiteDatabase>();
+    };
+
+    // Create the file ourselves, so that it is never readable by others, not
+    // even for a moment. SQLite gives its journal files the database's mode.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return fail(std::string("cannot open the file: ") + std::strerror(errno));
+    bool privateMode = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    int savedErrno = errno;
+    ::close(fd);
+    if (!privateMode) return fail(std::string("cannot make the file private: ") + std::strerror(savedErrno));
+
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    std::shared_ptr<sqlite3> connection(raw, sqlite3_close_v2); // closes a half-opened handle too
+    if (rc != SQLITE_OK) {
+        return fail(std::string("cannot open the database: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    }
+    return std::shared_ptr<SQLiteDatabase>(new SQLiteDatabase(std::move(connection), path, debug));
+}
+
+SQLiteDatabase::SQLiteDatabase(std::shared_ptr<sqlite3> connection, std::filesystem::path path, bool debug)
+    : connection_(std::move(connection)), path_(std::move(path)), name_(path_.filename().string()), debug_(debug) {}
+
+bool SQLiteDatabase::execSQL(const std::string& sql) {
+    if (sql.find('\0') != std::string::npos) {
+        logFailure(kExecSQL, __LINE__, "the SQL text holds a NUL character");
+        return false;
+    }
+    trace(sql);
+    auto lock = lockConnection(connection_.get());
+    const char* next = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (next < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(connection_.get(), next, static_cast<int>(end - next), &raw, &tail);
+        Cursor::Statement statement(raw, sqlite3_finalize);
+        if (rc != SQLITE_OK) {
+            logSQLiteFailure(kExecSQL, __LINE__, "preparing failed: ");
+            return false;
+        }
+        if (tail == nullptr || tail <= next) break; // nothing consumed: only blanks or comments were left
+        next = tail;
+        if (!statement) continue; // blanks or a comment
+        if (sqlite3_bind_parameter_count(statement.get()) != 0) {
+            logFailure(kExecSQL, __LINE__, "execSQL takes no parameters; use query, insert, update or deleteRows");
+            return false;
+        }
+        int step;
+        while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        }
+        if (step != SQLITE_DONE) {
+            logSQLiteFailure(kExecSQL, __LINE__, "the statement failed: ");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<Cursor> SQLiteDatabase::query(const std::string& table, const std::vector<std::string>& columns,
+                                              const std::string& whereClause,
+                                              const std::vector<SQLiteValue>& whereArgs) {
+    std::string columnList;
+    for (const auto& column : columns) {
+        if (!columnList.empty()) columnList += ", ";
+        columnList += column;
+    }
+    if (columnList.empty()) columnList = "*";
+    std::string sql = "SELECT " + columnList + " FROM " + quoted(table) + whereSuffix(whereClause);
+    trace(sql);
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepare(sql, pointers(whereArgs), kQuery, __LINE__);
+    if (!statement) return nullptr;
+    return std::make_shared<Cursor>(connection_, std::move(statement), name_);
+}
+
+std::int64_t SQLiteDatabase::insert(const std::string& table, const ContentValues& values) {
+    std::string sql = "INSERT INTO " + quoted(table);
+    std::vector<const SQLiteValue*> args;
+    if (values.isEmpty()) {
+        sql += " DEFAULT VALUES";
+    } else {
+        std::string names;
+        std::string placeholders;
+        for (const auto& [key, value] : values.entries()) {
+            if (!args.empty()) {
+                names += ", ";
+                placeholders += ", ";
+            }
+            names += quoted(key);
+            placeholders += "?";
+            args.push_back(&value);
+        }
+        sql += " (" + names + ") VALUES (" + placeholders + ")";
+    }
+    trace(sql);
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepare(sql, args, kInsert, __LINE__);
+    if (!statement || !runToEnd(statement.get(), kInsert, __LINE__)) return -1;
+    return static_cast<std::int64_t>(sqlite3_last_insert_rowid(connection_.get()));
+}
+
+int SQLiteDatabase::update(const std::string& table, const ContentValues& values, const std::string& whereClause,
+                           const std::vector<SQLiteValue>& whereArgs) {
+    if (values.isEmpty()) {
+        logFailure(kUpdate, __LINE__, "update of \"" + table + "\" without values");
+        return -1;
+    }
+    std::string sql = "UPDATE " + quoted(table) + " SET ";
+    std::vector<const SQLiteValue*> args;
+    for (const auto& [key, value] : values.entries()) {
+        if (!args.empty()) sql += ", ";
+        sql += quoted(key) + " = ?";
+        args.push_back(&value);
+    }
+    sql += whereSuffix(whereClause);
+    for (const auto& arg : whereArgs) args.push_back(&arg);
+    trace(sql);
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepare(sql, args, kUpdate, __LINE__);
+    if (!statement || !runToEnd(statement.get(), kUpdate, __LINE__)) return -1;
+    return sqlite3_changes(connection_.get());
+}
+
+int SQLiteDatabase::deleteRows(const std::string& table, const std::string& whereClause,
+                               const std::vector<SQLiteValue>& whereArgs) {
+    std::string sql = "DELETE FROM " + quoted(table) + whereSuffix(whereClause);
+    trace(sql);
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepare(sql, pointers(whereArgs), kDelete, __LINE__);
+    if (!statement || !runToEnd(statement.get(), kDelete, __LINE__)) return -1;
+    return sqlite3_changes(connection_.get());
+}
+
+std::optional<int> SQLiteDatabase::getVersion() {
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepare("PRAGMA user_version", {}, kGetVersion, __LINE__);
+    if (!statement) return std::nullopt;
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) {
+        logSQLiteFailure(kGetVersion, __LINE__, "reading the version failed: ");
+        return std::nullopt;
+    }
+    return sqlite3_column_int(statement.get(), 0);
+}
+
+bool SQLiteDatabase::setVersion(int version) {
+    // PRAGMA takes no parameters; the text is built from an int only.
+    std::string sql = "PRAGMA user_version = " + std::to_string(version);
+    trace(sql);
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepare(sql, {}, kSetVersion, __LINE__);
+    return statement && runToEnd(statement.get(), kSetVersion, __LINE__);
+}
+
+bool SQLiteDatabase::inTransaction() { return sqlite3_get_autocommit(connection_.get()) == 0; }
+
+Cursor::Statement SQLiteDatabase::prepare(const std::string& sql, const std::vector<const SQLiteValue*>& args,
+                                          const char* function, int line) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    Cursor::Statement statement(raw, sqlite3_finalize);
+    if (rc != SQLITE_OK) {
+        logSQLiteFailure(function, line, "preparing failed: ");
+        return Cursor::Statement(nullptr, sqlite3_finalize);
+    }
+    if (!statement || (tail != nullptr && !onlyBlanks(tail, sql.data() + sql.size()))) {
+        // Text after the first statement would be silently ignored.
+        logFailure(function, line, "the SQL text must hold exactly one statement");
+        return Cursor::Statement(nullptr, sqlite3_finalize);
+    }
+    int expected = sqlite3_bind_parameter_count(statement.get());
+    if (expected != static_cast<int>(args.size())) {
+        logFailure(function, line,
+                   "the statement has " + std::to_string(expected) + " parameters but " +
+                       std::to_string(args.size()) + " values were given");
+        return Cursor::Statement(nullptr, sqlite3_finalize);
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (bind(statement.get(), static_cast<int>(i) + 1, *args[i]) != SQLITE_OK) {
+            logSQLiteFailure(function, line, "binding value " + std::to_string(i + 1) + " failed: ");
+            return Cursor::Statement(nullptr, sqlite3_finalize);
+        }
+    }
+    return statement;
+}
+
+bool SQLiteDatabase::runToEnd(sqlite3_stmt* statement, const char* function, int line) {
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE) return true;
+    logSQLiteFailure(function, line, "the statement failed: ");
+    return false;
+}
+
+void SQLiteDatabase::logFailure(const char* function, int line, const std::string& what) const {
+    GlobalLogger::shared().error({"SQLiteDatabase ", name_, ": ", what}, kSource, function, line);
+}
+
+void SQLiteDatabase::logSQLiteFailure(const char* function, int line, const std::string& what) const {
+    GlobalLogger::shared().error({"SQLiteDatabase ", name_, ": ", what, sqlite3_errmsg(connection_.get())}, kSource,
+                                 function, line);
+}
+
+void SQLiteDatabase::trace(const std::string& sql) const {
+    if (debug_) GlobalLogger::shared().debug({"SQLiteDatabase ", name_, ": ", sql}, kSource, "trace(sql:)", __LINE__);
+}
+
+} // namespace orvane

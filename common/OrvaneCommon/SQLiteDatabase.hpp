@@ -1,0 +1,110 @@
+#pragma once
+
+#include "common/OrvaneCommon/ContentValues.hpp"
+#include "common/OrvaneCommon/Cursor.hpp"
+#include "common/OrvaneCommon/SQLiteValue.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace orvane {
+
+// One open SQLite database file (usually reached through SQLiteOpenHelper).
+//
+// Values never enter SQL text: ContentValues and where-arguments are bound to
+// `?` parameters with sqlite3_bind_*. Table and column names must come from
+// the caller's constants; INSERT and UPDATE quote them as identifiers. A
+// where clause is the caller's own SQL text (it may end with ORDER BY and
+// LIMIT) and takes its values as plain `?` placeholders, one per argument in
+// order (numbered or named parameters are not supported).
+//
+// Failures (SQL error, missing table, constraint, locked file, argument count
+// that does not match the placeholders) are logged once at error level with
+// SQLite's message and answered as the failure value; nothing throws.
+//
+// Threads: the connection is opened in serialized mode (SQLITE_OPEN_FULLMUTEX)
+// and each operation holds the connection's mutex from preparing its statement
+// to reading its result, so every operation may be called from any thread and
+// the row id or change count answered is that of the caller's own statement.
+// A second connection to the same file that meets a lock fails at once with
+// "database is locked"; it does not wait.
+class SQLiteDatabase {
+public:
+    // Opens the database file at `path`, creating it with mode 0600 when it is
+    // missing (an existing file is set to 0600 as well). Refuses a symbolic
+    // link. `debug` logs every statement's text at debug level (never bound
+    // values). Answers nullptr on failure (logged once).
+    static std::shared_ptr<SQLiteDatabase> open(const std::filesystem::path& path, bool debug);
+
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    // Runs every statement of `sql` in turn (rows they answer are dropped).
+    // Answers true when all succeeded; stops at the first failure. `sql`
+    // takes no parameters.
+    bool execSQL(const std::string& sql);
+
+    // SELECT `columns` (expressions, written as given; empty: "*") FROM
+    // `table`, followed by " WHERE " and `whereClause` when that is not empty.
+    // Answers the cursor over the rows, or nullptr on failure.
+    std::shared_ptr<Cursor> query(const std::string& table, const std::vector<std::string>& columns,
+                                  const std::string& whereClause, const std::vector<SQLiteValue>& whereArgs = {});
+
+    // Inserts one row with `values` (none: every column takes its default).
+    // Answers the new row id, or -1 on failure.
+    std::int64_t insert(const std::string& table, const ContentValues& values);
+
+    // Sets `values` on the rows that `whereClause` selects (every row when it
+    // is empty). Answers the number of rows changed, or -1 on failure (also
+    // when `values` is empty).
+    int update(const std::string& table, const ContentValues& values, const std::string& whereClause,
+               const std::vector<SQLiteValue>& whereArgs = {});
+
+    // Deletes the rows that `whereClause` selects (every row when it is
+    // empty). Named so because `delete` is a C++ keyword. Answers the number
+    // of rows deleted, or -1 on failure.
+    int deleteRows(const std::string& table, const std::string& whereClause,
+                   const std::vector<SQLiteValue>& whereArgs = {});
+
+    // The schema version kept in the file (PRAGMA user_version; 0 in a new
+    // file). None on failure.
+    std::optional<int> getVersion();
+    // Answers false on failure.
+    bool setVersion(int version);
+
+    // Whether a transaction begun with execSQL("BEGIN ...") is still open.
+    bool inTransaction();
+
+    const std::filesystem::path& getPath() const { return path_; }
+
+private:
+    SQLiteDatabase(std::shared_ptr<sqlite3> connection, std::filesystem::path path, bool debug);
+
+    // Prepares `sql` (exactly one statement) and binds `args` in order.
+    // Answers an empty statement on failure, logged under `function`.
+    // REQUIRES: the caller holds the connection's mutex.
+    Cursor::Statement prepare(const std::string& sql, const std::vector<const SQLiteValue*>& args,
+                              const char* function, int line);
+    // Steps a statement that answers no row to its end. Logs and answers
+    // false on failure. REQUIRES: the caller holds the connection's mutex.
+    bool runToEnd(sqlite3_stmt* statement, const char* function, int line);
+    // One error line: "SQLiteDatabase <file>: <what>".
+    void logFailure(const char* function, int line, const std::string& what) const;
+    // The same, followed by SQLite's message for the connection's last error.
+    // REQUIRES: the caller holds the connection's mutex.
+    void logSQLiteFailure(const char* function, int line, const std::string& what) const;
+    void trace(const std::string& sql) const;
+
+    std::shared_ptr<sqlite3> connection_;
+    const std::filesystem::path path_;
+    const std::string name_;
+    const bool debug_;
+};
+
+} // namespace orvane

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "common/OrvaneCommon/SQLiteDatabase.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform {
+class Files;
+}
+
+namespace orvane {
+
+// Base of a store kept in an SQLite database of its own. The database is
+// opened on the first getDatabase() (creating the file, mode 0600, when it
+// is missing) and stays open for the helper's life.
+//
+// When the database is new, onCreate(db) runs once, before any caller gets
+// the database. "New" means its schema version (PRAGMA user_version) is 0:
+// onCreate then runs inside one transaction that also sets the version to 1,
+// so it never runs again for that file, not even from another helper object
+// or a later process, and a crash in the middle leaves a file on which it
+// runs again. The version is set to 1 whatever onCreate's own statements
+// answered: a store whose table could not be created meets the missing table
+// in its later statements.
+//
+// Threads: getDatabase() may be called from any thread; the first call opens
+// the database (and runs onCreate) on the caller's thread while the others
+// wait. The database answered is safe to use from any thread.
+class SQLiteOpenHelper {
+public:
+    // A database named `dbName` in the application-support folder of the
+    // installed platform's Files service (read at construction). `debug` logs
+    // every statement's text at debug level.
+    SQLiteOpenHelper(std::string dbName, bool debug);
+    // A database named `dbName` in `folder` (created when missing).
+    SQLiteOpenHelper(std::string dbName, bool debug, std::filesystem::path folder);
+    virtual ~SQLiteOpenHelper();
+    SQLiteOpenHelper(const SQLiteOpenHelper&) = delete;
+    SQLiteOpenHelper& operator=(const SQLiteOpenHelper&) = delete;
+
+    // The open database, or nullptr when it cannot be opened or prepared
+    // (logged once per attempt; the next call tries again). A name that is
+    // empty, holds a '/' or a NUL, or is "." or "..", is refused: the file
+    // always lies directly in the helper's folder.
+    std::shared_ptr<SQLiteDatabase> getDatabase();
+
+    const std::string& getDatabaseName() const { return dbName_; }
+
+protected:
+    // Creates the schema of a new database. Runs inside a transaction, on the
+    // thread of the first getDatabase(), before that call returns.
+    // REQUIRES: use `db` only; do not call getDatabase(), and do not begin or
+    // end a transaction.
+    virtual void onCreate(SQLiteDatabase& db) = 0;
+
+private:
+    std::optional<std::filesystem::path> folder() const;
+    // Runs onCreate on a new database. Answers false on failure (logged).
+    bool prepareSchema(SQLiteDatabase& db);
+
+    const std::string dbName_;
+    const bool debug_;
+    const std::optional<std::filesystem::path> folder_;
+    const std::shared_ptr<platform::Files> files_;
+
+    std::mutex mutex_;
+    std::shared_ptr<SQLiteDatabase> database_; // guarded by mutex_
+};
+
+} // namespace orvane
