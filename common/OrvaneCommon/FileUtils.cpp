@@ -3,6 +3,7 @@
 #include "common/OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Files.hpp"
 #include "platform/Platform.hpp"
+#include "platform/linux/AtomicFile.hpp"
 
 #include <plist/plist.h>
 
@@ -26,10 +27,6 @@ constexpr int kMaxPlistDepth = 64;
 
 void logError(const std::string& message, const char* function, int line) {
     GlobalLogger::shared().error({message}, kFile, function, line);
-}
-
-std::string errnoText(int error) {
-    return std::error_code(error, std::generic_category()).message();
 }
 
 bool isPlainName(const std::string& name) {
@@ -82,58 +79,11 @@ ReadResult readWhole(const std::filesystem::path& path, std::string& out, std::s
     return ReadResult::ok;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `path` by the bytes through a temporary file of the same folder.
-// An empty answer means success, otherwise it says what failed.
-std::string writeAtomically(const std::filesystem::path& path, const char* data, std::size_t size) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return "cannot create the folder: " + ec.message();
-
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data()); // mode 0600
-    if (fd < 0) return "cannot create a temporary file: " + errnoText(errno);
-
-    std::string failure;
-    if (!writeAll(fd, data, size)) {
-        failure = "cannot write: " + errnoText(errno);
-    } else if (::fsync(fd) != 0) {
-        failure = "cannot flush: " + errnoText(errno);
-    }
-    if (::close(fd) != 0 && failure.empty()) failure = "cannot close: " + errnoText(errno);
-    if (failure.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
-        failure = "cannot replace the file: " + errnoText(errno);
-    }
-    if (!failure.empty()) {
-        ::unlink(temp.c_str());
-        return failure;
-    }
-    // Makes the rename durable; the new file is in place even if this fails.
-    int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
-}
-
 bool save(const std::string& fileName, const char* data, std::size_t size, const std::filesystem::path& folder) {
     static constexpr const char* function = "saveToFileSync(fileName:data:)";
     auto path = resolve(fileName, folder, function, __LINE__);
     if (!path) return false;
-    if (auto failure = writeAtomically(*path, data, size); !failure.empty()) {
+    if (auto failure = platform::linuxos::writeFileAtomically(*path, data, size); !failure.empty()) {
         logError("FileUtils - " + path->string() + " " + failure, function, __LINE__);
         return false;
     }

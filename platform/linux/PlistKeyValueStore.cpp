@@ -1,5 +1,7 @@
 #include "platform/linux/PlistKeyValueStore.hpp"
 
+#include "platform/linux/AtomicFile.hpp"
+
 #include <plist/plist.h>
 
 #include <cerrno>
@@ -21,10 +23,6 @@ struct PlistDeleter {
     }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-std::string errnoText(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
 
 // The value of `node` when it is a kind the store holds.
 std::optional<KeyValue> toKeyValue(plist_t node) {
@@ -134,54 +132,6 @@ std::optional<std::string> encode(const std::map<std::string, KeyValue>& values,
     return encoded;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `file` by `data` through a temporary file in the same folder.
-// Answers an empty text on success, else what failed.
-std::string writeAtomically(const std::filesystem::path& file, const std::string& data) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) return "cannot create the folder: " + ec.message();
-
-    std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data()); // mode 0600
-    if (fd < 0) return "cannot create a temporary file: " + errnoText(errno);
-
-    std::string failure;
-    if (!writeAll(fd, data)) {
-        failure = "cannot write: " + errnoText(errno);
-    } else if (::fsync(fd) != 0) {
-        failure = "cannot flush: " + errnoText(errno);
-    }
-    if (::close(fd) != 0 && failure.empty()) failure = "cannot close: " + errnoText(errno);
-    if (failure.empty() && ::rename(temp.c_str(), file.c_str()) != 0) {
-        failure = "cannot replace the file: " + errnoText(errno);
-    }
-    if (!failure.empty()) {
-        ::unlink(temp.c_str());
-        return failure;
-    }
-    // Makes the rename itself durable; a folder that cannot be flushed still
-    // holds the new file.
-    int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return {};
-}
-
 } // namespace
 
 PlistKeyValueStore::PlistKeyValueStore(std::filesystem::path file, StoreWarning warn)
@@ -288,7 +238,7 @@ bool PlistKeyValueStore::synchronize() {
         if (warn_) warn_("Preferences file " + file_.string() + " cannot be encoded");
         return false;
     }
-    if (auto failure = writeAtomically(file_, *encoded); !failure.empty()) {
+    if (auto failure = writeFileAtomically(file_, encoded->data(), encoded->size()); !failure.empty()) {
         if (warn_) warn_("Preferences file " + file_.string() + " " + failure);
         return false;
     }
