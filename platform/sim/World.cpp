@@ -21,6 +21,8 @@ World::World(Options options)
     : clock_(std::make_shared<VirtualClock>(options.epochSeconds)),
       scheduler_(std::make_shared<Scheduler>(clock_)),
       application_(std::make_shared<SimApplication>()),
+      location_(std::make_shared<SimLocationService>(scheduler_->createSerialRunner("platform.location"))),
+      motion_(std::make_shared<SimMotionService>(scheduler_->createSerialRunner("platform.motion"))),
       keyValueStores_(std::make_shared<MemoryKeyValueStores>()) {
     std::filesystem::path folder = options.dataFolder;
     if (folder.empty()) {
@@ -33,6 +35,8 @@ World::World(Options options)
     services_->clock = clock_;
     services_->runners = scheduler_;
     services_->application = application_;
+    services_->location = location_;
+    services_->motion = motion_;
     services_->keyValueStores = keyValueStores_;
     services_->files = files_;
 

@@ -5,6 +5,8 @@
 #include "platform/sim/MemoryKeyValueStores.hpp"
 #include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimApplication.hpp"
+#include "platform/sim/SimLocationService.hpp"
+#include "platform/sim/SimMotionService.hpp"
 #include "platform/sim/VirtualClock.hpp"
 
 #include <filesystem>
@@ -55,6 +57,10 @@ public:
     VirtualClock& clock() { return *clock_; }
     Scheduler& scheduler() { return *scheduler_; }
     SimApplication& application() { return *application_; }
+    // Their answers to kit calls run on the scheduler, on runners labelled
+    // "platform.location" and "platform.motion".
+    SimLocationService& location() { return *location_; }
+    SimMotionService& motion() { return *motion_; }
     MemoryKeyValueStores& keyValueStores() { return *keyValueStores_; }
     linuxos::DataFolderFiles& files() { return *files_; }
 
@@ -64,6 +70,8 @@ private:
     std::shared_ptr<VirtualClock> clock_;
     std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<SimApplication> application_;
+    std::shared_ptr<SimLocationService> location_;
+    std::shared_ptr<SimMotionService> motion_;
     std::shared_ptr<MemoryKeyValueStores> keyValueStores_;
     std::shared_ptr<linuxos::DataFolderFiles> files_;
     std::shared_ptr<Services> services_;
