@@ -1,59 +1,24 @@
 #pragma once
 
+#include "common/OrvaneCommon/AnyWrapper.hpp"
 #include "common/OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
-
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <utility>
 
 namespace orvane {
 
-// Holds a background place-in-proximity delegate strongly and forwards each
-// call to it unchanged.
-//
-// Two wrappers are equal, and hash alike, when they wrap the same object: the
-// identity is the address of the wrapped object as a whole (its most-derived
-// object), so wrappers made from different base pointers of one object are
-// equal. A wrapper of another wrapper takes the inner wrapper as its object.
-//
-// A wrapper never changes after construction: copies may be kept, compared and
-// hashed on any thread. Forwarding runs the wrapped call on the caller's thread.
-class AnyPlaceInProximityInBackgroundDelegate final : public PlaceInProximityInBackgroundDelegate {
+// Holds a background place-in-proximity delegate and forwards each call to it unchanged, on the caller's
+// thread. Equality and hashing: see AnyWrapper.
+class AnyPlaceInProximityInBackgroundDelegate final : public PlaceInProximityInBackgroundDelegate, public AnyWrapper<PlaceInProximityInBackgroundDelegate> {
 public:
-    // REQUIRES: delegate is not null. (A wrapper of null forwards nothing and
-    // equals only other wrappers of null.)
     explicit AnyPlaceInProximityInBackgroundDelegate(std::shared_ptr<PlaceInProximityInBackgroundDelegate> delegate)
-        : delegate_(std::move(delegate)),
-          identity_(delegate_ ? dynamic_cast<const void*>(delegate_.get()) : nullptr) {}
+        : AnyWrapper(std::move(delegate)) {}
 
     void placesInProximityInBackground(const AnyDetectionManager& detectionManager,
                                        const std::vector<PlacePtr>& places) override {
-        if (delegate_) {
-            delegate_->placesInProximityInBackground(detectionManager, places);
-        }
+        if (wrapped_) wrapped_->placesInProximityInBackground(detectionManager, places);
     }
-
-    // The wrapped object.
-    const std::shared_ptr<PlaceInProximityInBackgroundDelegate>& get() const { return delegate_; }
-    // The wrapped object's address: the wrapper's identity.
-    const void* identity() const { return identity_; }
-
-    friend bool operator==(const AnyPlaceInProximityInBackgroundDelegate& a,
-                           const AnyPlaceInProximityInBackgroundDelegate& b) {
-        return a.identity_ == b.identity_;
-    }
-
-private:
-    std::shared_ptr<PlaceInProximityInBackgroundDelegate> delegate_;
-    const void* identity_;
 };
 
 } // namespace orvane
 
 template <>
-struct std::hash<orvane::AnyPlaceInProximityInBackgroundDelegate> {
-    std::size_t operator()(const orvane::AnyPlaceInProximityInBackgroundDelegate& wrapper) const noexcept {
-        return std::hash<const void*>{}(wrapper.identity());
-    }
-};
+struct std::hash<orvane::AnyPlaceInProximityInBackgroundDelegate> : orvane::AnyWrapperHash<orvane::AnyPlaceInProximityInBackgroundDelegate> {};
