@@ -23,6 +23,11 @@ endfunction()
 
 function(orvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # g++ 12 at -O3 reports std::string concatenation as overlapping memcpy
+    # (a known false positive of -Wrestrict).
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # orvane_test(NAME <binary> DEPS <targets...>): one GoogleTest binary from every
