@@ -1,0 +1,24 @@
+#include "provider/OrvaneProvider/model/PlaceCacheInfo.hpp"
+
+#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
+
+namespace orvane {
+
+PlaceCacheInfo::PlaceCacheInfo() : PlaceCacheInfo(std::make_shared<TimeProviderAbsolute>()) {}
+
+PlaceCacheInfo::PlaceCacheInfo(std::shared_ptr<TimeProvider> timeProvider) : timeProvider_(std::move(timeProvider)) {}
+
+bool PlaceCacheInfo::isTimeToUpdate() const {
+    return nextUpdateTime_ < timeProvider_->getTime();
+}
+
+void PlaceCacheInfo::replaceContent(std::vector<PlaceContentPtr> placeContents) {
+    placeContent_ = std::move(placeContents);
+    updateNextUpdateTime();
+}
+
+void PlaceCacheInfo::updateNextUpdateTime() {
+    nextUpdateTime_ = timeProvider_->getTime() + cacheDelay_;
+}
+
+} // namespace orvane

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
+#include "common/OrvaneCommon/ErrorProviderDelegate.hpp"
+#include "common/OrvaneCommon/Place.hpp"
+#include "common/OrvaneCommon/PlaceContent.hpp"
+#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "common/OrvaneCommon/TimeProvider.hpp"
+#include "platform/sim/World.hpp"
+#include "provider/OrvaneProvider/PlaceUpdater.hpp"
+#include "provider/OrvaneProvider/Provider.hpp"
+#include "provider/OrvaneProvider/ResolverDelegate.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace providertest {
+
+using orvane::PlaceContentPtr;
+using orvane::PlacePtr;
+
+class TestPlace final : public orvane::Place {
+public:
+    explicit TestPlace(std::string id) : id_(std::move(id)) {}
+    std::string getId() const override { return id_; }
+    bool liveEventEnable() const override { return true; }
+
+private:
+    std::string id_;
+};
+
+inline PlacePtr place(const std::string& id) {
+    return std::make_shared<TestPlace>(id);
+}
+
+inline std::vector<PlacePtr> places(std::initializer_list<const char*> ids) {
+    std::vector<PlacePtr> list;
+    for (const char* id : ids) list.push_back(place(id));
+    return list;
+}
+
+// A content that copies itself (unless told not to) and remembers the places
+// it was given through update(place:).
+class TestContent final : public orvane::PlaceContent, public orvane::PlaceUpdater {
+public:
+    TestContent(std::string placeId, std::string uniqId, bool copyable = true)
+        : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)), copyable_(copyable) {}
+    std::string getPlaceId() const override { return placeId_; }
+    std::string getUniqId() const override { return uniqId_; }
+    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
+        if (!copyable_) return nullptr;
+        return std::make_shared<TestContent>(placeId_, uniqId_, copyable_);
+    }
+    void update(const PlacePtr& place) override { updatedWith.push_back(place); }
+
+    std::vector<PlacePtr> updatedWith;
+
+private:
+    std::string placeId_;
+    std::string uniqId_;
+    bool copyable_;
+};
+
+inline std::shared_ptr<TestContent> content(const std::string& placeId, const std::string& uniqId) {
+    return std::make_shared<TestContent>(placeId, uniqId);
+}
+
+inline std::vector<std::string> ids(const std::vector<PlacePtr>& list) {
+    std::vector<std::string> result;
+    for (const auto& p : list) result.push_back(p->getId());
+    return result;
+}
+
+inline std::vector<std::string> uniqIds(const std::vector<PlaceContentPtr>& list) {
+    std::vector<std::string> result;
+    for (const auto& c : list) result.push_back(c->getUniqId());
+    return result;
+}
+
+// Records every fetch; answers only when the test says so, later, from the
+// main queue. `onFetch` lets a test act inside fetchContent.
+class FakeProvider final : public orvane::Provider {
+public:
+    struct Call {
+        std::string fetchId;
+        std::vector<PlacePtr> places;
+        std::shared_ptr<orvane::GlobalContext> context;
+        // Weak: the resolver holds its provider.
+        std::weak_ptr<orvane::Receiver> receiver;
+    };
+
+    void fetchContent(const std::string& fetchId, const std::vector<PlacePtr>& places,
+                      const std::shared_ptr<orvane::GlobalContext>& context,
+                      const std::shared_ptr<orvane::Receiver>& receiver) override {
+        calls.push_back({fetchId, places, context, receiver});
+        if (onFetch) onFetch(calls.back(), receiver);
+    }
+
+    // Posts the success answer of `call` to the main queue; it reaches the
+    // resolver at the world's next runUntilIdle().
+    void answerUpdate(const Call& call, std::vector<PlaceContentPtr> contents, std::vector<PlacePtr> unresolved = {}) {
+        orvane::DispatchQueueUtils::main()->async(
+            [receiver = call.receiver, id = call.fetchId, contents = std::move(contents),
+             unresolved = std::move(unresolved)] {
+                if (auto target = receiver.lock()) target->receiveUpdate(id, contents, unresolved);
+            });
+    }
+
+    void answerError(const Call& call, orvane::ProviderStatus status, int code = 500,
+                     const std::string& message = "failure") {
+        orvane::DispatchQueueUtils::main()->async([receiver = call.receiver, id = call.fetchId, places = call.places,
+                                                   status, code, message] {
+            if (auto target = receiver.lock()) {
+                target->receiveError(id, places, orvane::ErrorProviderInfo(status, code, message), "error text", 42.5);
+            }
+        });
+    }
+
+    std::vector<Call> calls;
+    // Runs inside fetchContent, after the call is recorded.
+    std::function<void(const Call&, const std::shared_ptr<orvane::Receiver>&)> onFetch;
+};
+
+class RecordingErrorDelegate final : public orvane::ErrorProviderDelegate {
+public:
+    struct Report {
+        std::string providerName;
+        int code;
+        std::string message;
+        std::vector<std::string> places;
+        std::string errorInfo;
+        double requestTime;
+    };
+    void onProviderError(const std::string& providerName, int code, const std::string& message,
+                         const std::vector<PlacePtr>& places, const std::string& errorInfo,
+                         double requestTime) override {
+        reports.push_back({providerName, code, message, ids(places), errorInfo, requestTime});
+    }
+    std::vector<Report> reports;
+};
+
+class RecordingHealthCheckManager final : public orvane::ProximityHealthCheckManager {
+public:
+    void registerHealthCheck(int type) override { registered.push_back(type); }
+    void addError(std::int16_t code, const std::string& message) override { added.emplace_back(code, message); }
+    void removeErrors(const std::vector<std::int16_t>& codes) override { removed.push_back(codes); }
+
+    std::vector<int> registered;
+    std::vector<std::pair<std::int16_t, std::string>> added;
+    std::vector<std::vector<std::int16_t>> removed;
+};
+
+// Records what it hears; `onResolveHook` runs inside each onResolve.
+class RecordingResolverDelegate final : public orvane::ResolverDelegate {
+public:
+    void onResolvingInProgress() override { events.push_back("inProgress"); }
+    void onResolve(const std::shared_ptr<orvane::ResolverInfo>& resolverInfo) override {
+        events.push_back("resolve");
+        infos.push_back(resolverInfo);
+        if (onResolveHook) onResolveHook(resolverInfo);
+    }
+
+    std::vector<std::string> events;
+    std::vector<std::shared_ptr<orvane::ResolverInfo>> infos;
+    std::function<void(const std::shared_ptr<orvane::ResolverInfo>&)> onResolveHook;
+};
+
+// A clock the test sets.
+class ManualTime final : public orvane::TimeProvider {
+public:
+    double getTime() const override { return time; }
+    double time = 0;
+};
+
+} // namespace providertest
