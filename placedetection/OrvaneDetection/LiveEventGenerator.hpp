@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/OrvaneCommon/DataHolderUserDefaults.hpp"
+#include "common/OrvaneCommon/Place.hpp"
+#include "placedetection/OrvaneDetection/LiveEvent.hpp"
+#include "placedetection/OrvaneDetection/LiveEventListener.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// Turns each merged list of places into "ENTER" and "EXIT" live events by
+// comparing its enabled place locations with those of the previous list. The
+// previous ids (the history) live in the key-value suite "LiveEventGenerator"
+// under "com.tandrel.keyLiveEventHistory", so they survive restarts.
+//
+// Built and owned by the place proximity merger; the host reaches it through
+// registerLiveEventListener(). No queue, no lock: every operation runs on the
+// caller's thread. REQUIRES: calls do not overlap (the merger calls it inside
+// each merge, on the reporting thread).
+class LiveEventGenerator {
+public:
+    static constexpr const char* SUITE_NAME = "LiveEventGenerator";
+    static constexpr const char* KEY_LIVE_EVENT_HISTORY = "com.tandrel.keyLiveEventHistory";
+
+    // On the suite "LiveEventGenerator" of the installed platform; no
+    // listeners, no event list.
+    LiveEventGenerator();
+
+    // Compares the enabled place locations of `places` with the history:
+    // an ENTER for each new one (current order), an EXIT for each stored id
+    // that is gone (stored order); stores the current ids as the history, and
+    // hands the events to the listeners. A history that cannot be read counts
+    // as empty; a failed save is not reported.
+    void computeEvents(const std::vector<PlacePtr>& places);
+    // Appends a listener (no duplicate check; kept strongly). Null is ignored.
+    void registerListener(std::shared_ptr<LiveEventListener> listener);
+    // Hands the last computation's events (when there was one) to every
+    // listener, in registration order, an empty list included.
+    void notifyDispatchers();
+    // Empties the suite (the history included) and commits. The events and
+    // listeners stay.
+    void clear();
+    // Stores the ids of `places`, in order, as the history and commits.
+    void savePlaceHistory(const std::vector<PlacePtr>& places);
+
+    // The stored history; empty when nothing readable is stored.
+    std::vector<std::string> loadPlaceHistory() const;
+
+    const std::shared_ptr<DataHolderUserDefaults>& getDataHolder() const { return dataHolder_; }
+    const std::vector<std::shared_ptr<LiveEventListener>>& getLiveEventListenerList() const { return liveEventListenerList_; }
+    const std::optional<std::vector<LiveEventPtr>>& getEventList() const { return eventList_; }
+
+private:
+    const std::shared_ptr<DataHolderUserDefaults> dataHolder_;
+    std::vector<std::shared_ptr<LiveEventListener>> liveEventListenerList_;
+    std::optional<std::vector<LiveEventPtr>> eventList_;
+};
+
+} // namespace orvane

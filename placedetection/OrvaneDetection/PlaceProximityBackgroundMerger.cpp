@@ -1,0 +1,147 @@
+#include "placedetection/OrvaneDetection/PlaceProximityBackgroundMerger.hpp"
+
+#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "placedetection/OrvaneDetection/LogText.hpp"
+#include "placedetection/OrvaneDetection/WeakResolverDelegate.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace orvane {
+namespace {
+
+constexpr const char* source = "placedetection/OrvaneDetection/PlaceProximityBackgroundMerger";
+constexpr const char* placesFunction = "placesInProximityInBackground(detectionManager:places:)";
+
+} // namespace
+
+std::shared_ptr<PlaceProximityBackgroundMerger> PlaceProximityBackgroundMerger::create(
+    std::shared_ptr<PlaceProximityMerger> merger, std::shared_ptr<platform::Application> app) {
+    auto backgroundMerger = std::shared_ptr<PlaceProximityBackgroundMerger>(
+        new PlaceProximityBackgroundMerger(std::move(merger), std::move(app)));
+    backgroundMerger->placeProximityMerger_->registerResolverListener(backgroundMerger->resolverDelegate());
+    return backgroundMerger;
+}
+
+PlaceProximityBackgroundMerger::PlaceProximityBackgroundMerger(std::shared_ptr<PlaceProximityMerger> merger,
+                                                               std::shared_ptr<platform::Application> app)
+    : placeProximityMerger_(std::move(merger)),
+      proximityBackgroundSet_(std::make_shared<const Consumers>()),
+      app_(std::move(app)) {
+    if (!app_) {
+        GlobalLogger::shared().warning({"PlaceProximityBackgroundMerger - no application object: merges in background "
+                                        "run without a background task"},
+                                       source, "init(placeProximityMerger:app:)", __LINE__);
+    }
+}
+
+PlaceProximityBackgroundMerger::~PlaceProximityBackgroundMerger() {
+    const auto held = bgTaskIdentifier_.exchange(platform::invalidBackgroundTask);
+    if (held != platform::invalidBackgroundTask && app_) app_->endBackgroundTask(held);
+}
+
+AnyResolverDelegate PlaceProximityBackgroundMerger::resolverDelegate() {
+    return WeakResolverDelegate::wrap(shared_from_this());
+}
+
+void PlaceProximityBackgroundMerger::placesInProximityInBackground(const AnyDetectionManager& detectionManager,
+                                                                   const std::vector<PlacePtr>& places) {
+    beginMergeTaskIfNone();
+    auto& logger = GlobalLogger::shared();
+    if (logger.isEnabled(LogLevel::debug)) {
+        logger.debug({"bgMerger - merge content for place(s): " + LogText::places(places)}, source, placesFunction,
+                     __LINE__);
+    }
+    placeProximityMerger_->merge(detectionManager, places);
+}
+
+void PlaceProximityBackgroundMerger::beginMergeTaskIfNone() {
+    if (!app_ || bgTaskIdentifier_.load() != platform::invalidBackgroundTask) return;
+
+    // The handler ends the task it was made for, whose identifier it learns
+    // once the platform has answered.
+    auto own = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::invalidBackgroundTask);
+    std::weak_ptr<PlaceProximityBackgroundMerger> weakSelf = weak_from_this();
+    const auto identifier = app_->beginBackgroundTask(BG_TASK_NAME, [weakSelf, own] {
+        GlobalLogger::shared().debug({"PlaceProximityBackgroundMerger - mergerPlace task has expery"}, source,
+                                     placesFunction, __LINE__);
+        if (auto self = weakSelf.lock()) self->endMergeTaskIfHeld(own->load());
+        // A merger that is gone ended its task when it went.
+    });
+    own->store(identifier);
+    if (identifier == platform::invalidBackgroundTask) return; // refused: the next report tries again
+
+    auto expected = platform::invalidBackgroundTask;
+    if (!bgTaskIdentifier_.compare_exchange_strong(expected, identifier)) {
+        // Another report began one meanwhile: keep that one, never replace it.
+        app_->endBackgroundTask(identifier);
+        return;
+    }
+    GlobalLogger::shared().debug({"start new mergerPlace bgTask " + std::to_string(identifier)}, source,
+                                 placesFunction, __LINE__);
+}
+
+void PlaceProximityBackgroundMerger::endMergeTaskIfHeld(platform::BackgroundTaskIdentifier identifier) {
+    if (identifier == platform::invalidBackgroundTask) return;
+    auto expected = identifier;
+    if (bgTaskIdentifier_.compare_exchange_strong(expected, platform::invalidBackgroundTask)) {
+        app_->endBackgroundTask(identifier);
+    }
+}
+
+void PlaceProximityBackgroundMerger::registerInProximityInBackground(const AnyInProximityInBackgroundDelegate& delegate) {
+    auto consumers = std::make_shared<Consumers>(*proximityBackgroundSet_.load());
+    consumers->push_back(delegate);
+    proximityBackgroundSet_.store(std::move(consumers));
+}
+
+void PlaceProximityBackgroundMerger::unregisterInProximityInBackground(
+    const AnyInProximityInBackgroundDelegate& delegate) {
+    auto consumers = std::make_shared<Consumers>(*proximityBackgroundSet_.load());
+    const auto found = std::find(consumers->begin(), consumers->end(), delegate);
+    if (found == consumers->end()) return;
+    consumers->erase(found);
+    proximityBackgroundSet_.store(std::move(consumers));
+}
+
+void PlaceProximityBackgroundMerger::onResolvingInProgress() {}
+
+void PlaceProximityBackgroundMerger::onResolve(const std::shared_ptr<ResolverInfo>& resolverInfo) {
+    if (!isOnBackground_.load() || !resolverInfo) return;
+    const auto status = resolverInfo->getStatus();
+    auto& logger = GlobalLogger::shared();
+    logger.debug({"PlaceProximityBackgroundMerger onResolve"}, source, "onResolve(resolverInfo:)", __LINE__);
+    logger.debug({"PlaceProximityBackgroundMerger - Status: " + toString(status)}, source, "onResolve(resolverInfo:)",
+                 __LINE__);
+    if (status == ProviderStatus::success) dispatch(resolverInfo->getContentPlaceList());
+    if (status != ProviderStatus::inProgress) {
+        const auto held = bgTaskIdentifier_.load();
+        logger.debug({"end mergerPlace bgTask " + std::to_string(held)}, source, "onResolve(resolverInfo:)", __LINE__);
+        endMergeTaskIfHeld(held);
+    }
+}
+
+void PlaceProximityBackgroundMerger::dispatch(const std::vector<PlaceContentPtr>& contents) {
+    if (!isOnBackground_.load()) return;
+    const auto consumers = proximityBackgroundSet_.load();
+    auto& logger = GlobalLogger::shared();
+    if (logger.isEnabled(LogLevel::debug)) {
+        logger.debug({"PlaceProximityBackgroundMerger dispatch and isOnBackground == true"}, source,
+                     "dispatch(contents:)", __LINE__);
+        logger.debug({"bgMerger - dispatch " + std::to_string(contents.size()) + " content(s) to " +
+                      std::to_string(consumers->size()) + " proximityInBackground(s)"},
+                     source, "dispatch(contents:)", __LINE__);
+        logger.debug({"bgMerger - content: " + LogText::contents(contents)}, source, "dispatch(contents:)", __LINE__);
+    }
+    for (auto consumer : *consumers) consumer.proximityContentsInBackground(contents);
+}
+
+void PlaceProximityBackgroundMerger::onAppInForeground() {
+    isOnBackground_.store(false);
+}
+
+void PlaceProximityBackgroundMerger::onAppInBackground() {
+    isOnBackground_.store(true);
+}
+
+} // namespace orvane

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "common/OrvaneCommon/AnyDetectionManager.hpp"
+#include "common/OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
+#include "common/OrvaneCommon/Place.hpp"
+#include "common/OrvaneCommon/PlaceInProximityDetectorDelegate.hpp"
+#include "placedetection/OrvaneDetection/LiveEventGenerator.hpp"
+#include "placedetection/OrvaneDetection/LiveEventListener.hpp"
+#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
+#include "provider/OrvaneProvider/ContentResolver.hpp"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace orvane {
+
+// Keeps the one list of places in proximity: the latest report of every
+// detection manager, merged (one entry per place id, the first object seen
+// kept while the id stays reported) and sorted (PlaceProximitySorter). After
+// each merge it tells its place-in-proximity delegates, computes the live
+// events and hands the list to the content resolver; the contents come back to
+// the resolver's delegates (the foreground and background mergers), never
+// through this class.
+//
+// No queue, no lock: every operation runs on the caller's thread, and a merge
+// runs entirely inside the call (delegates, live events and resolve(), during
+// which the resolver may call the mergers back).
+// REQUIRES: merges and registrations do not overlap (the detection managers
+// report on one thread: the main queue for beacons).
+class PlaceProximityMerger : public PlaceInProximityDetectorDelegate {
+public:
+    // An empty list and map, no delegates, a new live-event generator. A null
+    // resolver is kept: merges then resolve nothing.
+    explicit PlaceProximityMerger(std::shared_ptr<ContentResolver> placeContentResolver);
+
+    // The report of `detectionManager` replaces its previous one; the merged
+    // list gains the new ids (report order), loses the ids that no held report
+    // has any more, and is sorted; then the delegates, the live events and the
+    // resolver get it. Also for an empty or unchanged report. Null places in
+    // the report are left out.
+    void merge(const AnyDetectionManager& detectionManager, const std::vector<PlacePtr>& places);
+    // Sorts the merged list in place (PlaceProximitySorter).
+    void sortPlaces();
+    // Appends each place whose id is not in the merged list yet (the first of
+    // several with one id), in the given order.
+    void addIfNotPresent(const std::vector<PlacePtr>& places);
+    // Removes from the merged list the entries with the ids of `places`.
+    void removeNotPresentPlaces(const std::vector<PlacePtr>& places);
+    // placesInProximity(places:) with the merged list on every delegate, in
+    // registration order.
+    void notifyPlacesInProximities();
+
+    // Registers the delegate on the resolver when it is a
+    // PlaceContentResolverWithDelegate; nothing otherwise.
+    void registerResolverListener(const AnyResolverDelegate& resolverListener);
+    // Drops every delegate of the resolver when it is a
+    // PlaceContentResolverWithDelegate; nothing otherwise.
+    void resetResolverListeners();
+    // resetResolverListeners() on the current resolver, then `placeContentResolver`
+    // replaces it. Registers nobody on the new one.
+    void updateResolver(std::shared_ptr<ContentResolver> placeContentResolver);
+
+    // Appends the delegate (duplicates kept; each is called once per
+    // registration).
+    void registerPlaceInProximity(const AnyPlaceInProximityDelegate& delegate) override;
+    // Appends the listener to the live-event generator's.
+    void registerLiveEventListener(std::shared_ptr<LiveEventListener> listener);
+
+    const std::vector<PlacePtr>& getMergePlaces() const { return mergePlaces_; }
+    // Each detection manager's latest report. The keys hold their managers
+    // weakly (they are only compared), so that a manager which holds the
+    // mergers is not kept alive by its own report.
+    const std::unordered_map<AnyDetectionManager, std::vector<PlacePtr>>& getDetectionManagersMap() const {
+        return detectionManagersMap_;
+    }
+    const std::shared_ptr<ContentResolver>& getPlaceContentResolver() const { return placeContentResolver_; }
+    const std::vector<AnyPlaceInProximityDelegate>& getPlaceInProximities() const { return placeInProximities_; }
+    LiveEventGenerator& getLiveEventGenerator() { return liveEventGenerator_; }
+
+private:
+    std::vector<PlacePtr> mergePlaces_;
+    std::unordered_map<AnyDetectionManager, std::vector<PlacePtr>> detectionManagersMap_;
+    LiveEventGenerator liveEventGenerator_;
+    std::shared_ptr<ContentResolver> placeContentResolver_;
+    std::vector<AnyPlaceInProximityDelegate> placeInProximities_;
+};
+
+} // namespace orvane
