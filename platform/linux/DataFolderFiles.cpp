@@ -1,6 +1,7 @@
 #include "platform/linux/DataFolderFiles.hpp"
 
 #include <system_error>
+#include <utility>
 
 namespace platform::linuxos {
 namespace {
@@ -30,6 +31,19 @@ std::filesystem::path DataFolderFiles::bundleResourceDirectory(const std::string
 
 void DataFolderFiles::setBundleResourceDirectory(const std::string& bundle, std::filesystem::path folder) {
     bundles_[bundle] = std::move(folder);
+}
+
+void DataFolderFiles::useShippedBundleResources() {
+#ifdef ORVANE_SOURCE_DIR
+    static const std::pair<const char*, const char*> shipped[] = {
+        {"OrvaneBeaconDetection", "beacondetection/OrvaneBeaconDetection/resources"},
+    };
+    for (const auto& [bundle, folder] : shipped) {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(root_ / "Bundles" / bundle, ignored)) continue; // installed
+        bundles_[bundle] = std::filesystem::path(ORVANE_SOURCE_DIR) / folder;
+    }
+#endif
 }
 
 } // namespace platform::linuxos

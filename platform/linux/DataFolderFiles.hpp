@@ -19,6 +19,10 @@ public:
     const std::filesystem::path& root() const { return root_; }
     // Points the bundle `bundle` at another folder (a library's shipped resources).
     void setBundleResourceDirectory(const std::string& bundle, std::filesystem::path folder);
+    // Points each bundle that the kit's libraries ship (today
+    // "OrvaneBeaconDetection") at its resource folder in the source tree,
+    // unless a copy is installed under "Bundles/<name>" of the root.
+    void useShippedBundleResources();
 
 private:
     std::filesystem::path root_;

@@ -22,7 +22,9 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     auto services = std::make_shared<Services>();
     services->clock = std::make_shared<SystemClock>();
     services->runners = std::make_shared<ThreadedTaskRunnerFactory>();
-    services->files = std::make_shared<DataFolderFiles>(dataFolder);
+    auto files = std::make_shared<DataFolderFiles>(dataFolder);
+    files->useShippedBundleResources();
+    services->files = files;
     services->keyValueStores = std::make_shared<PlistKeyValueStores>(dataFolder / "Preferences");
     return services;
 }

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "common/OrvaneCommon/AnyDetectionManager.hpp"
+#include "common/OrvaneCommon/DetectionManager.hpp"
+#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
+#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "common/OrvaneCommon/ParameterBackgroundSynchro.hpp"
+#include "common/OrvaneCommon/PlaceBeacon.hpp"
+#include "common/OrvaneCommon/PlaceContent.hpp"
+#include "common/OrvaneCommon/PlaceInProximityDelegate.hpp"
+#include "common/OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
+#include "common/OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
+#include "common/OrvaneCommon/TimeProvider.hpp"
+#include "platform/Beacon.hpp"
+#include "platform/Uuid.hpp"
+
+#include <algorithm>
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace beacontest {
+
+inline const std::string kUuidA = "AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB";
+inline const std::string kUuidB = "11112222-3333-4444-8555-666677778888";
+inline const std::string kUuidC = "99990000-AAAA-4BBB-8CCC-DDDDEEEEFFFF";
+inline const std::string kUuidPrefix = "com.tandrel.orvane.beacon.region.uuid.";
+inline const std::string kBeaconPrefix = "com.tandrel.orvane.beacon.region.beacon";
+
+inline std::string uuidRegionId(const std::string& uuid) { return kUuidPrefix + uuid; }
+inline std::string beaconRegionId(const std::string& uuid, int major, int minor) {
+    return kBeaconPrefix + "." + uuid + "." + std::to_string(major) + "." + std::to_string(minor);
+}
+
+inline platform::Beacon beacon(const std::string& uuid, std::uint16_t major, std::uint16_t minor, int rssi = -70) {
+    platform::Beacon b;
+    b.proximityUUID = *platform::Uuid::parse(uuid);
+    b.major = major;
+    b.minor = minor;
+    b.rssi = rssi;
+    return b;
+}
+
+inline std::shared_ptr<orvane::PlaceBeacon> placeBeacon(const std::string& uuid, std::uint16_t major,
+                                                        std::uint16_t minor, int rssi = -70) {
+    return orvane::PlaceBeacon::create(beacon(uuid, major, minor, rssi));
+}
+
+// "major.minor:rssi" of each place that is a beacon, else its id.
+inline std::vector<std::string> describe(const std::vector<orvane::PlacePtr>& places) {
+    std::vector<std::string> out;
+    for (const auto& place : places) {
+        if (auto b = std::dynamic_pointer_cast<orvane::PlaceBeacon>(place)) {
+            out.push_back(std::to_string(b->major()) + "." + std::to_string(b->minor()) + ":" +
+                          std::to_string(b->rssi()));
+        } else {
+            out.push_back(place->getId());
+        }
+    }
+    return out;
+}
+
+inline std::vector<std::string> ids(const std::vector<std::shared_ptr<orvane::PlaceBeacon>>& beacons) {
+    std::vector<std::string> out;
+    for (const auto& b : beacons) out.push_back(b->getId());
+    return out;
+}
+
+class TestPlace : public orvane::Place {
+public:
+    explicit TestPlace(std::string id) : id_(std::move(id)) {}
+    std::string getId() const override { return id_; }
+    bool liveEventEnable() const override { return false; }
+
+private:
+    std::string id_;
+};
+
+class TestContent : public orvane::PlaceContent {
+public:
+    TestContent(std::string placeId, std::string uniqId) : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)) {}
+    std::string getPlaceId() const override { return placeId_; }
+    std::string getUniqId() const override { return uniqId_; }
+    std::shared_ptr<orvane::PlaceContent> duplicate() const override { return nullptr; }
+
+private:
+    std::string placeId_;
+    std::string uniqId_;
+};
+
+inline orvane::PlaceContentPtr content(const std::string& placeId, const std::string& uniqId = "c") {
+    return std::make_shared<TestContent>(placeId, uniqId);
+}
+
+// A clock the test sets.
+class FakeTime : public orvane::TimeProvider {
+public:
+    double now = 0.0;
+    double getTime() const override { return now; }
+};
+
+// One delivery seen by a recording delegate.
+struct Delivery {
+    std::vector<std::string> places;
+    std::optional<orvane::AnyDetectionManager> detectionManager;
+    bool onMainQueue = false;
+};
+
+// Records every report, whichever protocol brings it.
+class RecordingPlaceDelegate : public orvane::PlaceInProximityDelegate,
+                               public orvane::PlaceInProximityInForegroundDelegate,
+                               public orvane::PlaceInProximityInBackgroundDelegate {
+public:
+    std::vector<Delivery> plain, foreground, background;
+    std::function<void()> onCall;
+
+    void placesInProximity(const std::vector<orvane::PlacePtr>& places) override {
+        plain.push_back({describe(places), std::nullopt, orvane::DispatchQueueUtils::main()->isCurrent()});
+        if (onCall) onCall();
+    }
+    void placesInProximityInForeground(const orvane::AnyDetectionManager& detectionManager,
+                                       const std::vector<orvane::PlacePtr>& places) override {
+        foreground.push_back({describe(places), detectionManager, orvane::DispatchQueueUtils::main()->isCurrent()});
+        if (onCall) onCall();
+    }
+    void placesInProximityInBackground(const orvane::AnyDetectionManager& detectionManager,
+                                       const std::vector<orvane::PlacePtr>& places) override {
+        background.push_back({describe(places), detectionManager, orvane::DispatchQueueUtils::main()->isCurrent()});
+        if (onCall) onCall();
+    }
+};
+
+// A detection manager that does nothing, to carry an identity.
+class NullDetectionManager : public orvane::DetectionManager {
+public:
+    void registerPlaceInProximityInForeground(const orvane::AnyPlaceInProximityInForegroundDelegate&) override {}
+    void registerPlaceInProximityInBackground(const orvane::AnyPlaceInProximityInBackgroundDelegate&) override {}
+    void onAppInForeground() override {}
+    void onAppInBackground() override {}
+    void setProximityHealthCheckManager(std::shared_ptr<orvane::ProximityHealthCheckManager>) override {}
+    void reset() override {}
+    void updateParameters(const std::any&) override {}
+};
+
+// A host synchronisation whose completion the test calls.
+class ManualSynchro : public orvane::ParameterBackgroundSynchro {
+public:
+    int launches = 0;
+    std::vector<std::function<void()>> completions;
+    void launchBackgroundSynchro(std::function<void()> completion) override {
+        ++launches;
+        completions.push_back(std::move(completion));
+    }
+    void completeAll() {
+        auto pending = std::move(completions);
+        completions.clear();
+        for (auto& completion : pending) completion();
+    }
+};
+
+inline std::size_t countMessages(const orvane::CapturingLogSink& sink, const std::string& message) {
+    std::size_t count = 0;
+    for (const auto& entry : sink.entries()) count += entry.message() == message ? 1 : 0;
+    return count;
+}
+
+} // namespace beacontest
