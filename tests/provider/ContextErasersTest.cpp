@@ -41,19 +41,6 @@ public:
     std::shared_ptr<orvane::DataHolder> saved;
 };
 
-class FakeContextDelegate final : public orvane::ContextDelegate<MotionContext> {
-public:
-    void onContextUpdate(const AnyContextProvider<MotionContext>& contextProvider,
-                         const std::shared_ptr<MotionContext>& context, bool isNewState) override {
-        providers.push_back(contextProvider);
-        contexts.push_back(context);
-        flags.push_back(isNewState);
-    }
-    std::vector<AnyContextProvider<MotionContext>> providers;
-    std::vector<std::shared_ptr<MotionContext>> contexts;
-    std::vector<bool> flags;
-};
-
 std::shared_ptr<MotionContext> motionContext() {
     return std::make_shared<MotionContext>(
         std::make_shared<orvane::MotionProba>(orvane::MotionType::STILL, std::nullopt, 50));
@@ -123,7 +110,7 @@ TEST_F(ContextErasersTest, ProviderWrapperForwardsEachCallAtCallTime) {
     EXPECT_EQ(fake->loaded, holder);
     EXPECT_EQ(fake->saved, holder);
 
-    auto listener = std::make_shared<FakeContextDelegate>();
+    auto listener = std::make_shared<providertest::RecordingContextDelegate>();
     wrapper.registerContextDelegate(AnyContextDelegate<MotionContext>(listener));
     ASSERT_EQ(fake->listeners.size(), 1u);
     EXPECT_EQ(fake->listeners[0], AnyContextDelegate<MotionContext>(listener));
@@ -132,7 +119,7 @@ TEST_F(ContextErasersTest, ProviderWrapperForwardsEachCallAtCallTime) {
 }
 
 TEST_F(ContextErasersTest, DelegateWrapperPassesItsArgumentsUnchanged) {
-    auto listener = std::make_shared<FakeContextDelegate>();
+    auto listener = std::make_shared<providertest::RecordingContextDelegate>();
     auto source = std::make_shared<FakeContextProvider>();
     auto context = motionContext();
     AnyContextDelegate<MotionContext> wrapper(listener);
@@ -145,8 +132,8 @@ TEST_F(ContextErasersTest, DelegateWrapperPassesItsArgumentsUnchanged) {
 }
 
 TEST_F(ContextErasersTest, WeakDelegateWrapperDoesNotKeepItsListenerAlive) {
-    auto listener = std::make_shared<FakeContextDelegate>();
-    std::weak_ptr<FakeContextDelegate> watch = listener;
+    auto listener = std::make_shared<providertest::RecordingContextDelegate>();
+    std::weak_ptr<providertest::RecordingContextDelegate> watch = listener;
     auto strong = AnyContextDelegate<MotionContext>(listener);
     auto weak = AnyContextDelegate<MotionContext>::weak(listener);
     EXPECT_EQ(weak, strong);
@@ -154,7 +141,7 @@ TEST_F(ContextErasersTest, WeakDelegateWrapperDoesNotKeepItsListenerAlive) {
                          true);
     EXPECT_EQ(listener->flags.size(), 1u);
 
-    auto onlyWeak = AnyContextDelegate<MotionContext>::weak(std::make_shared<FakeContextDelegate>());
+    auto onlyWeak = AnyContextDelegate<MotionContext>::weak(std::make_shared<providertest::RecordingContextDelegate>());
     // Its listener is gone: the call does nothing.
     onlyWeak.onContextUpdate(AnyContextProvider<MotionContext>(std::make_shared<FakeContextProvider>()),
                              motionContext(), true);

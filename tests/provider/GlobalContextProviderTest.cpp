@@ -51,19 +51,6 @@ public:
     int applies = 0;
 };
 
-class Listener final : public orvane::ContextDelegate<MotionContext> {
-public:
-    void onContextUpdate(const AnyContextProvider<MotionContext>& contextProvider,
-                         const std::shared_ptr<MotionContext>& context, bool isNewState) override {
-        providers.push_back(contextProvider);
-        contexts.push_back(context);
-        flags.push_back(isNewState);
-    }
-    std::vector<AnyContextProvider<MotionContext>> providers;
-    std::vector<std::shared_ptr<MotionContext>> contexts;
-    std::vector<bool> flags;
-};
-
 MotionActivity walking() {
     MotionActivity sample;
     sample.walking = true;
@@ -85,7 +72,7 @@ protected:
     std::shared_ptr<MemoryDataHolder> holder = std::make_shared<MemoryDataHolder>();
     std::shared_ptr<orvane::MotionActivityManager> manager = std::make_shared<orvane::MotionActivityManager>();
     std::shared_ptr<GlobalContextProvider> global = GlobalContextProvider::create(holder, manager);
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<providertest::RecordingContextDelegate> listener = std::make_shared<providertest::RecordingContextDelegate>();
 };
 
 TEST_F(GlobalContextProviderTest, FreshInstallRelaysOnlyAfterTheFirstSettings) {
@@ -151,7 +138,7 @@ TEST_F(GlobalContextProviderTest, ALaterLaunchWithoutAContextOrWithMotionDisable
 
 TEST_F(GlobalContextProviderTest, UnregisteringLeavesTheGlobalProviderAsTheOnlyMotionListener) {
     auto motion = global->getMotionContextProvider();
-    auto direct = std::make_shared<Listener>();
+    auto direct = std::make_shared<providertest::RecordingContextDelegate>();
     motion->registerContextDelegate(AnyContextDelegate<MotionContext>(direct));
     EXPECT_EQ(motion->getContextListners().size(), 2u);
 

@@ -23,19 +23,6 @@ constexpr const char* unavailableAtStart =
 constexpr const char* unavailable =
     "Motion Activity is not available for this device or the user have not granted the authorization.";
 
-class Listener final : public orvane::ContextDelegate<MotionContext> {
-public:
-    void onContextUpdate(const AnyContextProvider<MotionContext>& contextProvider,
-                         const std::shared_ptr<MotionContext>& context, bool isNewState) override {
-        providers.push_back(contextProvider);
-        contexts.push_back(context);
-        flags.push_back(isNewState);
-    }
-    std::vector<AnyContextProvider<MotionContext>> providers;
-    std::vector<std::shared_ptr<MotionContext>> contexts;
-    std::vector<bool> flags;
-};
-
 // Records the order of registrations, then does what the real manager does.
 class RecordingActivityManager final : public orvane::MotionActivityManager {
 public:
@@ -71,7 +58,7 @@ protected:
     platform::sim::World world;
     std::shared_ptr<RecordingActivityManager> manager = std::make_shared<RecordingActivityManager>();
     std::shared_ptr<MotionContextProvider> provider = MotionContextProvider::create(manager);
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<providertest::RecordingContextDelegate> listener = std::make_shared<providertest::RecordingContextDelegate>();
 };
 
 TEST_F(MotionContextProviderTest, RegistersItselfThenItsHealthCheckManager) {

@@ -10,6 +10,9 @@
 #include "provider/OrvaneProvider/PlaceUpdater.hpp"
 #include "provider/OrvaneProvider/Provider.hpp"
 #include "provider/OrvaneProvider/ResolverDelegate.hpp"
+#include "provider/OrvaneProvider/context/AnyContextProvider.hpp"
+#include "provider/OrvaneProvider/context/ContextDelegate.hpp"
+#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -174,6 +177,20 @@ class ManualTime final : public orvane::TimeProvider {
 public:
     double getTime() const override { return time; }
     double time = 0;
+};
+
+// Keeps every motion-context update it is told of.
+class RecordingContextDelegate final : public orvane::ContextDelegate<orvane::MotionContext> {
+public:
+    void onContextUpdate(const orvane::AnyContextProvider<orvane::MotionContext>& contextProvider,
+                         const std::shared_ptr<orvane::MotionContext>& context, bool isNewState) override {
+        providers.push_back(contextProvider);
+        contexts.push_back(context);
+        flags.push_back(isNewState);
+    }
+    std::vector<orvane::AnyContextProvider<orvane::MotionContext>> providers;
+    std::vector<std::shared_ptr<orvane::MotionContext>> contexts;
+    std::vector<bool> flags;
 };
 
 } // namespace providertest
