@@ -58,27 +58,37 @@ void PlaceProximityBackgroundMerger::placesInProximityInBackground(const AnyDete
 void PlaceProximityBackgroundMerger::beginMergeTaskIfNone() {
     if (!app_ || bgTaskIdentifier_.load() != platform::invalidBackgroundTask) return;
 
-    // The handler ends the task it was made for, whose identifier it learns
-    // once the platform has answered.
-    auto own = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::invalidBackgroundTask);
+    // The handler ends the task it was made for. The platform may call it
+    // before beginBackgroundTask has answered the identifier: it then only
+    // marks the task expired, and the task is ended here once it is known.
+    struct OwnTask {
+        std::atomic<platform::BackgroundTaskIdentifier> identifier{platform::invalidBackgroundTask};
+        std::atomic<bool> expired{false};
+    };
+    auto own = std::make_shared<OwnTask>();
     std::weak_ptr<PlaceProximityBackgroundMerger> weakSelf = weak_from_this();
     const auto identifier = app_->beginBackgroundTask(BG_TASK_NAME, [weakSelf, own] {
         GlobalLogger::shared().debug({"PlaceProximityBackgroundMerger - mergerPlace task has expery"}, source,
                                      placesFunction, __LINE__);
-        if (auto self = weakSelf.lock()) self->endMergeTaskIfHeld(own->load());
+        own->expired.store(true);
+        if (auto self = weakSelf.lock()) self->endMergeTaskIfHeld(own->identifier.load());
         // A merger that is gone ended its task when it went.
     });
-    own->store(identifier);
-    if (identifier == platform::invalidBackgroundTask) return; // refused: the next report tries again
+    own->identifier.store(identifier);
 
     auto expected = platform::invalidBackgroundTask;
-    if (!bgTaskIdentifier_.compare_exchange_strong(expected, identifier)) {
+    if (identifier != platform::invalidBackgroundTask &&
+        !bgTaskIdentifier_.compare_exchange_strong(expected, identifier)) {
         // Another report began one meanwhile: keep that one, never replace it.
         app_->endBackgroundTask(identifier);
         return;
     }
     GlobalLogger::shared().debug({"start new mergerPlace bgTask " + std::to_string(identifier)}, source,
                                  placesFunction, __LINE__);
+    if (identifier == platform::invalidBackgroundTask) return; // refused: none held, the next report tries again
+    // Expired before its identifier was known (or while it was being stored):
+    // end it now, unless the handler already did.
+    if (own->expired.load()) endMergeTaskIfHeld(identifier);
 }
 
 void PlaceProximityBackgroundMerger::endMergeTaskIfHeld(platform::BackgroundTaskIdentifier identifier) {

@@ -25,7 +25,8 @@ namespace orvane {
 // does the task's expiry handler. Each task is ended exactly once: by whoever
 // takes it out of the held slot (an answer, its own expiry handler, or the
 // destructor); a task begun while another was already held (two reports at
-// once) is ended at once rather than replacing it.
+// once) is ended at once rather than replacing it, and one that the platform
+// expires before answering its identifier is ended as soon as it is known.
 //
 // Threads: place reports on the reporting detection manager's thread;
 // resolver callbacks (and so the consumers) on the resolver's queue; app-state

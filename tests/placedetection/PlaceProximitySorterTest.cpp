@@ -86,6 +86,29 @@ TEST(PlaceProximitySorterTest, InsertionAndMergePathsGiveTheStableOrderOfTheRule
     }
 }
 
+TEST(PlaceProximitySorterTest, UpTo63PlacesAreSortedByInsertionLongerListsByMerging) {
+    // Locations 30, other, 20, 10 behind n beacons: the insertion stops 10 at
+    // the place of the other kind ([30, O, 10, 20]); the merge sort sorts the
+    // halves [30, O] and [20, 10] apart and merges [10, 20, 30, O].
+    struct Case {
+        std::size_t size;
+        Strings expectedTail;
+    };
+    for (const auto& c : {Case{63, {"30", "O", "10", "20"}}, Case{64, {"10", "20", "30", "O"}}}) {
+        std::vector<PlacePtr> places;
+        Strings expectedHead;
+        for (std::size_t i = 0; i + 4 < c.size; ++i) {
+            places.push_back(beacon(static_cast<std::uint16_t>(i), -40 - static_cast<int>(i)));
+            expectedHead.push_back(beaconId(static_cast<int>(i)));
+        }
+        places.insert(places.end(), {location("30", 30.0), other("O"), location("20", 20.0), location("10", 10.0)});
+        const auto result = sorted(places);
+        ASSERT_EQ(result.size(), c.size);
+        EXPECT_EQ(Strings(result.begin(), result.end() - 4), expectedHead) << c.size << " places";
+        EXPECT_EQ(Strings(result.end() - 4, result.end()), c.expectedTail) << c.size << " places";
+    }
+}
+
 TEST(PlaceProximitySorterTest, ComparatorOnSinglePlaces) {
     EXPECT_TRUE(PlaceProximitySorter::goesBefore(*beacon(1, -55), *beacon(2, -70)));
     EXPECT_FALSE(PlaceProximitySorter::goesBefore(*beacon(1, -70), *beacon(2, -70)));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace detectiontest;
@@ -24,9 +26,10 @@ using StringLists = std::vector<Strings>;
 
 constexpr const char* taskName = "orvane.mergePlace.bgTask";
 
-// The simulated application, with a hook that runs inside
-// beginBackgroundTask before the platform answers: a report arriving on
-// another thread at that moment.
+// The simulated application, with hooks that run inside beginBackgroundTask:
+// before the platform begins the task (a report arriving on another thread at
+// that moment), and after it has begun it but before the identifier is
+// answered (the platform expiring a task granted no time at all).
 class InterruptedApplication : public platform::Application {
 public:
     explicit InterruptedApplication(std::shared_ptr<platform::Application> app) : app_(std::move(app)) {}
@@ -34,12 +37,15 @@ public:
     platform::BackgroundTaskIdentifier beginBackgroundTask(const std::string& name,
                                                            std::function<void()> handler) override {
         if (auto hook = std::exchange(duringBegin, nullptr)) hook();
-        return app_->beginBackgroundTask(name, std::move(handler));
+        const auto identifier = app_->beginBackgroundTask(name, std::move(handler));
+        if (auto hook = std::exchange(beforeAnswer, nullptr)) hook(identifier);
+        return identifier;
     }
     void endBackgroundTask(platform::BackgroundTaskIdentifier identifier) override {
         app_->endBackgroundTask(identifier);
     }
     std::function<void()> duringBegin;
+    std::function<void(platform::BackgroundTaskIdentifier)> beforeAnswer;
 
 private:
     std::shared_ptr<platform::Application> app_;
@@ -233,8 +239,10 @@ TEST_F(ProximityMergersTest, AnswerInForegroundLeavesTheTaskToItsExpiryHandler) 
 
 TEST_F(ProximityMergersTest, ARefusedTaskIsAskedForAgainOnTheNextReport) {
     app().setGrantsBackgroundTime(false);
+    orvane::ScopedLogCapture capture;
     reportInBackground({a});
     EXPECT_EQ(background->getBgTaskIdentifier(), platform::invalidBackgroundTask);
+    EXPECT_TRUE(capture->contains("start new mergerPlace bgTask 0"));
     app().setGrantsBackgroundTime(true);
     reportInBackground({a});
     EXPECT_NE(background->getBgTaskIdentifier(), platform::invalidBackgroundTask);
@@ -267,6 +275,25 @@ TEST_F(ProximityMergersTest, ABackgroundTaskNeverOutlivesItsExpiry) {
     provider->answer(1, {{"A", "cA"}});
     EXPECT_EQ(app().openBackgroundTaskCount(taskName), 0u);
     EXPECT_EQ(app().strayBackgroundTaskEnds(), 0u);
+}
+
+// The platform may expire a task before beginBackgroundTask has answered its
+// identifier: the handler must still end that task, once, and free the slot.
+TEST_F(ProximityMergersTest, ATaskExpiredBeforeItsIdentifierIsKnownIsEndedAllTheSame) {
+    toBackground();
+    application->beforeAnswer = [&](platform::BackgroundTaskIdentifier identifier) {
+        EXPECT_TRUE(app().expireBackgroundTask(identifier));
+    };
+    reportInBackground({a});
+
+    EXPECT_EQ(app().backgroundTasksBegun(), 1u);
+    EXPECT_EQ(app().openBackgroundTaskCount(taskName), 0u);
+    EXPECT_EQ(background->getBgTaskIdentifier(), platform::invalidBackgroundTask);
+    EXPECT_EQ(app().strayBackgroundTaskEnds(), 0u);
+
+    reportInBackground({a, b}); // the next report begins a new task
+    EXPECT_EQ(app().openBackgroundTaskCount(taskName), 1u);
+    EXPECT_EQ(app().backgroundTasksEnded(), 1u);
 }
 
 TEST_F(ProximityMergersTest, TheResolverDoesNotKeepTheMergersAliveAndAGoneMergerEndsItsTask) {
