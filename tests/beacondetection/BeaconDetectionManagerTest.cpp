@@ -141,8 +141,18 @@ TEST_F(BeaconDetectionManagerTest, ParametersOfAnotherTypeChangeNothing) {
 }
 
 TEST_F(BeaconDetectionManagerTest, ParametersReachEveryComponent) {
+    orvane::ScopedLogCapture capture;
     build();
     configure({kUuidA, "bad"});
+    // The UUID regions are in place before the ranging flags apply.
+    Strings order;
+    for (const auto& entry : capture->entries()) {
+        if (entry.message() == "Impossible to create UUID region: bad" ||
+            entry.message() == "RangingManager - update parameters") {
+            order.push_back(entry.message());
+        }
+    }
+    EXPECT_EQ(order, (Strings{"Impossible to create UUID region: bad", "RangingManager - update parameters"}));
     EXPECT_TRUE(sim.isMonitoring(uuidRegionId(kUuidA)));
     EXPECT_TRUE(sim.isRanging(uuidRegionId(kUuidA))); // in foreground, with foreground scanning
     EXPECT_EQ(chooser->listSize(), 3);

@@ -130,6 +130,7 @@ TEST_F(ParametersTest, AMissingListOrValuesOfAnotherTypeFallBackWithoutStopping)
     EXPECT_EQ(countMessages(*capture, "beacon detection property list: \"listSize\" is not an integer - the default "
                                       "value is used"),
               1u);
+    EXPECT_EQ(capture->matching("\"listSize\" is not an integer").at(0).function, "integer(_:)");
 }
 
 } // namespace

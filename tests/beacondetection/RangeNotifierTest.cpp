@@ -54,9 +54,9 @@ TEST_F(UnifyConsumerTest, CallbacksOfOneCycleGiveOneSortedDeliveryAHundredMillis
     world.advance(0.02);
     ASSERT_TRUE(sim.rangeBeacons(uuidRegionId(kUuidB), {beacon(kUuidB, 2, 1, -80), beacon(kUuidB, 2, 2, -60)}));
 
-    world.advance(0.09); // 100 ms after the first callback: still waiting
+    world.advance(0.0999); // past 100 ms after the first callback, just before 100 ms after the second
     EXPECT_TRUE(first->plain.empty());
-    world.advance(0.02);
+    world.advance(0.0002);
     ASSERT_EQ(first->plain.size(), 1u);
     // Ascending rssi, equal values in gathering order, 0 last.
     EXPECT_EQ(first->plain[0].places, (Strings{"2.1:-80", "1.1:-60", "2.2:-60", "1.2:0"}));

@@ -27,10 +27,11 @@ const nlohmann::json* ParameterPropertyList::find(const std::string& key) const 
     return it == dictionary_.end() ? nullptr : &*it;
 }
 
-void ParameterPropertyList::warnType(const std::string& key, const char* expected) const {
+void ParameterPropertyList::warnType(const std::string& key, const char* expected, const char* function,
+                                     int line) const {
     GlobalLogger::shared().warning({"beacon detection property list: \"" + key + "\" is not " + expected +
                                     " - the default value is used"},
-                                   kFile, "load()", __LINE__);
+                                   kFile, function, line);
 }
 
 std::optional<std::vector<std::string>> ParameterPropertyList::stringList(const std::string& key) const {
@@ -48,7 +49,7 @@ std::optional<std::vector<std::string>> ParameterPropertyList::stringList(const 
         }
         if (allStrings) return strings;
     }
-    warnType(key, "a list of strings");
+    warnType(key, "a list of strings", "stringList(_:)", __LINE__);
     return std::nullopt;
 }
 
@@ -63,7 +64,7 @@ std::optional<std::int64_t> ParameterPropertyList::integer(const std::string& ke
     } else if (value->is_number_integer()) {
         return value->get<std::int64_t>();
     }
-    warnType(key, "an integer");
+    warnType(key, "an integer", "integer(_:)", __LINE__);
     return std::nullopt;
 }
 
@@ -71,7 +72,7 @@ std::optional<double> ParameterPropertyList::real(const std::string& key) const 
     const auto* value = find(key);
     if (!value) return std::nullopt;
     if (value->is_number()) return value->get<double>();
-    warnType(key, "a number");
+    warnType(key, "a number", "real(_:)", __LINE__);
     return std::nullopt;
 }
 
@@ -79,7 +80,7 @@ std::optional<bool> ParameterPropertyList::boolean(const std::string& key) const
     const auto* value = find(key);
     if (!value) return std::nullopt;
     if (value->is_boolean()) return value->get<bool>();
-    warnType(key, "a Boolean");
+    warnType(key, "a Boolean", "boolean(_:)", __LINE__);
     return std::nullopt;
 }
 

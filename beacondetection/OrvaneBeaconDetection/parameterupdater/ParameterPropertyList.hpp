@@ -35,7 +35,7 @@ public:
 
 private:
     const nlohmann::json* find(const std::string& key) const;
-    void warnType(const std::string& key, const char* expected) const;
+    void warnType(const std::string& key, const char* expected, const char* function, int line) const;
 
     nlohmann::json dictionary_;
 };

@@ -31,8 +31,10 @@ void RangeNotifierInBackground::updateParameters(std::shared_ptr<BackgroundConsu
 }
 
 void RangeNotifierInBackground::beforeStartingBackgroundRanging() {
-    isRanging_.store(true);
+    // The instant first: a list that sees the notifier armed must also see
+    // this period's instant, not the last period's (already past).
     timeToWaitBeforeDispatching_.store(timeProvider_->getTime() + securityDelayBeforeDispatching_.load());
+    isRanging_.store(true);
     GlobalLogger::shared().debug({"Before start ranging in background"}, kFile, "beforeStartingBackgroundRanging()",
                                  __LINE__);
 }

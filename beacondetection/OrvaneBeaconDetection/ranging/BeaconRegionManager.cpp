@@ -113,10 +113,11 @@ void BeaconRegionManager::startMonitoring(const platform::BeaconRegion& region) 
 void BeaconRegionManager::stopMonitoring(const platform::BeaconRegion& region) {
     synchroQueue_->sync([&] {
         locationManager_->stopMonitoring(region);
-        // A region that is no longer monitored must not stay referenced:
-        // otherwise the next choice naming it would take it as monitored.
+        // A per-beacon region that is no longer monitored must not stay
+        // referenced: otherwise the next choice naming it would take it as
+        // monitored. UUID regions stay referenced, so that the ranging of a
+        // region stopped this way still stops with the others.
         referenceBeaconRegions_.erase(region.identifier());
-        referenceUuidRegions_.erase(region.identifier());
     });
 }
 

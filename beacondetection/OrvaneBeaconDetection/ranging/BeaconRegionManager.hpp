@@ -68,8 +68,8 @@ public:
     // Asks the platform to monitor `region`; the reference sets are not touched.
     void startMonitoring(const platform::BeaconRegion& region);
     // Asks the platform to stop monitoring `region`, and forgets the referenced
-    // region of the same identifier, so that a later choice naming it starts
-    // its monitoring again.
+    // per-beacon region of the same identifier, so that a later choice naming
+    // it starts its monitoring again. The UUID reference set is not touched.
     void stopMonitoring(const platform::BeaconRegion& region);
 
     // The UUID region of `uuidString`, or null (one error logged) when the

@@ -169,8 +169,9 @@ void RangingManagerBgFg::startRangingInBackground() {
             debug({" ranging bg task has expery - stop ranging"}, "startRangingInBackground()", __LINE__);
             // A manager that is gone ended its task on destruction.
             if (auto self = weakSelf.lock()) {
-                const auto identifier = taskCell->load();
-                self->synchroQueue_->sync([&] { self->backgroundTaskExpired(identifier); });
+                // Read on the queue: the block that began the task has stored
+                // its identifier by then.
+                self->synchroQueue_->sync([&] { self->backgroundTaskExpired(taskCell->load()); });
             }
         });
         taskCell->store(bgTaskIdentifier_);
