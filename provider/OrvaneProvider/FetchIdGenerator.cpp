@@ -2,11 +2,13 @@
 
 #include "common/OrvaneCommon/DispatchQueueUtils.hpp"
 #include "common/OrvaneCommon/NumberUtils.hpp"
+#include "common/OrvaneCommon/TimeProviderRelative.hpp"
 
 namespace orvane {
 
 FetchIdGenerator::FetchIdGenerator(std::shared_ptr<TimeProvider> timeProvider)
-    : timeProvider_(std::move(timeProvider)), synchroQueue_(DispatchQueueUtils::userInitiated()) {}
+    : timeProvider_(timeProvider ? std::move(timeProvider) : std::make_shared<TimeProviderRelative>()),
+      synchroQueue_(DispatchQueueUtils::userInitiated()) {}
 
 std::string FetchIdGenerator::generateId() {
     return synchroQueue_->syncResult([this] {

@@ -14,8 +14,8 @@ namespace orvane {
 // clock value ("12.5-0", "12.5-1", then "13.0-1": the counter is never reset).
 class FetchIdGenerator {
 public:
-    // On the DispatchQueueUtils.userInitiated queue.
-    // REQUIRES: timeProvider is not null.
+    // On the DispatchQueueUtils.userInitiated queue, with the given clock
+    // (null: the platform's relative clock).
     explicit FetchIdGenerator(std::shared_ptr<TimeProvider> timeProvider);
 
     std::int64_t getCount() const { return count_; }

@@ -11,7 +11,7 @@ ProviderCallErrorLimiterDefault::ProviderCallErrorLimiterDefault(std::shared_ptr
     : providerErrorLimiters_{
           {0, 5}, {2, 31}, {3, 152}, {5, 606}, {8, 2200}, {9, 3600},
       },
-      timeProvider_(std::move(timeProvider)) {}
+      timeProvider_(timeProvider ? std::move(timeProvider) : std::make_shared<TimeProviderAbsolute>()) {}
 
 double ProviderCallErrorLimiterDefault::getWaitingTime() {
     return nextTimeToCallProvider_ - timeProvider_->getTime();

@@ -27,7 +27,7 @@ public:
 
     // On the wall clock.
     ProviderCallErrorLimiterDefault();
-    // REQUIRES: timeProvider is not null.
+    // On the given clock (null: the wall clock).
     explicit ProviderCallErrorLimiterDefault(std::shared_ptr<TimeProvider> timeProvider);
 
     std::int64_t getCurrentPosition() const { return currentPosition_; }

@@ -141,12 +141,17 @@ TEST_F(ContextErasersTest, WeakDelegateWrapperDoesNotKeepItsListenerAlive) {
                          true);
     EXPECT_EQ(listener->flags.size(), 1u);
 
-    auto onlyWeak = AnyContextDelegate<MotionContext>::weak(std::make_shared<providertest::RecordingContextDelegate>());
-    // Its listener is gone: the call does nothing.
-    onlyWeak.onContextUpdate(AnyContextProvider<MotionContext>(std::make_shared<FakeContextProvider>()),
-                             motionContext(), true);
     listener.reset();
     EXPECT_FALSE(watch.expired()); // `strong` still holds it
+
+    auto alone = std::make_shared<providertest::RecordingContextDelegate>();
+    std::weak_ptr<providertest::RecordingContextDelegate> watchAlone = alone;
+    auto onlyWeak = AnyContextDelegate<MotionContext>::weak(alone);
+    alone.reset();
+    EXPECT_TRUE(watchAlone.expired()); // the weak wrapper let it go
+    // Its listener is gone: the call does nothing (and does not crash).
+    onlyWeak.onContextUpdate(AnyContextProvider<MotionContext>(std::make_shared<FakeContextProvider>()),
+                             motionContext(), true);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "provider/OrvaneProvider/FetchIdGenerator.hpp"
 #include "provider/OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
 #include "provider/OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
+#include "provider/OrvaneProvider/model/PlaceCacheInfo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,19 @@ TEST(ProviderCallErrorLimiterTest, SuccessAndResetFreeTheLimiter) {
     EXPECT_EQ(limiter.getCurrentPosition(), 0);
     limiter.addError();
     EXPECT_EQ(limiter.getWaitingTime(), 5);
+}
+
+TEST(ProviderCallErrorLimiterTest, ANullClockFallsBackToTheWallClock) {
+    platform::sim::World world;
+    world.advance(100);
+    ProviderCallErrorLimiterDefault limiter(nullptr);
+    limiter.addError();
+    EXPECT_EQ(limiter.getWaitingTime(), 5);
+    FetchIdGenerator generator(nullptr);
+    EXPECT_FALSE(generator.generateId().empty());
+    orvane::PlaceCacheInfo entry(nullptr);
+    entry.updateNextUpdateTime();
+    EXPECT_FALSE(entry.isTimeToUpdate());
 }
 
 TEST(ProviderCallErrorLimiterTest, EmptyLimiterNeverHoldsCallsBack) {

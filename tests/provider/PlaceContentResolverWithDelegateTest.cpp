@@ -184,6 +184,29 @@ TEST_F(PlaceContentResolverWithDelegateTest, AnAnswerBeforeAnyResolutionOnlyWarn
     EXPECT_EQ(capture->matching("PlaceContentResolverWithDelegate onReceive")[0].function, "onReceive()");
 }
 
+TEST_F(PlaceContentResolverWithDelegateTest, LogLinesCarryTheirSourceAndSignature) {
+    orvane::ScopedLogCapture capture;
+    registered();
+    resolver->resolve(places({"a"}));                        // in progress
+    answer(0, {content("a", "ua")});                         // re-resolution: notifyDelegates
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"PlaceContentResolverWithDelegate resolve", "resolve(places:)"},
+        {"PlaceContentResolverWithDelegate onResolve", "onResolve(resolverInfo:)"},
+        {"PlaceContentResolverWithDelegate notifyDelegatesInProgress", "notifyDelegatesInProgress()"},
+        {"PlaceContentResolverWithDelegate onReceive", "onReceive()"},
+        {"PlaceContentResolverWithDelegate notifyDelegates", "notifyDelegates(resolverInfo:)"},
+    };
+    for (const auto& [text, function] : expected) {
+        const auto lines = capture->matching(text);
+        ASSERT_FALSE(lines.empty()) << text;
+        const auto& line = lines.back();
+        EXPECT_EQ(line.message(), text);
+        EXPECT_EQ(line.level, orvane::LogLevel::debug) << text;
+        EXPECT_EQ(line.file, "provider/OrvaneProvider/PlaceContentResolverWithDelegate") << text;
+        EXPECT_EQ(line.function, function) << text;
+    }
+}
+
 // An entry dropped while its fetch was pending is re-created by the
 // re-resolution that follows an answer, without a provider call; it must be
 // asked at the next resolution.

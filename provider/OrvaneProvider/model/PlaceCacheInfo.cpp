@@ -6,7 +6,8 @@ namespace orvane {
 
 PlaceCacheInfo::PlaceCacheInfo() : PlaceCacheInfo(std::make_shared<TimeProviderAbsolute>()) {}
 
-PlaceCacheInfo::PlaceCacheInfo(std::shared_ptr<TimeProvider> timeProvider) : timeProvider_(std::move(timeProvider)) {}
+PlaceCacheInfo::PlaceCacheInfo(std::shared_ptr<TimeProvider> timeProvider)
+    : timeProvider_(timeProvider ? std::move(timeProvider) : std::make_shared<TimeProviderAbsolute>()) {}
 
 bool PlaceCacheInfo::isTimeToUpdate() const {
     return nextUpdateTime_ < timeProvider_->getTime();

@@ -17,7 +17,7 @@ class PlaceCacheInfo {
 public:
     // Status inProgress, no contents, due at once, on the wall clock.
     PlaceCacheInfo();
-    // The same on the given clock. REQUIRES: timeProvider is not null.
+    // The same on the given clock (null: the wall clock).
     explicit PlaceCacheInfo(std::shared_ptr<TimeProvider> timeProvider);
 
     double getCacheDelay() const { return cacheDelay_; }
