@@ -1,0 +1,47 @@
+#include "examples/host/Account.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace host {
+
+Account::Account(std::ostream& out, Format format, std::function<double()> now)
+    : out_(out), format_(format), now_(std::move(now)) {}
+
+void Account::record(std::string_view kind, const std::string& message, const nlohmann::ordered_json& fields) {
+    ++counts_[std::string(kind)];
+    // Virtual time adds up in binary fractions: show it to the millisecond.
+    const double t = std::round(now_() * 1000.0) / 1000.0;
+    if (format_ == Format::text) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[%9.3f] ", t);
+        std::string kindText(kind);
+        if (kindText.size() < 9) kindText.resize(9, ' ');
+        // Control characters from a scenario's texts would act on the terminal.
+        std::string shown = message;
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        }
+        out_ << stamp << kindText << ' ' << shown << '\n';
+        return;
+    }
+    nlohmann::ordered_json line;
+    line["t"] = t;
+    line["kind"] = kind;
+    line["message"] = message;
+    if (fields.is_object()) {
+        for (const auto& [key, value] : fields.items()) {
+            // The line's own members are not for fields to change.
+            if (key != "t" && key != "kind" && key != "message") line[key] = value;
+        }
+    }
+    // Replace invalid UTF-8 rather than fail: messages may quote outside text.
+    out_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+std::size_t Account::count(const std::string& kind) const {
+    auto it = counts_.find(kind);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+} // namespace host

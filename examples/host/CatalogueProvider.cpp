@@ -1,0 +1,119 @@
+#include "examples/host/CatalogueProvider.hpp"
+
+#include "common/OrvaneCommon/ErrorProviderInfo.hpp"
+#include "common/OrvaneCommon/NumberUtils.hpp"
+#include "examples/host/HostPlaceContent.hpp"
+#include "platform/Clock.hpp"
+#include "platform/Platform.hpp"
+#include "provider/OrvaneProvider/context/model/motion/MotionProba.hpp"
+#include "provider/OrvaneProvider/context/model/motion/MotionType.hpp"
+
+namespace host {
+namespace {
+
+double wallClock() {
+    auto services = platform::services();
+    return services && services->clock ? services->clock->now() : 0.0;
+}
+
+std::string contextText(const std::shared_ptr<orvane::GlobalContext>& context) {
+    if (!context || !context->getMotion() || !context->getMotion()->getMostProbable()) return "no motion";
+    const auto& proba = context->getMotion()->getMostProbable();
+    return orvane::toRawValue(proba->getType()) + " " + orvane::NumberUtils::doubleText(proba->getProba()) + "%";
+}
+
+} // namespace
+
+CatalogueProvider::CatalogueProvider(std::shared_ptr<const Catalogue> catalogue, double latency,
+                                     std::shared_ptr<Account> account)
+    : catalogue_(std::move(catalogue)),
+      latency_(latency),
+      account_(std::move(account)),
+      queue_(orvane::DispatchQueue::create("host.catalogueProvider")) {}
+
+void CatalogueProvider::fetchContent(const std::string& fetchId, const std::vector<orvane::PlacePtr>& places,
+                                     const std::shared_ptr<orvane::GlobalContext>& context,
+                                     const std::shared_ptr<orvane::Receiver>& receiver) {
+    ++fetches_;
+    std::string names;
+    nlohmann::ordered_json described = nlohmann::ordered_json::array();
+    for (const auto& place : places) {
+        if (!place) continue;
+        names += (names.empty() ? "" : ", ") + catalogue_->label(*place);
+        described.push_back(catalogue_->describe(*place));
+    }
+    const Failure failure = currentFailure();
+    account_->record("provider",
+                     "fetch " + fetchId + " for " + std::to_string(places.size()) + " place" +
+                         (places.size() == 1 ? "" : "s") + ": " + names + " [" + contextText(context) + "]",
+                     {{"action", "fetch"}, {"fetchId", fetchId}, {"places", described}, {"context", contextText(context)}});
+    const double requestTime = wallClock();
+    std::weak_ptr<orvane::Receiver> weakReceiver = receiver;
+    queue_->asyncAfter(latency_, [this, fetchId, places, failure, requestTime, weakReceiver] {
+        answer(fetchId, places, failure, requestTime, weakReceiver);
+    });
+}
+
+void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orvane::PlacePtr>& places,
+                               Failure failure, double requestTime, const std::weak_ptr<orvane::Receiver>& receiver) {
+    auto target = receiver.lock();
+    if (!target) {
+        account_->record("provider", "answer to fetch " + fetchId + " dropped: the resolver is gone",
+                         {{"action", "dropped"}, {"fetchId", fetchId}});
+        return;
+    }
+    if (failure != Failure::none) {
+        ++errors_;
+        const bool backend = failure == Failure::backend;
+        const orvane::ErrorProviderInfo info(backend ? orvane::ProviderStatus::backendError
+                                                     : orvane::ProviderStatus::networkError,
+                                             backend ? kBackendErrorCode : kNetworkErrorCode,
+                                             backend ? "Service Unavailable" : "The network connection was lost.");
+        account_->record("provider",
+                         "answer to fetch " + fetchId + ": " + (backend ? "back-end error " : "network error ") +
+                             std::to_string(info.code) + " \"" + info.message + "\"",
+                         {{"action", "error"},
+                          {"fetchId", fetchId},
+                          {"status", orvane::toString(info.status)},
+                          {"code", info.code},
+                          {"error", info.message}});
+        target->receiveError(fetchId, places, info, backend ? "HTTP 503" : "offline", requestTime);
+        return;
+    }
+
+    std::vector<orvane::PlaceContentPtr> contents;
+    std::vector<orvane::PlacePtr> unresolved;
+    nlohmann::ordered_json contentIds = nlohmann::ordered_json::array();
+    nlohmann::ordered_json unresolvedIds = nlohmann::ordered_json::array();
+    for (const auto& place : places) {
+        if (!place) continue;
+        const CatalogueEntry* entry = catalogue_->find(place->getId());
+        if (entry == nullptr || entry->contents.empty()) {
+            unresolved.push_back(place);
+            unresolvedIds.push_back(place->getId());
+            continue;
+        }
+        for (const auto& content : entry->contents) {
+            contents.push_back(std::make_shared<HostPlaceContent>(content.id, entry->placeId, content.title,
+                                                                  content.message, content.url));
+            contentIds.push_back(content.id);
+        }
+    }
+    account_->record("provider",
+                     "answer to fetch " + fetchId + ": " + std::to_string(contents.size()) + " content" +
+                         (contents.size() == 1 ? "" : "s") + ", " + std::to_string(unresolved.size()) +
+                         " place" + (unresolved.size() == 1 ? "" : "s") + " without content",
+                     {{"action", "answer"}, {"fetchId", fetchId}, {"contents", contentIds}, {"unresolved", unresolvedIds}});
+    target->receiveUpdate(fetchId, contents, unresolved);
+}
+
+void CatalogueProvider::failFor(Failure failure, double seconds) {
+    failure_ = failure;
+    failureEnds_ = wallClock() + seconds;
+}
+
+CatalogueProvider::Failure CatalogueProvider::currentFailure() const {
+    return failure_ != Failure::none && wallClock() < failureEnds_ ? failure_ : Failure::none;
+}
+
+} // namespace host

@@ -1,0 +1,422 @@
+#include "examples/host/HostApp.hpp"
+
+#include "beacondetection/OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
+#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BeaconDetectionParameters.hpp"
+#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "common/OrvaneCommon/AnyDetectionManager.hpp"
+#include "common/OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
+#include "common/OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
+#include "common/OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
+#include "common/OrvaneCommon/DataHolderUserDefaults.hpp"
+#include "common/OrvaneCommon/NumberUtils.hpp"
+#include "common/OrvaneCommon/PlaceBeacon.hpp"
+#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "examples/host/AccountLogSink.hpp"
+#include "examples/host/HostPlaceLocation.hpp"
+#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
+#include "provider/OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
+#include "provider/OrvaneProvider/context/AnyContextDelegate.hpp"
+#include "provider/OrvaneProvider/context/model/ContextParameters.hpp"
+#include "provider/OrvaneProvider/context/model/motion/MotionParameters.hpp"
+
+#include <algorithm>
+#include <any>
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+// The kit is given this much virtual time after the last event to finish
+// what it started.
+constexpr double kDrainSeconds = 3600.0;
+// A world that runs more tasks than this never rests: the run is stopped.
+constexpr std::size_t kMaxTasks = 5'000'000;
+
+std::string text(double value) { return orvane::NumberUtils::doubleText(value); }
+
+std::string onOff(bool value) { return value ? "on" : "off"; }
+
+platform::AuthorizationStatus authorization(const std::string& name) {
+    if (name == "notDetermined") return platform::AuthorizationStatus::notDetermined;
+    if (name == "restricted") return platform::AuthorizationStatus::restricted;
+    if (name == "denied") return platform::AuthorizationStatus::denied;
+    if (name == "authorizedWhenInUse") return platform::AuthorizationStatus::authorizedWhenInUse;
+    return platform::AuthorizationStatus::authorizedAlways;
+}
+
+platform::Beacon platformBeacon(const RangedBeacon& seen) {
+    platform::Beacon beacon;
+    beacon.proximityUUID = platform::Uuid::parse(seen.uuid).value_or(platform::Uuid());
+    beacon.major = seen.major;
+    beacon.minor = seen.minor;
+    beacon.rssi = seen.rssi;
+    beacon.accuracy = seen.accuracy;
+    // The platform's rough classes, by signal strength.
+    beacon.proximity = seen.rssi == 0     ? platform::Proximity::unknown
+                       : seen.rssi >= -55 ? platform::Proximity::immediate
+                       : seen.rssi >= -75 ? platform::Proximity::near
+                                          : platform::Proximity::far;
+    return beacon;
+}
+
+} // namespace
+
+HostApp::HostApp(const Scenario& scenario, std::ostream& out, Options options)
+    : scenario_(scenario),
+      account_(std::make_shared<Account>(out, options.format, [this] { return world_.elapsed(); })),
+      catalogue_(std::make_shared<Catalogue>(scenario.catalogue)) {
+    auto& logger = orvane::GlobalLogger::shared();
+    previousSink_ = logger.sink();
+    previousLevel_ = logger.minimumLevel();
+    logger.setSink(std::make_shared<AccountLogSink>(account_));
+    logger.setMinimumLevel(options.verbose ? orvane::LogLevel::debug : orvane::LogLevel::warning);
+    try {
+        wire();
+    } catch (...) {
+        // No destructor runs for a half-built app: put the logger back here.
+        logger.setSink(previousSink_);
+        logger.setMinimumLevel(previousLevel_);
+        throw;
+    }
+}
+
+HostApp::~HostApp() {
+    // The kit first (facades before what they were built on), then the logger.
+    geofences_.reset();
+    beaconDetection_.reset();
+    synchro_.reset();
+    chooser_.reset();
+    locationDispatcher_.reset();
+    locationManager_.reset();
+    placeDetection_.reset();
+    contextProvider_.reset();
+    motionActivityManager_.reset();
+    resolver_.reset();
+    observer_.reset();
+    provider_.reset();
+    auto& logger = orvane::GlobalLogger::shared();
+    logger.setSink(previousSink_);
+    logger.setMinimumLevel(previousLevel_);
+}
+
+std::string HostApp::regionLabel(const std::string& identifier) const {
+    const std::string root = orvane::BeaconRegionManager::kRegionRoot;
+    const std::string uuidPrefix = root + ".region.uuid.";
+    const std::string beaconPrefix = root + ".region.beacon.";
+    if (identifier.rfind(uuidPrefix, 0) == 0) return "UUID region " + identifier.substr(uuidPrefix.size());
+    if (identifier.rfind(beaconPrefix, 0) == 0) {
+        const std::string placeId = identifier.substr(beaconPrefix.size());
+        const CatalogueEntry* entry = catalogue_->find(placeId);
+        if (entry != nullptr && !entry->name.empty()) return "beacon region of " + entry->name;
+        return "beacon region " + placeId;
+    }
+    return "region " + identifier;
+}
+
+void HostApp::wire() {
+    const ScenarioSettings& settings = scenario_.settings;
+    auto services = world_.services();
+
+    // The application object the kit sees writes its background tasks to the
+    // account; the rest of the platform is the world's.
+    world_.application().setGrantsBackgroundTime(settings.grantsBackgroundTime);
+    application_ = std::make_shared<RecordingApplication>(services->application, account_);
+    auto hosted = std::make_shared<platform::Services>(*services);
+    hosted->application = application_;
+    platform::install(hosted);
+    if (settings.launchInBackground) {
+        world_.application().setApplicationState(platform::ApplicationState::background);
+    }
+
+    account_->record("host",
+                     "scenario \"" + scenario_.name + "\" from " + scenario_.source + ": " +
+                         std::to_string(catalogue_->size()) + " places in the catalogue, " +
+                         std::to_string(scenario_.timeline.size()) + " events",
+                     {{"scenario", scenario_.name}, {"source", scenario_.source}});
+    if (!scenario_.description.empty()) account_->record("note", scenario_.description);
+
+    // Place content resolution, with the host's provider.
+    provider_ = std::make_shared<CatalogueProvider>(catalogue_, settings.providerLatency, account_);
+    std::shared_ptr<orvane::ProviderCallErrorLimiter> limiter;
+    if (settings.providerBackoff) {
+        limiter = std::make_shared<orvane::ProviderCallErrorLimiterDefault>(
+            std::make_shared<orvane::TimeProviderAbsolute>());
+    }
+    resolver_ = orvane::PlaceContentResolverWithDelegate::create(provider_, limiter);
+    auto* simApplication = &world_.application();
+    observer_ = std::make_shared<KitObserver>(account_, catalogue_, [simApplication] {
+        return simApplication->applicationState() != platform::ApplicationState::background;
+    });
+    resolver_->setErrorProviderDelegate(observer_);
+    // Registered before the detection facade's mergers, so that a resolution
+    // reads before the contents it hands out.
+    resolver_->registerResolverDelegate(orvane::AnyResolverDelegate(observer_));
+
+    // Motion context: the resolver sends the latest one with each request.
+    motionActivityManager_ = std::make_shared<orvane::MotionActivityManager>();
+    contextProvider_ = orvane::GlobalContextProvider::create(std::make_shared<orvane::DataHolderUserDefaults>(),
+                                                             motionActivityManager_);
+    contextProvider_->registerContextDelegate(orvane::AnyContextDelegate<orvane::MotionContext>(resolver_));
+    contextProvider_->registerContextDelegate(orvane::AnyContextDelegate<orvane::MotionContext>(observer_));
+    contextProvider_->updateParameters(std::make_shared<orvane::ContextParameters>(
+        std::make_shared<orvane::MotionParameters>(settings.motionEnabled)));
+
+    // Place detection on the resolver.
+    placeDetection_ = std::make_shared<orvane::PlaceDetectionManager>(resolver_, application_);
+    placeDetection_->registerLiveEventListener(observer_);
+    placeDetection_->registerPlaceInProximity(orvane::AnyPlaceInProximityDelegate(observer_));
+    placeDetection_->registerInProximityInForeground(orvane::AnyInProximityInForegroundDelegate(observer_));
+    placeDetection_->registerInProximityInBackground(orvane::AnyInProximityInBackgroundDelegate(observer_));
+
+    // Beacon detection, added to place detection; its chooser hears the contents.
+    locationManager_ = std::make_shared<RecordingLocationManager>(
+        services->location, account_, [this](const std::string& identifier) { return regionLabel(identifier); });
+    locationDispatcher_ = orvane::LocationDispatcher::create(locationManager_);
+    chooser_ = std::make_shared<orvane::BeaconsToMonitorInBackgroundDefault>();
+    if (settings.backgroundSynchroDuration) {
+        synchro_ = std::make_shared<HostBackgroundSynchro>(*settings.backgroundSynchroDuration, account_);
+    }
+    beaconDetection_ = orvane::BeaconDetectionManager::create(
+        locationManager_, locationDispatcher_, orvane::AnyBeaconsToMonitorInBackground(chooser_), synchro_);
+    placeDetection_->addDetectionManager(orvane::AnyDetectionManager(beaconDetection_));
+    placeDetection_->registerInProximityInForeground(orvane::AnyInProximityInForegroundDelegate(chooser_));
+    placeDetection_->registerInProximityInBackground(orvane::AnyInProximityInBackgroundDelegate(chooser_));
+    locationDispatcher_->addDelegate(observer_);
+
+    // The host's own geofence detector.
+    geofences_ = std::make_shared<ScriptedDetectionManager>();
+    placeDetection_->addDetectionManager(orvane::AnyDetectionManager(geofences_));
+
+    std::string uuids;
+    for (const auto& uuid : settings.uuids) uuids += (uuids.empty() ? "" : ", ") + uuid;
+    account_->record(
+        "host",
+        "kit wired: beacons [" + (uuids.empty() ? std::string("none") : uuids) + "], list size " +
+            std::to_string(settings.listSize) + ", security delay " + text(settings.securityDelayBeforeDispatching) +
+            " s, scan in foreground " + onOff(settings.scanInForeground) + ", in background " +
+            onOff(settings.scanInBackground) + "; provider latency " + text(settings.providerLatency) +
+            " s, back-off " + onOff(settings.providerBackoff) + "; motion " + onOff(settings.motionEnabled),
+        {{"uuids", settings.uuids},
+         {"listSize", settings.listSize},
+         {"securityDelayBeforeDispatching", settings.securityDelayBeforeDispatching},
+         {"maxDelayToWaitBeforeStoppingRanging", settings.maxDelayToWaitBeforeStoppingRanging},
+         {"scanInForeground", settings.scanInForeground},
+         {"scanInBackground", settings.scanInBackground},
+         {"providerLatency", settings.providerLatency},
+         {"providerBackoff", settings.providerBackoff},
+         {"motionEnabled", settings.motionEnabled}});
+
+    // The relays begin with the state the application was launched in...
+    if (settings.launchInBackground) {
+        account_->record("app", "launched in the background", {{"state", "background"}});
+        placeDetection_->onAppInBackground();
+        contextProvider_->onAppInBackground();
+    } else {
+        account_->record("app", "launched in the foreground", {{"state", "foreground"}});
+        placeDetection_->onAppInForeground();
+        contextProvider_->onAppInForeground();
+    }
+    // Then the beacon settings: the ranging manager starts from the state it
+    // was told, so a launch in the background ranges nothing until a region
+    // event.
+    beaconDetection_->updateParameters(std::any(std::make_shared<orvane::BeaconDetectionParameters>(
+        settings.uuids, std::make_shared<orvane::BeaconsToMonitorParameters>(settings.listSize),
+        std::make_shared<orvane::BackgroundConsumerParameters>(settings.securityDelayBeforeDispatching,
+                                                               settings.maxDelayToWaitBeforeStoppingRanging),
+        std::make_shared<orvane::RangingManagerBgFgParameters>(settings.scanInForeground,
+                                                               settings.scanInBackground))));
+
+    tasksRun_ += world_.runUntilIdle();
+}
+
+void HostApp::moveTo(double at) {
+    const double now = world_.elapsed();
+    if (at > now) tasksRun_ += world_.advance(at - now);
+    tasksRun_ += world_.runUntilIdle();
+    if (tasksRun_ > kMaxTasks) {
+        throw std::runtime_error("the kit kept the world busy (more than " + std::to_string(kMaxTasks) +
+                                 " tasks); stopped at " + text(world_.elapsed()) + " s");
+    }
+}
+
+void HostApp::run() {
+    // Repeated ranging passes become one step each, in time order; steps of
+    // equal time keep the timeline's order.
+    struct Step {
+        double at;
+        std::size_t order;
+        const TimelineEvent* event;
+    };
+    std::vector<Step> steps;
+    for (const auto& event : scenario_.timeline) {
+        const int passes = event.type == EventType::rangeBeacons ? event.repeat : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            steps.push_back({event.at + pass * event.interval, steps.size(), &event});
+        }
+    }
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+
+    for (const auto& step : steps) {
+        moveTo(step.at);
+        lastEventAt_ = step.at;
+        if (step.event->type == EventType::rangeBeacons) {
+            rangeBeacons(*step.event);
+        } else {
+            perform(*step.event);
+        }
+        moveTo(step.at);
+    }
+
+    // Let the kit finish: answers still on their way, debounces, delays.
+    const double limit = lastEventAt_ + kDrainSeconds;
+    while (auto due = world_.nextDueTime()) {
+        if (*due > limit) break;
+        world_.runNext();
+        if (++tasksRun_ > kMaxTasks) {
+            throw std::runtime_error("the kit kept the world busy (more than " + std::to_string(kMaxTasks) +
+                                     " tasks); stopped at " + text(world_.elapsed()) + " s");
+        }
+    }
+    summarise();
+}
+
+void HostApp::rangeBeacons(const TimelineEvent& event) {
+    std::vector<platform::Beacon> visible;
+    std::string seen;
+    nlohmann::ordered_json described = nlohmann::ordered_json::array();
+    for (const auto& beacon : event.beacons) {
+        visible.push_back(platformBeacon(beacon));
+        const orvane::PlaceBeacon place(visible.back());
+        seen += (seen.empty() ? "" : ", ") + catalogue_->label(place);
+        described.push_back(catalogue_->describe(place));
+    }
+    const std::size_t heard = world_.location().rangeCycle(visible);
+    account_->record("world",
+                     "ranging pass sees " + (seen.empty() ? std::string("no beacon") : seen) +
+                         (heard == 0 ? " (no region is ranged: nobody hears it)" : ""),
+                     {{"action", "rangeBeacons"}, {"beacons", described}, {"rangedRegions", heard}});
+}
+
+void HostApp::perform(const TimelineEvent& event) {
+    auto& sim = world_.location();
+    switch (event.type) {
+        case EventType::foreground:
+            account_->record("app", "to the foreground", {{"state", "foreground"}});
+            world_.application().setApplicationState(platform::ApplicationState::active);
+            placeDetection_->onAppInForeground();
+            contextProvider_->onAppInForeground();
+            break;
+        case EventType::background:
+            account_->record("app", "to the background", {{"state", "background"}});
+            world_.application().setApplicationState(platform::ApplicationState::background);
+            placeDetection_->onAppInBackground();
+            contextProvider_->onAppInBackground();
+            break;
+        case EventType::enterRegion:
+        case EventType::exitRegion: {
+            const bool enter = event.type == EventType::enterRegion;
+            // Written first: the kit's reaction follows on this line.
+            account_->record("world",
+                             std::string(enter ? "the device enters the " : "the device leaves the ") +
+                                 regionLabel(event.regionIdentifier),
+                             {{"action", enter ? "enterRegion" : "exitRegion"}, {"region", event.regionIdentifier}});
+            const bool told = enter ? sim.enterRegion(event.regionIdentifier) : sim.exitRegion(event.regionIdentifier);
+            if (!told) {
+                account_->record("world", "not reported: the region is not monitored or location is not allowed",
+                                 {{"action", "notReported"}, {"region", event.regionIdentifier}});
+            }
+            break;
+        }
+        case EventType::motion: {
+            platform::MotionActivity activity;
+            activity.startDate = world_.now();
+            activity.stationary = event.activity == "stationary";
+            activity.walking = event.activity == "walking";
+            activity.running = event.activity == "running";
+            activity.automotive = event.activity == "automotive";
+            activity.cycling = event.activity == "cycling";
+            activity.unknown = event.activity == "unknown";
+            activity.confidence = event.confidence;
+            static const char* const confidences[] = {"low", "medium", "high"};
+            account_->record("world",
+                             "activity sample: " + event.activity + ", " + confidences[event.confidence] +
+                                 " confidence",
+                             {{"action", "motion"}, {"activity", event.activity}, {"confidence", event.confidence}});
+            if (!world_.motion().pushActivity(activity)) {
+                account_->record("world", "not delivered: no activity updates run", {{"action", "notDelivered"}});
+            }
+            break;
+        }
+        case EventType::providerFailure: {
+            const bool backend = event.failureKind == "backend";
+            account_->record("world",
+                             event.duration > 0 ? std::string(backend ? "the back end fails" : "the network is down") +
+                                                      " for " + text(event.duration) + " s"
+                                                : std::string("the provider works again"),
+                             {{"action", "providerFailure"}, {"failure", event.failureKind}, {"duration", event.duration}});
+            provider_->failFor(event.duration > 0 ? (backend ? CatalogueProvider::Failure::backend
+                                                             : CatalogueProvider::Failure::network)
+                                                  : CatalogueProvider::Failure::none,
+                               event.duration);
+            break;
+        }
+        case EventType::places: {
+            std::vector<orvane::PlacePtr> places;
+            std::string seen;
+            for (const auto& place : event.places) {
+                places.push_back(std::make_shared<HostPlaceLocation>(place.id, place.distance));
+                seen += (seen.empty() ? "" : ", ") + catalogue_->label(*places.back());
+            }
+            account_->record("world", "the host's geofence detector reports " + (seen.empty() ? "no place" : seen),
+                             {{"action", "places"}, {"places", places.size()}});
+            geofences_->report(places);
+            break;
+        }
+        case EventType::authorization:
+            account_->record("world", "location permission: " + event.authorization,
+                             {{"action", "authorization"}, {"status", event.authorization}});
+            sim.setAuthorizationStatus(authorization(event.authorization));
+            break;
+        case EventType::expireBackgroundTasks: {
+            account_->record("world", "the platform expires the open background tasks",
+                             {{"action", "expireBackgroundTasks"}});
+            world_.application().expireAllBackgroundTasks();
+            break;
+        }
+        case EventType::note:
+            account_->record("note", event.text);
+            break;
+        case EventType::rangeBeacons:
+            rangeBeacons(event);
+            break;
+        case EventType::advance:
+            break;
+    }
+}
+
+void HostApp::summarise() {
+    auto& sim = world_.location();
+    std::string monitored;
+    nlohmann::ordered_json regions = nlohmann::ordered_json::array();
+    for (const auto& region : sim.monitoredRegions()) {
+        monitored += (monitored.empty() ? "" : ", ") + regionLabel(region->identifier());
+        regions.push_back(region->identifier());
+    }
+    account_->record(
+        "summary",
+        "provider calls " + std::to_string(provider_->fetchCount()) + " (" + std::to_string(provider_->errorCount()) +
+            " failed); background tasks begun " + std::to_string(application_->begun()) + ", ended " +
+            std::to_string(application_->ended()) + ", still open " + std::to_string(application_->openTasks()) +
+            "; last resolution " + observer_->lastStatus() + "; monitored: " + (monitored.empty() ? "none" : monitored),
+        {{"providerCalls", provider_->fetchCount()},
+         {"providerErrors", provider_->errorCount()},
+         {"tasksBegun", application_->begun()},
+         {"tasksEnded", application_->ended()},
+         {"tasksOpen", application_->openTasks()},
+         {"strayTaskEnds", application_->strayEnds()},
+         {"lastStatus", observer_->lastStatus()},
+         {"monitoredRegions", regions},
+         {"rangedRegions", sim.rangedRegionCount()}});
+}
+
+} // namespace host

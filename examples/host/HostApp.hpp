@@ -1,0 +1,103 @@
+#pragma once
+
+#include "beacondetection/OrvaneBeaconDetection/BeaconDetectionManager.hpp"
+#include "beacondetection/OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
+#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "common/OrvaneCommon/LocationDispatcher.hpp"
+#include "common/OrvaneCommon/MotionActivityManager.hpp"
+#include "examples/host/Account.hpp"
+#include "examples/host/CatalogueProvider.hpp"
+#include "examples/host/HostBackgroundSynchro.hpp"
+#include "examples/host/KitObserver.hpp"
+#include "examples/host/RecordingApplication.hpp"
+#include "examples/host/RecordingLocationManager.hpp"
+#include "examples/host/Scenario.hpp"
+#include "examples/host/ScriptedDetectionManager.hpp"
+#include "placedetection/OrvaneDetection/PlaceDetectionManager.hpp"
+#include "platform/sim/World.hpp"
+#include "provider/OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "provider/OrvaneProvider/context/GlobalContextProvider.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace host {
+
+// A phone application hosting the kit, on a simulated world. Building it
+// builds the world (installed as the platform for the app's life) and wires
+// the kit as a host does:
+//  - the resolver (a PlaceContentResolverWithDelegate) over the catalogue
+//    provider, with the default back-off limiter or none, the host's
+//    error-provider delegate and its resolver delegate;
+//  - the global context provider over the device's activity service, with
+//    the resolver and the host as context listeners, and its settings;
+//  - the place detection facade on the resolver, with the host's live-event
+//    listener, its merged-places listener and its content consumers;
+//  - the beacon detection facade (over the host's location manager and
+//    dispatcher, the kit's chooser of beacons to monitor and, when the
+//    settings ask, the host's background synchronisation) and the host's
+//    geofence detector, both added to the place detection facade, the chooser
+//    registered as a content consumer of both states;
+//  - the beacon settings, then the relay of the launch state.
+// run() then plays the timeline on virtual time, as fast as the machine
+// goes, and writes the account.
+//
+// Not thread-safe: one thread builds, runs and destroys it. Only one HostApp
+// may live at a time (it installs the platform and the kit's log sink).
+class HostApp {
+public:
+    struct Options {
+        Account::Format format = Account::Format::text;
+        // Also write the kit's debug log lines into the account.
+        bool verbose = false;
+    };
+
+    HostApp(const Scenario& scenario, std::ostream& out, Options options);
+    ~HostApp();
+    HostApp(const HostApp&) = delete;
+    HostApp& operator=(const HostApp&) = delete;
+
+    // Plays the timeline, lets the kit finish what it started (up to an hour
+    // of virtual time after the last event) and writes a summary.
+    // Throws std::runtime_error when the kit never lets the world rest.
+    void run();
+
+    const Account& account() const { return *account_; }
+    const RecordingApplication& application() const { return *application_; }
+
+private:
+    void wire();
+    void perform(const TimelineEvent& event);
+    void moveTo(double at);
+    void rangeBeacons(const TimelineEvent& event);
+    void summarise();
+    std::string regionLabel(const std::string& identifier) const;
+
+    const Scenario& scenario_;
+    // The world outlives every kit object below it.
+    platform::sim::World world_;
+    const std::shared_ptr<Account> account_;
+    const std::shared_ptr<const Catalogue> catalogue_;
+    std::shared_ptr<orvane::LogSink> previousSink_;
+    orvane::LogLevel previousLevel_;
+    std::size_t tasksRun_ = 0;
+    double lastEventAt_ = 0;
+
+    std::shared_ptr<RecordingApplication> application_;
+    std::shared_ptr<CatalogueProvider> provider_;
+    std::shared_ptr<orvane::PlaceContentResolverWithDelegate> resolver_;
+    std::shared_ptr<KitObserver> observer_;
+    std::shared_ptr<orvane::MotionActivityManager> motionActivityManager_;
+    std::shared_ptr<orvane::GlobalContextProvider> contextProvider_;
+    std::shared_ptr<orvane::PlaceDetectionManager> placeDetection_;
+    std::shared_ptr<RecordingLocationManager> locationManager_;
+    std::shared_ptr<orvane::LocationDispatcher> locationDispatcher_;
+    std::shared_ptr<orvane::BeaconsToMonitorInBackgroundDefault> chooser_;
+    std::shared_ptr<HostBackgroundSynchro> synchro_;
+    std::shared_ptr<orvane::BeaconDetectionManager> beaconDetection_;
+    std::shared_ptr<ScriptedDetectionManager> geofences_;
+};
+
+} // namespace host

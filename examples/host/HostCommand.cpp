@@ -1,0 +1,72 @@
+#include "examples/host/HostCommand.hpp"
+
+#include "examples/host/DefaultScenario.hpp"
+#include "examples/host/HostApp.hpp"
+#include "examples/host/ScenarioLoader.hpp"
+
+#include <exception>
+#include <optional>
+
+namespace host {
+
+const char* HostCommand::usage() {
+    return "usage: orvane-host [--json] [--verbose] [SCENARIO.json]\n"
+           "       orvane-host --print-scenario\n"
+           "Plays a scenario (the built-in shopper's visit when no file is given) on a\n"
+           "simulated phone hosting the kit, and prints what the kit did.\n"
+           "  --json            one JSON object per line instead of text\n"
+           "  --verbose         also print the kit's debug log lines\n"
+           "  --print-scenario  print the built-in scenario, a starting point for your own\n"
+           "Exit codes: 0 success, 1 failure while running, 2 bad command line or scenario.\n";
+}
+
+int HostCommand::run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    try {
+        HostApp::Options options;
+        std::optional<std::string> file;
+        for (const auto& argument : arguments) {
+            if (argument == "--json") {
+                options.format = Account::Format::json;
+            } else if (argument == "--verbose") {
+                options.verbose = true;
+            } else if (argument == "--help" || argument == "-h") {
+                out << usage();
+                return kSuccess;
+            } else if (argument == "--print-scenario") {
+                out << DefaultScenario::text();
+                return kSuccess;
+            } else if (argument.size() > 1 && argument[0] == '-') {
+                err << "orvane-host: unknown option " << argument << "\n" << usage();
+                return kBadInput;
+            } else if (file) {
+                err << "orvane-host: one scenario file at most (got " << *file << " and " << argument << ")\n"
+                    << usage();
+                return kBadInput;
+            } else {
+                file = argument;
+            }
+        }
+
+        const ScenarioLoader::Result loaded =
+            file ? ScenarioLoader::loadFile(*file)
+                 : ScenarioLoader::parse(DefaultScenario::text(), DefaultScenario::kSource, ".");
+        if (!loaded.scenario) {
+            err << "orvane-host: " << loaded.error << "\n";
+            return kBadInput;
+        }
+        HostApp app(*loaded.scenario, out, options);
+        app.run();
+        out.flush();
+        return kSuccess;
+    } catch (const std::exception& error) {
+        out.flush();
+        err << "orvane-host: failure while running: " << error.what() << "\n";
+        return kRuntimeFailure;
+    } catch (...) {
+        out.flush();
+        err << "orvane-host: failure while running\n";
+        return kRuntimeFailure;
+    }
+}
+
+} // namespace host

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "common/OrvaneCommon/ErrorProviderDelegate.hpp"
+#include "common/OrvaneCommon/InProximityInBackgroundDelegate.hpp"
+#include "common/OrvaneCommon/InProximityInForegroundDelegate.hpp"
+#include "common/OrvaneCommon/LocationManagerDelegate.hpp"
+#include "common/OrvaneCommon/PlaceInProximityDelegate.hpp"
+#include "examples/host/Account.hpp"
+#include "examples/host/Catalogue.hpp"
+#include "placedetection/OrvaneDetection/LiveEventListener.hpp"
+#include "provider/OrvaneProvider/ResolverDelegate.hpp"
+#include "provider/OrvaneProvider/context/ContextDelegate.hpp"
+#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace host {
+
+// The host's listener of the kit: it registers where a host would (resolver
+// delegate, content consumer of both states, live-event listener, listener
+// of merged places, error-provider delegate, context listener, location
+// delegate) and writes what it hears to the account. Live events are
+// enriched as a host would: the application state and the latest motion
+// context.
+//
+// Threads: every callback on the thread that drives the world.
+class KitObserver final : public orvane::ResolverDelegate,
+                          public orvane::InProximityInForegroundDelegate,
+                          public orvane::InProximityInBackgroundDelegate,
+                          public orvane::LiveEventListener,
+                          public orvane::PlaceInProximityDelegate,
+                          public orvane::ErrorProviderDelegate,
+                          public orvane::ContextDelegate<orvane::MotionContext>,
+                          public orvane::LocationManagerDelegate {
+public:
+    // REQUIRES: account and catalogue are not null.
+    // `isForeground` tells the application's state, for live events.
+    KitObserver(std::shared_ptr<Account> account, std::shared_ptr<const Catalogue> catalogue,
+                std::function<bool()> isForeground);
+
+    // Resolutions.
+    void onResolvingInProgress() override;
+    void onResolve(const std::shared_ptr<orvane::ResolverInfo>& resolverInfo) override;
+    // Contents handed to consumers.
+    void proximityContentsInForeground(const std::vector<orvane::PlaceContentPtr>& contents) override;
+    void proximityContentsInBackground(const std::vector<orvane::PlaceContentPtr>& contents) override;
+    // Live events of each merge.
+    void onLiveEvents(const std::vector<orvane::LiveEventPtr>& events) override;
+    // Every merged, sorted list.
+    void placesInProximity(const std::vector<orvane::PlacePtr>& places) override;
+    // Provider failures and held-back calls.
+    void onProviderError(const std::string& providerName, int code, const std::string& message,
+                         const std::vector<orvane::PlacePtr>& places, const std::string& errorInfo,
+                         double requestTime) override;
+    // Motion contexts relayed by the global context provider.
+    void onContextUpdate(const orvane::AnyContextProvider<orvane::MotionContext>& contextProvider,
+                         const std::shared_ptr<orvane::MotionContext>& context, bool isNewState) override;
+    // Platform answers that no script line announces.
+    void locationManagerMonitoringDidFail(orvane::LocationManager& manager, const platform::RegionPtr& region,
+                                          const platform::LocationError& error) override;
+
+    // Last status seen by onResolve, as text ("none" before any).
+    const std::string& lastStatus() const { return lastStatus_; }
+
+private:
+    void contents(const char* state, const std::vector<orvane::PlaceContentPtr>& contents);
+    std::string placeList(const std::vector<orvane::PlacePtr>& places, nlohmann::ordered_json& described) const;
+
+    const std::shared_ptr<Account> account_;
+    const std::shared_ptr<const Catalogue> catalogue_;
+    const std::function<bool()> isForeground_;
+    std::shared_ptr<orvane::MotionContext> lastContext_;
+    std::string lastStatus_ = "none";
+};
+
+} // namespace host

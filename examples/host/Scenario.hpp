@@ -1,0 +1,111 @@
+#pragma once
+
+#include "examples/host/Catalogue.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The kit's settings that a scenario may give; every member has a default.
+struct ScenarioSettings {
+    // The application's state when the host starts: "foreground" or "background".
+    bool launchInBackground = false;
+    // Whether the platform grants background time (beginBackgroundTask).
+    bool grantsBackgroundTime = true;
+
+    // The beacon detection settings, under the keys of the kit's property list.
+    std::vector<std::string> uuids;
+    std::int64_t listSize = 3;
+    double securityDelayBeforeDispatching = 3.0;
+    double maxDelayToWaitBeforeStoppingRanging = 3.0;
+    bool scanInForeground = true;
+    bool scanInBackground = true;
+
+    // The content provider: seconds before it answers, and whether the
+    // resolver backs off after back-end errors (the default limiter) or never
+    // holds calls back.
+    double providerLatency = 0.5;
+    bool providerBackoff = true;
+
+    // Whether the motion context provider runs.
+    bool motionEnabled = true;
+
+    // When set, the host's background synchronisation runs before each
+    // background ranging period and takes this long.
+    std::optional<double> backgroundSynchroDuration;
+};
+
+// One beacon as the device sees it during a ranging pass.
+struct RangedBeacon {
+    std::string uuid;
+    std::uint16_t major = 0;
+    std::uint16_t minor = 0;
+    int rssi = 0;
+    double accuracy = -1.0;
+};
+
+// One place reported by the host's own geofence detector.
+struct DetectedPlace {
+    std::string id;
+    std::optional<double> distance;
+};
+
+enum class EventType {
+    foreground,
+    background,
+    enterRegion,
+    exitRegion,
+    rangeBeacons,
+    motion,
+    providerFailure,
+    places,
+    authorization,
+    expireBackgroundTasks,
+    note,
+    advance,
+};
+
+// "foreground", "background", "enterRegion", ...: the names used in scenario files.
+const char* eventTypeName(EventType type);
+
+// One event of the timeline. Only the members of its type are set.
+struct TimelineEvent {
+    double at = 0;
+    EventType type = EventType::advance;
+
+    // enterRegion / exitRegion: the platform region's identifier.
+    std::string regionIdentifier;
+    // rangeBeacons: the beacons of each pass, the number of passes and the
+    // seconds between two passes.
+    std::vector<RangedBeacon> beacons;
+    int repeat = 1;
+    double interval = 1.0;
+    // motion: the activity flag ("walking", ...) and the confidence (0 to 2).
+    std::string activity;
+    int confidence = 2;
+    // providerFailure: "backend" or "network", for `duration` seconds.
+    std::string failureKind;
+    double duration = 0;
+    // places: what the host's geofence detector reports.
+    std::vector<DetectedPlace> places;
+    // authorization: the platform's status name ("denied", ...).
+    std::string authorization;
+    // note: a line of the story.
+    std::string text;
+};
+
+// A scenario: a name, settings, a catalogue of contents and a timeline whose
+// times never go backwards.
+struct Scenario {
+    std::string name;
+    std::string description;
+    std::string source; // the file it came from, or "(built-in)"
+    ScenarioSettings settings;
+    Catalogue catalogue;
+    std::vector<TimelineEvent> timeline;
+};
+
+} // namespace host

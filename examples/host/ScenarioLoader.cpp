@@ -1,0 +1,541 @@
+#include "examples/host/ScenarioLoader.hpp"
+
+#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "common/OrvaneCommon/NumberUtils.hpp"
+#include "platform/Uuid.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <map>
+#include <sstream>
+
+namespace host {
+namespace {
+
+using json = nlohmann::json;
+
+// Scenario times and durations stay within this many seconds (11.5 days).
+constexpr double kMaxSeconds = 1.0e6;
+constexpr int kMaxRepeat = 10000;
+// Ranging passes of the whole timeline, repeats included.
+constexpr std::int64_t kMaxPasses = 1000000;
+constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
+const char* const kUuidExample = "\"B9407F30-F5F8-466E-AFF9-25556B57FE6D\"";
+
+struct BadInput {
+    std::string message;
+};
+
+// A JSON value and where it is: the file and the member path.
+struct Node {
+    const json& value;
+    std::string path;
+    const std::string& source;
+
+    Node child(const std::string& name) const { return {value.at(name), path.empty() ? name : path + "." + name, source}; }
+    Node element(std::size_t index) const { return {value.at(index), path + "[" + std::to_string(index) + "]", source}; }
+};
+
+[[noreturn]] void fail(const Node& node, const std::string& message) {
+    throw BadInput{node.source + ": " + (node.path.empty() ? "top level" : node.path) + ": " + message};
+}
+
+std::string shown(const json& value) {
+    switch (value.type()) {
+        case json::value_t::object: return "an object";
+        case json::value_t::array: return "a list";
+        case json::value_t::null: return "null";
+        default: break;
+    }
+    // A scalar: short, and safe to write out.
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > 60) text = text.substr(0, 57) + "...";
+    if (value.is_string()) return "the text " + text;
+    if (value.is_boolean()) return text;
+    return "the number " + text;
+}
+
+[[noreturn]] void expected(const Node& node, const std::string& what) {
+    fail(node, "expected " + what + ", found " + shown(node.value));
+}
+
+std::string quotedList(std::initializer_list<const char*> names) {
+    std::string text;
+    for (const char* name : names) text += std::string(text.empty() ? "" : ", ") + "\"" + name + "\"";
+    return text;
+}
+
+// Checks that `node` is an object whose members are all among `allowed`.
+void object(const Node& node, std::initializer_list<const char*> allowed, const std::string& what) {
+    if (!node.value.is_object()) expected(node, what);
+    for (const auto& [key, value] : node.value.items()) {
+        bool known = false;
+        for (const char* name : allowed) known = known || key == name;
+        if (!known) {
+            fail(node.child(key), "unknown member; expected one of " + quotedList(allowed));
+        }
+    }
+}
+
+bool has(const Node& node, const char* name) { return node.value.contains(name); }
+
+Node required(const Node& node, const char* name, const std::string& what) {
+    if (!has(node, name)) fail(node, "missing member \"" + std::string(name) + "\" (" + what + ")");
+    return node.child(name);
+}
+
+std::string text(const Node& node, bool allowEmpty = true) {
+    if (!node.value.is_string()) expected(node, "a text");
+    std::string value = node.value.get<std::string>();
+    if (!allowEmpty && value.empty()) expected(node, "a text that is not empty");
+    return value;
+}
+
+bool boolean(const Node& node) {
+    if (!node.value.is_boolean()) expected(node, "true or false");
+    return node.value.get<bool>();
+}
+
+double number(const Node& node, double min, double max, const std::string& what) {
+    if (!node.value.is_number()) expected(node, what);
+    const double value = node.value.get<double>();
+    if (!std::isfinite(value) || value < min || value > max) expected(node, what);
+    return value;
+}
+
+std::int64_t integer(const Node& node, std::int64_t min, std::int64_t max, const std::string& what) {
+    if (!node.value.is_number_integer()) expected(node, what);
+    const bool isUnsigned = node.value.is_number_unsigned();
+    if (isUnsigned && node.value.get<std::uint64_t>() > static_cast<std::uint64_t>(max)) expected(node, what);
+    const std::int64_t value = node.value.get<std::int64_t>();
+    if (value < min || value > max) expected(node, what);
+    return value;
+}
+
+std::string choice(const Node& node, std::initializer_list<const char*> names) {
+    const std::string what = "one of " + quotedList(names);
+    if (!node.value.is_string()) expected(node, what);
+    const std::string value = node.value.get<std::string>();
+    for (const char* name : names) {
+        if (value == name) return value;
+    }
+    expected(node, what);
+}
+
+const json& list(const Node& node, const std::string& what) {
+    if (!node.value.is_array()) expected(node, what);
+    return node.value;
+}
+
+platform::Uuid uuid(const Node& node) {
+    const std::string what = "a UUID such as " + std::string(kUuidExample);
+    if (!node.value.is_string()) expected(node, what);
+    auto parsed = platform::Uuid::parse(node.value.get<std::string>());
+    if (!parsed) expected(node, what);
+    return *parsed;
+}
+
+std::uint16_t beaconNumber(const Node& node) {
+    return static_cast<std::uint16_t>(integer(node, 0, 65535, "a whole number from 0 to 65535"));
+}
+
+std::string seconds(double value) { return orvane::NumberUtils::doubleText(value); }
+
+// ---------------------------------------------------------------- settings
+
+void readSettings(const Node& node, ScenarioSettings& settings) {
+    object(node, {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro"},
+           "an object of settings");
+    if (has(node, "launchState")) {
+        settings.launchInBackground = choice(node.child("launchState"), {"foreground", "background"}) == "background";
+    }
+    if (has(node, "grantsBackgroundTime")) settings.grantsBackgroundTime = boolean(node.child("grantsBackgroundTime"));
+    if (has(node, "beacons")) {
+        const Node beacons = node.child("beacons");
+        object(beacons,
+               {"uuids", "listSize", "securityDelayBeforeDispatching", "maxDelayToWaitBeforeStoppingRanging",
+                "scanInForeground", "scanInBackground"},
+               "an object of beacon settings");
+        if (has(beacons, "uuids")) {
+            const Node uuids = beacons.child("uuids");
+            list(uuids, "a list of UUIDs");
+            for (std::size_t i = 0; i < uuids.value.size(); ++i) {
+                uuid(uuids.element(i));
+                settings.uuids.push_back(uuids.value[i].get<std::string>());
+            }
+        }
+        if (has(beacons, "listSize")) {
+            settings.listSize = integer(beacons.child("listSize"), 0, 1000, "a whole number from 0 (no limit) to 1000");
+        }
+        const std::string delay = "a number of seconds from 0 to " + seconds(kMaxSeconds);
+        if (has(beacons, "securityDelayBeforeDispatching")) {
+            settings.securityDelayBeforeDispatching =
+                number(beacons.child("securityDelayBeforeDispatching"), 0, kMaxSeconds, delay);
+        }
+        if (has(beacons, "maxDelayToWaitBeforeStoppingRanging")) {
+            settings.maxDelayToWaitBeforeStoppingRanging =
+                number(beacons.child("maxDelayToWaitBeforeStoppingRanging"), 0, kMaxSeconds, delay);
+        }
+        if (has(beacons, "scanInForeground")) settings.scanInForeground = boolean(beacons.child("scanInForeground"));
+        if (has(beacons, "scanInBackground")) settings.scanInBackground = boolean(beacons.child("scanInBackground"));
+    }
+    if (has(node, "provider")) {
+        const Node provider = node.child("provider");
+        object(provider, {"latency", "backoff"}, "an object of provider settings");
+        if (has(provider, "latency")) {
+            settings.providerLatency =
+                number(provider.child("latency"), 0, 3600, "a number of seconds from 0 to 3600");
+        }
+        if (has(provider, "backoff")) settings.providerBackoff = boolean(provider.child("backoff"));
+    }
+    if (has(node, "motion")) {
+        const Node motion = node.child("motion");
+        object(motion, {"enabled"}, "an object of motion settings");
+        if (has(motion, "enabled")) settings.motionEnabled = boolean(motion.child("enabled"));
+    }
+    if (has(node, "backgroundSynchro")) {
+        const Node synchro = node.child("backgroundSynchro");
+        object(synchro, {"duration"}, "an object of background synchronisation settings");
+        settings.backgroundSynchroDuration =
+            number(required(synchro, "duration", "seconds the synchronisation takes"), 0, 3600,
+                   "a number of seconds from 0 to 3600");
+    }
+}
+
+// ---------------------------------------------------------------- catalogue
+
+void readCatalogue(const Node& node, Catalogue& catalogue) {
+    object(node, {"places"}, "a catalogue object with \"places\"");
+    const Node places = required(node, "places", "a list of places with their contents");
+    list(places, "a list of places with their contents");
+    std::map<std::string, std::string> contentPaths; // content id -> where first seen
+    for (std::size_t i = 0; i < places.value.size(); ++i) {
+        const Node place = places.element(i);
+        object(place, {"name", "placeId", "beacon", "contents"}, "a place object");
+        CatalogueEntry entry;
+        if (has(place, "name")) entry.name = text(place.child("name"));
+        if (has(place, "placeId") == has(place, "beacon")) {
+            fail(place, "expected exactly one of \"placeId\" (a place id) and \"beacon\" ({uuid, major, minor})");
+        }
+        if (has(place, "placeId")) {
+            entry.placeId = text(place.child("placeId"), false);
+        } else {
+            const Node beacon = place.child("beacon");
+            object(beacon, {"uuid", "major", "minor"}, "a beacon object {uuid, major, minor}");
+            const platform::Uuid id = uuid(required(beacon, "uuid", "the beacon's proximity UUID"));
+            const auto major = beaconNumber(required(beacon, "major", "the beacon's major"));
+            const auto minor = beaconNumber(required(beacon, "minor", "the beacon's minor"));
+            // The kit's id of a beacon place.
+            entry.placeId = id.uuidString() + "." + std::to_string(major) + "." + std::to_string(minor);
+        }
+        const Node contents = required(place, "contents", "a list of contents, possibly empty");
+        list(contents, "a list of contents");
+        for (std::size_t j = 0; j < contents.value.size(); ++j) {
+            const Node content = contents.element(j);
+            object(content, {"id", "title", "message", "url"}, "a content object");
+            CatalogueContent item;
+            item.id = text(required(content, "id", "the content's id"), false);
+            item.title = text(required(content, "title", "the content's title"));
+            if (has(content, "message")) item.message = text(content.child("message"));
+            if (has(content, "url")) item.url = text(content.child("url"));
+            const Node idNode = content.child("id");
+            auto [it, inserted] = contentPaths.emplace(item.id, idNode.path);
+            if (!inserted) fail(idNode, "content id \"" + item.id + "\" is already used at " + it->second);
+            entry.contents.push_back(std::move(item));
+        }
+        const std::string placeId = entry.placeId;
+        if (!catalogue.add(std::move(entry))) fail(place, "place \"" + placeId + "\" is already in the catalogue");
+    }
+}
+
+// ---------------------------------------------------------------- timeline
+
+const std::map<std::string, EventType>& eventTypes() {
+    static const std::map<std::string, EventType> types = [] {
+        std::map<std::string, EventType> map;
+        for (EventType type : {EventType::foreground, EventType::background, EventType::enterRegion,
+                               EventType::exitRegion, EventType::rangeBeacons, EventType::motion,
+                               EventType::providerFailure, EventType::places, EventType::authorization,
+                               EventType::expireBackgroundTasks, EventType::note, EventType::advance}) {
+            map.emplace(eventTypeName(type), type);
+        }
+        return map;
+    }();
+    return types;
+}
+
+std::string eventTypeList() {
+    std::string text;
+    for (EventType type : {EventType::foreground, EventType::background, EventType::enterRegion,
+                           EventType::exitRegion, EventType::rangeBeacons, EventType::motion,
+                           EventType::providerFailure, EventType::places, EventType::authorization,
+                           EventType::expireBackgroundTasks, EventType::note, EventType::advance}) {
+        text += std::string(text.empty() ? "" : ", ") + "\"" + eventTypeName(type) + "\"";
+    }
+    return text;
+}
+
+// The platform region that a region event names.
+std::string regionIdentifier(const Node& event, const ScenarioSettings& settings) {
+    const std::string root = orvane::BeaconRegionManager::kRegionRoot;
+    if (has(event, "identifier")) {
+        if (has(event, "uuid") || has(event, "major") || has(event, "minor")) {
+            fail(event, "expected either \"identifier\" or \"uuid\" (with \"major\" and \"minor\" for one beacon), "
+                        "not both");
+        }
+        return text(event.child("identifier"), false);
+    }
+    const Node uuidNode = required(event, "uuid", "the region's proximity UUID, or \"identifier\"");
+    const platform::Uuid id = uuid(uuidNode);
+    if (has(event, "major") != has(event, "minor")) {
+        fail(event, "expected both \"major\" and \"minor\" (a beacon's region) or neither (the UUID's region)");
+    }
+    if (has(event, "major")) {
+        const auto major = beaconNumber(event.child("major"));
+        const auto minor = beaconNumber(event.child("minor"));
+        return root + ".region.beacon." + id.uuidString() + "." + std::to_string(major) + "." + std::to_string(minor);
+    }
+    // The kit names a UUID region by the UUID text as configured.
+    std::string written = uuidNode.value.get<std::string>();
+    for (const auto& configured : settings.uuids) {
+        if (platform::Uuid::parse(configured) == id) return root + ".region.uuid." + configured;
+    }
+    return root + ".region.uuid." + written;
+}
+
+TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
+    if (!event.value.is_object()) expected(event, "an event object with \"at\" and \"type\"");
+    TimelineEvent result;
+    result.at = number(required(event, "at", "the event's time in seconds"), 0, kMaxSeconds,
+                       "a number of seconds from 0 to " + seconds(kMaxSeconds));
+    const Node typeNode = required(event, "type", "the event's type: one of " + eventTypeList());
+    if (!typeNode.value.is_string()) expected(typeNode, "one of " + eventTypeList());
+    auto found = eventTypes().find(typeNode.value.get<std::string>());
+    if (found == eventTypes().end()) expected(typeNode, "one of " + eventTypeList());
+    result.type = found->second;
+
+    switch (result.type) {
+        case EventType::foreground:
+        case EventType::background:
+        case EventType::expireBackgroundTasks:
+        case EventType::advance:
+            object(event, {"at", "type"}, "an event object");
+            break;
+        case EventType::enterRegion:
+        case EventType::exitRegion:
+            object(event, {"at", "type", "uuid", "major", "minor", "identifier"}, "an event object");
+            result.regionIdentifier = regionIdentifier(event, settings);
+            break;
+        case EventType::rangeBeacons: {
+            object(event, {"at", "type", "beacons", "repeat", "interval"}, "an event object");
+            const Node beacons = required(event, "beacons", "the list of beacons seen, possibly empty");
+            list(beacons, "a list of beacons {uuid, major, minor, rssi}");
+            for (std::size_t i = 0; i < beacons.value.size(); ++i) {
+                const Node beacon = beacons.element(i);
+                object(beacon, {"uuid", "major", "minor", "rssi", "accuracy"}, "a beacon object {uuid, major, minor, rssi}");
+                RangedBeacon seen;
+                uuid(required(beacon, "uuid", "the beacon's proximity UUID"));
+                seen.uuid = beacon.value["uuid"].get<std::string>();
+                seen.major = beaconNumber(required(beacon, "major", "the beacon's major"));
+                seen.minor = beaconNumber(required(beacon, "minor", "the beacon's minor"));
+                seen.rssi = static_cast<int>(integer(required(beacon, "rssi", "the signal strength in dBm"), -127, 0,
+                                                     "a signal strength in dBm, a whole number from -127 to 0"));
+                if (has(beacon, "accuracy")) {
+                    seen.accuracy = number(beacon.child("accuracy"), 0, 1000, "a distance in metres from 0 to 1000");
+                }
+                result.beacons.push_back(seen);
+            }
+            if (has(event, "repeat")) {
+                result.repeat = static_cast<int>(integer(event.child("repeat"), 1, kMaxRepeat,
+                                                         "a number of passes from 1 to " + std::to_string(kMaxRepeat)));
+            }
+            if (has(event, "interval")) {
+                result.interval = number(event.child("interval"), 0.001, 3600, "a number of seconds from 0.001 to 3600");
+            }
+            break;
+        }
+        case EventType::motion: {
+            object(event, {"at", "type", "activity", "confidence"}, "an event object");
+            result.activity = choice(required(event, "activity", "the activity the device reports"),
+                                     {"stationary", "walking", "running", "automotive", "cycling", "unknown"});
+            if (has(event, "confidence")) {
+                const std::string confidence = choice(event.child("confidence"), {"low", "medium", "high"});
+                result.confidence = confidence == "low" ? 0 : confidence == "medium" ? 1 : 2;
+            }
+            break;
+        }
+        case EventType::providerFailure:
+            object(event, {"at", "type", "kind", "duration"}, "an event object");
+            result.failureKind = choice(required(event, "kind", "\"backend\" or \"network\""), {"backend", "network"});
+            result.duration = number(required(event, "duration", "how many seconds the failure lasts"), 0,
+                                     kMaxSeconds, "a number of seconds from 0 to " + seconds(kMaxSeconds));
+            break;
+        case EventType::places: {
+            object(event, {"at", "type", "places"}, "an event object");
+            const Node places = required(event, "places", "the places the host's detector reports, possibly none");
+            list(places, "a list of places {id, distance}");
+            for (std::size_t i = 0; i < places.value.size(); ++i) {
+                const Node place = places.element(i);
+                object(place, {"id", "distance"}, "a place object {id, distance}");
+                DetectedPlace detected;
+                detected.id = text(required(place, "id", "the place's id"), false);
+                if (has(place, "distance")) {
+                    detected.distance = number(place.child("distance"), 0, 1.0e7, "a distance in metres from 0");
+                }
+                result.places.push_back(detected);
+            }
+            break;
+        }
+        case EventType::authorization:
+            object(event, {"at", "type", "status"}, "an event object");
+            result.authorization = choice(required(event, "status", "the location permission"),
+                                          {"notDetermined", "restricted", "denied", "authorizedAlways",
+                                           "authorizedWhenInUse"});
+            break;
+        case EventType::note:
+            object(event, {"at", "type", "text"}, "an event object");
+            result.text = text(required(event, "text", "a line of the story"));
+            break;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- files
+
+std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error) {
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        error = path.string() + ": cannot read: it is a folder";
+        return std::nullopt;
+    }
+    const auto size = std::filesystem::file_size(path, code);
+    if (code) {
+        error = path.string() + ": cannot read: " + code.message();
+        return std::nullopt;
+    }
+    if (size > kMaxFileBytes) {
+        error = path.string() + ": cannot read: larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path.string() + ": cannot read: cannot open the file";
+        return std::nullopt;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        error = path.string() + ": cannot read: read error";
+        return std::nullopt;
+    }
+    return buffer.str();
+}
+
+// The parser's text without its "[json.exception...] " tag, and with bytes
+// that a terminal would not show as text replaced by '?'.
+std::string parserText(const std::string& what, const std::string& preambleEnd) {
+    std::string detail = what;
+    if (auto end = detail.find(preambleEnd); end != std::string::npos) detail = detail.substr(end + preambleEnd.size());
+    for (char& c : detail) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f) c = '?';
+    }
+    return detail;
+}
+
+json parseJson(const std::string& text, const std::string& source) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& error) {
+        const auto [line, column] = ScenarioLoader::lineAndColumn(text, error.byte);
+        // After the parser's "parse error at line L, column C: " preamble.
+        throw BadInput{source + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                       ": not JSON: " + parserText(error.what(), ": ")};
+    } catch (const json::exception& error) {
+        // A number too large for a double, say: no position is known.
+        throw BadInput{source + ": not JSON: " + parserText(error.what(), "] ")};
+    }
+}
+
+} // namespace
+
+std::pair<std::size_t, std::size_t> ScenarioLoader::lineAndColumn(const std::string& text, std::size_t position) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    const std::size_t end = std::min(position == 0 ? 0 : position - 1, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+ScenarioLoader::Result ScenarioLoader::loadFile(const std::filesystem::path& path) {
+    std::string error;
+    auto text = readFile(path, error);
+    if (!text) return {std::nullopt, error};
+    return parse(*text, path.string(), path.parent_path());
+}
+
+ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std::string& source,
+                                             const std::filesystem::path& baseFolder) {
+    try {
+        const json document = parseJson(input, source);
+        const Node root{document, "", source};
+        object(root, {"name", "description", "settings", "catalogue", "timeline"},
+               "a scenario object with \"catalogue\" and \"timeline\"");
+        Scenario scenario;
+        scenario.source = source;
+        if (has(root, "name")) scenario.name = text(root.child("name"));
+        if (has(root, "description")) scenario.description = text(root.child("description"));
+        if (has(root, "settings")) readSettings(root.child("settings"), scenario.settings);
+
+        const Node catalogue = required(root, "catalogue", "the catalogue object, or the path of a catalogue file");
+        if (catalogue.value.is_string()) {
+            const std::string name = catalogue.value.get<std::string>();
+            if (name.empty()) expected(catalogue, "the path of a catalogue file");
+            std::filesystem::path path(name);
+            if (path.is_relative()) path = baseFolder / path;
+            std::string error;
+            auto catalogueText = readFile(path, error);
+            if (!catalogueText) fail(catalogue, error);
+            const json catalogueDocument = parseJson(*catalogueText, path.string());
+            readCatalogue(Node{catalogueDocument, "", path.string()}, scenario.catalogue);
+        } else {
+            readCatalogue(catalogue, scenario.catalogue);
+        }
+
+        const Node timeline = required(root, "timeline", "the list of events");
+        list(timeline, "a list of events");
+        std::int64_t passes = 0;
+        for (std::size_t i = 0; i < timeline.value.size(); ++i) {
+            const Node event = timeline.element(i);
+            TimelineEvent read = readEvent(event, scenario.settings);
+            if (read.type == EventType::rangeBeacons && (passes += read.repeat) > kMaxPasses) {
+                fail(event, "expected at most " + std::to_string(kMaxPasses) +
+                                " ranging passes in the whole timeline (repeats included)");
+            }
+            if (!scenario.timeline.empty() && read.at < scenario.timeline.back().at) {
+                fail(event.child("at"), "expected a time not before the previous event's (" +
+                                            seconds(scenario.timeline.back().at) + "), found " + seconds(read.at));
+            }
+            scenario.timeline.push_back(std::move(read));
+        }
+        return {std::move(scenario), ""};
+    } catch (const BadInput& bad) {
+        return {std::nullopt, bad.message};
+    } catch (const std::exception& error) {
+        // A check above missed something: still an error about the input, not a crash.
+        return {std::nullopt, source + ": cannot read the scenario: " + error.what()};
+    }
+}
+
+} // namespace host

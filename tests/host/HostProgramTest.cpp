@@ -1,0 +1,104 @@
+#include "HostTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int exitCodeOf(const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+TEST(HostProgramTest, TheProgramAnswersWithItsExitCodes) {
+    const std::string program = quoted(ORVANE_HOST_BINARY);
+    EXPECT_EQ(exitCodeOf(program), 0);
+    EXPECT_EQ(exitCodeOf(program + " --json"), 0);
+    EXPECT_EQ(exitCodeOf(program + " --bogus"), 2);
+
+    const fs::path bad = fs::temp_directory_path() / ("orvane-host-bad-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(bad) << R"({"catalogue": {"places": []}, "timeline": [{"at": 1, "type": "jump"}]})";
+    EXPECT_EQ(exitCodeOf(program + " " + quoted(bad.string())), 2);
+    fs::remove(bad);
+}
+
+// Every scenario shipped beside the program plays to the end, and each leaves
+// no background task open.
+TEST(HostProgramTest, TheShippedScenariosPlay) {
+    // What each scenario must show, beyond a clean run.
+    const std::map<std::string, std::vector<std::string>> expected{
+        {"foreground-network-outage.json",
+         {"network error -1009", "contents  to foreground consumers: coffee-refill"}},
+        {"backoff-escalation.json", {"held back 5.0 s more", "held back 31.0 s more", "[   40.600] contents  to foreground"}},
+        {"background-limits.json",
+         {"synchro   done", "expired #2 \"orvane.BeaconDetection.bgTask\"", "not reported: the region is not monitored",
+          "monitoring started: beacon region of Coffee bar"}},
+    };
+    std::size_t played = 0;
+    for (const auto& entry : fs::directory_iterator(ORVANE_HOST_SCENARIOS)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".json" || name.ends_with(".catalogue.json")) continue;
+        SCOPED_TRACE(name);
+        ++played;
+        const auto result = hosttest::run({entry.path().string()});
+        ASSERT_EQ(result.code, 0) << result.err;
+        EXPECT_NE(result.out.find("still open 0;"), std::string::npos);
+        EXPECT_EQ(result.out.find("stray end"), std::string::npos);
+        EXPECT_EQ(result.out.find("] log "), std::string::npos) << "the kit warned";
+        auto it = expected.find(name);
+        ASSERT_NE(it, expected.end()) << "a new scenario: say here what it shows";
+        for (const auto& text : it->second) EXPECT_NE(result.out.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(played, expected.size());
+}
+
+// The built-in scenario printed by --print-scenario is a valid scenario file.
+TEST(HostProgramTest, ThePrintedScenarioReadsBack) {
+    const auto printed = hosttest::run({"--print-scenario"});
+    ASSERT_EQ(printed.code, 0);
+    const fs::path file = fs::temp_directory_path() / ("orvane-host-printed-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << printed.out;
+    const auto fromFile = hosttest::run({file.string()});
+    const auto builtIn = hosttest::run({});
+    fs::remove(file);
+    ASSERT_EQ(fromFile.code, 0) << fromFile.err;
+    // The same account, but for the source named in the first line.
+    const auto a = hosttest::lines(fromFile.out);
+    const auto b = hosttest::lines(builtIn.out);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 1; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]);
+}
+
+} // namespace
+
+namespace {
+
+// The sample in the program's README is output of the built-in scenario.
+TEST(HostProgramTest, TheReadmeSampleIsRealOutput) {
+    std::ifstream readme(fs::path(ORVANE_HOST_SCENARIOS).parent_path() / "README.md");
+    ASSERT_TRUE(readme);
+    const auto account = hosttest::run({});
+    ASSERT_EQ(account.code, 0);
+    std::size_t checked = 0;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("[ ", 0) != 0 || line.find("] ") != 10) continue; // an account line
+        ++checked;
+        EXPECT_NE(account.out.find(line + "\n"), std::string::npos) << line;
+    }
+    EXPECT_GT(checked, 20u);
+}
+
+} // namespace

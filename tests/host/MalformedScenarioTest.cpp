@@ -1,0 +1,159 @@
+#include "HostTestSupport.hpp"
+
+#include "examples/host/ScenarioLoader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, removed after it.
+class MalformedScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / ("orvane-host-test-" + std::string(info->name()) + "-" +
+                                              std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string write(const std::string& name, const std::string& content) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    fs::path folder;
+};
+
+const std::string kEvents = R"("catalogue": {"places": []}, "timeline": )";
+
+struct Case {
+    const char* name;
+    std::string content;
+    std::string error; // after "orvane-host: <file>"
+};
+
+TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
+    const Case cases[] = {
+        {"not JSON", "hello", ":1:1: not JSON: syntax error while parsing value - invalid literal"},
+        {"empty file", "", ":1:1: not JSON: syntax error while parsing value - unexpected end of input"},
+        {"trailing comma", "{\n  \"catalogue\": {\"places\": []},\n  \"timeline\": [\n    {\"at\": 1, \"type\": \"foreground\",}\n  ]\n}\n",
+         ":4:36: not JSON: syntax error while parsing object key"},
+        {"unknown event", "{" + kEvents + R"([{"at": 1, "type": "foreground"}, {"at": 2, "type": "teleport"}]})",
+         R"(: timeline[1].type: expected one of "foreground", "background", "enterRegion")"},
+        {"time going backwards",
+         "{" + kEvents + R"([{"at": 1, "type": "note", "text": "a"}, {"at": 5, "type": "foreground"}, {"at": 2.5, "type": "background"}]})",
+         ": timeline[2].at: expected a time not before the previous event's (5.0), found 2.5"},
+        {"missing member", "{" + kEvents + R"([{"at": 1, "type": "rangeBeacons"}]})",
+         ": timeline[0]: missing member \"beacons\" (the list of beacons seen, possibly empty)"},
+        {"missing time", "{" + kEvents + R"([{"type": "foreground"}]})",
+         ": timeline[0]: missing member \"at\""},
+        {"missing catalogue", R"({"timeline": []})", ": top level: missing member \"catalogue\""},
+        {"unknown member", "{" + kEvents + R"([{"at": 1, "type": "foreground", "when": 3}]})",
+         ": timeline[0].when: unknown member; expected one of \"at\", \"type\""},
+        {"wrong type", "{" + kEvents + R"([{"at": "soon", "type": "foreground"}]})",
+         ": timeline[0].at: expected a number of seconds from 0 to 1000000.0, found the text \"soon\""},
+        {"bad uuid", R"({"settings": {"beacons": {"uuids": ["store"]}}, )" + kEvents + "[]}",
+         ": settings.beacons.uuids[0]: expected a UUID such as"},
+        {"fractional major",
+         "{" + kEvents + R"([{"at": 1, "type": "rangeBeacons", "beacons": [{"uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1.5, "minor": 1, "rssi": -60}]}]})",
+         ": timeline[0].beacons[0].major: expected a whole number from 0 to 65535, found the number 1.5"},
+        {"half a beacon region", "{" + kEvents + R"([{"at": 1, "type": "enterRegion", "uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1}]})",
+         ": timeline[0]: expected both \"major\" and \"minor\""},
+        {"place named twice",
+         R"({"catalogue": {"places": [{"placeId": "a", "beacon": {"uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1, "minor": 1}, "contents": []}]}, "timeline": []})",
+         ": catalogue.places[0]: expected exactly one of \"placeId\""},
+        {"content id used twice",
+         R"({"catalogue": {"places": [{"placeId": "a", "contents": [{"id": "x", "title": "A"}]}, {"placeId": "b", "contents": [{"id": "x", "title": "B"}]}]}, "timeline": []})",
+         ": catalogue.places[1].contents[0].id: content id \"x\" is already used at catalogue.places[0].contents[0].id"},
+        {"not an object", "[1, 2]", ": top level: expected a scenario object with \"catalogue\" and \"timeline\", found a list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("scenario.json", c.content);
+        const auto result = hosttest::run({path});
+        EXPECT_EQ(result.code, host::HostCommand::kBadInput);
+        EXPECT_EQ(result.out, "") << "nothing runs";
+        EXPECT_EQ(result.err.rfind("orvane-host: " + path + c.error, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.back(), '\n');
+    }
+}
+
+TEST_F(MalformedScenarioTest, ACatalogueFileIsReadBesideTheScenarioAndItsFaultsNameIt) {
+    const std::string catalogue = write("shop.catalogue.json", R"({"places": [{"placeId": "a", "contents": [{"id": 7, "title": "x"}]}]})");
+    const std::string scenario = write("shop.json", R"({"catalogue": "shop.catalogue.json", "timeline": []})");
+    auto result = hosttest::run({scenario});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err, "orvane-host: " + catalogue + ": places[0].contents[0].id: expected a text, found the number 7\n");
+
+    write("shop.json", R"({"catalogue": "missing.catalogue.json", "timeline": []})");
+    result = hosttest::run({scenario});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err.rfind("orvane-host: " + scenario + ": catalogue: " + (folder / "missing.catalogue.json").string() +
+                                   ": cannot read: ",
+                               0),
+              0u)
+        << result.err;
+
+    write("shop.catalogue.json", R"({"places": [{"placeId": "a", "contents": [{"id": "x", "title": "A"}]}]})");
+    write("shop.json", R"({"catalogue": "shop.catalogue.json", "timeline": [{"at": 0, "type": "places", "places": [{"id": "a"}]}]})");
+    result = hosttest::run({scenario});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("contents  to foreground consumers: x \"A\""), std::string::npos) << result.out;
+}
+
+TEST_F(MalformedScenarioTest, BadCommandLinesAndMissingFilesExitTwo) {
+    const auto cases = std::vector<std::pair<std::vector<std::string>, std::string>>{
+        {{"--bogus"}, "orvane-host: unknown option --bogus\nusage: "},
+        {{"a.json", "b.json"}, "orvane-host: one scenario file at most (got a.json and b.json)\n"},
+        {{(folder / "absent.json").string()}, "orvane-host: " + (folder / "absent.json").string() + ": cannot read: "},
+        {{folder.string()}, "orvane-host: " + folder.string() + ": cannot read: it is a folder\n"},
+    };
+    for (const auto& [arguments, error] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const auto result = hosttest::run(arguments);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err.rfind(error, 0), 0u) << result.err;
+    }
+    const auto help = hosttest::run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out, host::HostCommand::usage());
+}
+
+TEST(ScenarioLoaderTest, LineAndColumnCountFromOne) {
+    const std::string text = "ab\ncd\n\nef";
+    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 1), (std::pair<std::size_t, std::size_t>{1, 1}));
+    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 2), (std::pair<std::size_t, std::size_t>{1, 2}));
+    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 4), (std::pair<std::size_t, std::size_t>{2, 1}));
+    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 8), (std::pair<std::size_t, std::size_t>{4, 1}));
+    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 99), (std::pair<std::size_t, std::size_t>{4, 3}));
+    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 0), (std::pair<std::size_t, std::size_t>{1, 1}));
+}
+
+TEST(ScenarioLoaderTest, RegionEventsNameTheKitsRegions) {
+    const auto result = host::ScenarioLoader::parse(
+        R"({"settings": {"beacons": {"uuids": ["5a4bcfce-174e-4bac-a814-092e77f6b7e5"]}},
+            "catalogue": {"places": []},
+            "timeline": [{"at": 0, "type": "enterRegion", "uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5"},
+                         {"at": 0, "type": "exitRegion", "uuid": "5a4bcfce-174e-4bac-a814-092e77f6b7e5", "major": 1, "minor": 20},
+                         {"at": 0, "type": "exitRegion", "identifier": "elsewhere"}]})",
+        "inline", ".");
+    ASSERT_TRUE(result.scenario) << result.error;
+    const auto& timeline = result.scenario->timeline;
+    // A UUID region keeps the UUID as configured; a beacon's region uses the canonical form.
+    EXPECT_EQ(timeline[0].regionIdentifier, "com.tandrel.orvane.beacon.region.uuid.5a4bcfce-174e-4bac-a814-092e77f6b7e5");
+    EXPECT_EQ(timeline[1].regionIdentifier,
+              "com.tandrel.orvane.beacon.region.beacon.5A4BCFCE-174E-4BAC-A814-092E77F6B7E5.1.20");
+    EXPECT_EQ(timeline[2].regionIdentifier, "elsewhere");
+}
+
+} // namespace
