@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,10 +36,19 @@ public:
     // The stored JSON, or none when nothing (or something unreadable) is stored.
     virtual std::optional<nlohmann::json> loadCodableJson(const std::string& key) const = 0;
 
-    // Saves any type that nlohmann::json can encode (to_json).
+    // Saves any type that nlohmann::json can encode (to_json). A value whose
+    // encoding fails is not stored (one error is logged); what was stored
+    // before stays.
     template <typename T>
     void saveCodableObject(const std::string& key, const T& value) {
-        saveCodableJson(key, nlohmann::json(value));
+        nlohmann::json json;
+        try {
+            json = value;
+        } catch (const std::exception& e) {
+            logEncodingFailure(key, e.what());
+            return;
+        }
+        saveCodableJson(key, json);
     }
 
     // Loads a type that nlohmann::json can decode (from_json); none when
@@ -49,10 +59,13 @@ public:
         if (!json) return std::nullopt;
         try {
             return json->template get<T>();
-        } catch (const nlohmann::json::exception&) {
+        } catch (const std::exception&) {
             return std::nullopt;
         }
     }
+
+private:
+    static void logEncodingFailure(const std::string& key, const char* what);
 };
 
 } // namespace orvane

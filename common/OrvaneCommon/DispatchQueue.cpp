@@ -3,21 +3,53 @@
 #include "platform/Platform.hpp"
 #include "platform/TaskRunner.hpp"
 
-#include <algorithm>
 #include <vector>
 
 namespace orvane {
 namespace {
 
-// The queues whose work the calling thread is running, innermost last.
+// The queues whose work the calling thread is running, innermost last. A null
+// entry starts a run of async work, which runs for no caller: a search for the
+// current queues stops there (the simulated world runs a queue's due async
+// work nested inside another queue's sync call).
 thread_local std::vector<const DispatchQueue*> runningQueues;
 
+// Whether `queue` is in the current run of `queues` (from its last null entry on).
+bool inCurrentRun(const std::vector<const DispatchQueue*>& queues, const DispatchQueue* queue) {
+    for (auto it = queues.rbegin(); it != queues.rend() && *it != nullptr; ++it) {
+        if (*it == queue) return true;
+    }
+    return false;
+}
+
+// Marks `queue` as running on the calling thread for the life of the object.
 class RunningMark {
 public:
-    explicit RunningMark(const DispatchQueue* queue) { runningQueues.push_back(queue); }
-    ~RunningMark() { runningQueues.pop_back(); }
+    // Async work: a run of its own.
+    explicit RunningMark(const DispatchQueue* queue) : size_(runningQueues.size()) {
+        runningQueues.push_back(nullptr);
+        runningQueues.push_back(queue);
+    }
+    // A sync block. `caller` is the queue list of the thread that called sync
+    // and waits for the block: when that is another thread, the block runs for
+    // the caller's queues too, so a sync from the block back onto one of them
+    // runs inline instead of waiting for a queue that waits for the block.
+    RunningMark(const DispatchQueue* queue, const std::vector<const DispatchQueue*>& caller)
+        : size_(runningQueues.size()) {
+        if (&caller != &runningQueues) {
+            runningQueues.push_back(nullptr);
+            auto start = caller.end();
+            while (start != caller.begin() && *(start - 1) != nullptr) --start;
+            runningQueues.insert(runningQueues.end(), start, caller.end());
+        }
+        runningQueues.push_back(queue);
+    }
+    ~RunningMark() { runningQueues.resize(size_); }
     RunningMark(const RunningMark&) = delete;
     RunningMark& operator=(const RunningMark&) = delete;
+
+private:
+    const std::size_t size_;
 };
 
 } // namespace
@@ -61,14 +93,16 @@ void DispatchQueue::sync(const std::function<void()>& work) {
         work();
         return;
     }
-    runner_->runSync([this, &work] {
-        RunningMark mark(this);
+    // The caller's list stays as it is while the caller waits for the block.
+    const auto& caller = runningQueues;
+    runner_->runSync([this, &work, &caller] {
+        RunningMark mark(this, caller);
         work();
     });
 }
 
 bool DispatchQueue::isCurrent() const {
-    return std::find(runningQueues.begin(), runningQueues.end(), this) != runningQueues.end();
+    return inCurrentRun(runningQueues, this);
 }
 
 } // namespace orvane

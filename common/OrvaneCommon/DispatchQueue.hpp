@@ -22,12 +22,17 @@ namespace orvane {
 //  3. async never runs the work on the spot.
 //  4. sync waits for the work already due on the queue, then runs the block
 //     and returns. sync onto the queue that is running the caller runs the
-//     block inline: it never deadlocks.
+//     block inline: it never deadlocks. A sync block runs for its caller's
+//     queues too: work of queue A that syncs onto B, whose block syncs back
+//     onto A, runs that last block inline. (Two queues whose work syncs onto
+//     each other from async work still deadlock on threads.)
 //  5. A cancelled work item never runs.
 //  6. Destroying the queue drops the work that has not run yet.
 // Every operation may be called from any thread.
 class DispatchQueue {
 public:
+    // REQUIRES: the queue is the runner's only user (promise 6 comes from the
+    // runner's destruction).
     DispatchQueue(std::string label, std::shared_ptr<platform::TaskRunner> runner);
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
@@ -56,7 +61,8 @@ public:
         }
     }
 
-    // Whether the calling thread is running work of this queue.
+    // Whether the calling thread is running work of this queue, or a sync
+    // block called from such work.
     bool isCurrent() const;
     const std::string& label() const { return label_; }
 

@@ -29,16 +29,11 @@ void logError(const std::string& message, const char* function, int line) {
     GlobalLogger::shared().error({message}, kFile, function, line);
 }
 
-bool isPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 // The path of `fileName` in `folder` (application support when empty), or
 // none with one error logged.
 std::optional<std::filesystem::path> resolve(const std::string& fileName, const std::filesystem::path& folder,
                                              const char* function, int line) {
-    if (!isPlainName(fileName)) {
+    if (!FileUtils::isPlainFileName(fileName)) {
         logError("FileUtils - refused file name \"" + fileName + "\": not a plain file name", function, line);
         return std::nullopt;
     }
@@ -214,6 +209,11 @@ bool toJson(plist_t node, nlohmann::json& out, int depth) {
 
 } // namespace
 
+bool FileUtils::isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 bool FileUtils::saveToFileSync(const std::string& fileName, const platform::Bytes& data,
                                const std::filesystem::path& folder) {
     return save(fileName, reinterpret_cast<const char*>(data.data()), data.size(), folder);
@@ -266,7 +266,7 @@ std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, co
     auto warn = [&](const std::string& message) {
         GlobalLogger::shared().warning({"FileUtils - " + message}, kFile, function, __LINE__);
     };
-    if (!isPlainName(bundle) || !isPlainName(name)) {
+    if (!FileUtils::isPlainFileName(bundle) || !FileUtils::isPlainFileName(name)) {
         logError("FileUtils - refused property list \"" + name + "\" of bundle \"" + bundle + "\"", function,
                  __LINE__);
         return std::nullopt;

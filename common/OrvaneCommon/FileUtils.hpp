@@ -25,6 +25,10 @@ class FileUtils {
 public:
     FileUtils() = delete;
 
+    // Whether `name` names a file directly inside a folder: not empty, not
+    // "." or "..", and holding no '/' and no NUL character.
+    static bool isPlainFileName(const std::string& name);
+
     // Replaces the file by `data`: written to a temporary file in the same
     // folder, flushed and renamed over the file, mode 0600, so a crash leaves
     // the old file or the new one. Creates the folder when needed. Answers

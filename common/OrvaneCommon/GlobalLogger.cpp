@@ -71,10 +71,10 @@ void GlobalLogger::error(std::vector<std::string> items, std::string_view file, 
 
 void GlobalLogger::log(LogLevel level, std::vector<std::string>&& items, std::string_view file,
                        std::string_view function, int line) {
+    if (!isEnabled(level)) return;
     std::shared_ptr<LogSink> sink;
     {
         std::lock_guard lock(mutex_);
-        if (level < minimumLevel_) return;
         sink = sink_;
     }
     LogEntry entry{level, std::move(items), std::string(file), std::string(function), line};
@@ -84,18 +84,15 @@ void GlobalLogger::log(LogLevel level, std::vector<std::string>&& items, std::st
 }
 
 bool GlobalLogger::isEnabled(LogLevel level) const {
-    std::lock_guard lock(mutex_);
-    return level >= minimumLevel_;
+    return level >= minimumLevel_.load(std::memory_order_relaxed);
 }
 
 void GlobalLogger::setMinimumLevel(LogLevel level) {
-    std::lock_guard lock(mutex_);
-    minimumLevel_ = level;
+    minimumLevel_.store(level, std::memory_order_relaxed);
 }
 
 LogLevel GlobalLogger::minimumLevel() const {
-    std::lock_guard lock(mutex_);
-    return minimumLevel_;
+    return minimumLevel_.load(std::memory_order_relaxed);
 }
 
 void GlobalLogger::setSink(std::shared_ptr<LogSink> sink) {

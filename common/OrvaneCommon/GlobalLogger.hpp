@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,8 @@ public:
     void warning(std::vector<std::string> items, std::string_view file, std::string_view function, int line);
     void error(std::vector<std::string> items, std::string_view file, std::string_view function, int line);
 
+    // Whether lines of `level` reach the sink; lock-free, so a caller whose
+    // items are costly to build may ask first.
     bool isEnabled(LogLevel level) const;
     void setMinimumLevel(LogLevel level);
     LogLevel minimumLevel() const;
@@ -76,9 +79,10 @@ private:
     void log(LogLevel level, std::vector<std::string>&& items, std::string_view file, std::string_view function,
              int line);
 
+    // Read on every line, dropped ones included: no lock.
+    std::atomic<LogLevel> minimumLevel_{LogLevel::warning};
     mutable std::mutex mutex_;
-    std::shared_ptr<LogSink> sink_;
-    LogLevel minimumLevel_ = LogLevel::warning;
+    std::shared_ptr<LogSink> sink_; // guarded by mutex_
 };
 
 // Installs a capturing sink at debug level for the life of the object, then

@@ -1,5 +1,6 @@
 #include "common/OrvaneCommon/SQLiteOpenHelper.hpp"
 
+#include "common/OrvaneCommon/FileUtils.hpp"
 #include "common/OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Files.hpp"
 #include "platform/Platform.hpp"
@@ -12,11 +13,6 @@ namespace {
 
 constexpr const char* kSource = "common/OrvaneCommon/SQLiteOpenHelper";
 constexpr const char* kGetDatabase = "getDatabase()";
-
-bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
 
 void logError(const std::string& dbName, const std::string& what, int line) {
     GlobalLogger::shared().error({"SQLiteOpenHelper ", dbName, ": ", what}, kSource, kGetDatabase, line);
@@ -52,7 +48,7 @@ std::optional<std::filesystem::path> SQLiteOpenHelper::folder() const {
 std::shared_ptr<SQLiteDatabase> SQLiteOpenHelper::getDatabase() {
     std::lock_guard lock(mutex_);
     if (database_) return database_;
-    if (!isPlainFileName(dbName_)) {
+    if (!FileUtils::isPlainFileName(dbName_)) {
         logError(dbName_, "refused database name: it must be a plain file name", __LINE__);
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "platform/linux/ThreadedTaskRunner.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -31,10 +32,11 @@ ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
     : label_(std::move(label)), state_(std::make_shared<State>()), worker_(&ThreadedTaskRunner::loop, state_) {}
 
 ThreadedTaskRunner::~ThreadedTaskRunner() {
+    std::set<State::Entry> dropped; // destroyed outside the lock: a task's captures may post
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
-        state_->tasks.clear();
+        dropped.swap(state_->tasks);
     }
     state_->wake.notify_all();
     if (worker_.get_id() == std::this_thread::get_id()) {
@@ -45,10 +47,13 @@ ThreadedTaskRunner::~ThreadedTaskRunner() {
 }
 
 void ThreadedTaskRunner::post(double delaySeconds, Task task) {
+    // Longer delays (infinity included) wait this long: converting them to
+    // clock ticks would overflow.
+    constexpr double longestDelay = 1e9; // about 31 years
     auto due = std::chrono::steady_clock::now();
     if (delaySeconds > 0) {
         due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(delaySeconds));
+            std::chrono::duration<double>(std::min(delaySeconds, longestDelay)));
     }
     {
         std::lock_guard lock(state_->mutex);
@@ -76,8 +81,10 @@ void ThreadedTaskRunner::loop(std::shared_ptr<State> state) {
             continue;
         }
         auto first = state->tasks.begin();
-        if (first->due > std::chrono::steady_clock::now()) {
-            state->wake.wait_until(lock, first->due);
+        // A copy: the wait reads it again on waking, when the entry may be gone.
+        const auto due = first->due;
+        if (due > std::chrono::steady_clock::now()) {
+            state->wake.wait_until(lock, due);
             continue;
         }
         Task task = std::move(first->task);

@@ -18,7 +18,11 @@ public:
         if (auto s = scheduler_.lock()) s->post(id_, label_, delaySeconds, std::move(task));
     }
     void runSync(Task task) override {
-        if (auto s = scheduler_.lock()) s->runSync(id_, std::move(task));
+        if (auto s = scheduler_.lock()) {
+            s->runSync(id_, std::move(task));
+        } else {
+            task(); // the world is gone and nothing else runs: a sync block still runs
+        }
     }
     const std::string& label() const override { return label_; }
 

@@ -15,6 +15,8 @@ namespace platform::sim {
 // Tasks run only when the world is driven (runUntilIdle, advance), on the
 // driving thread, one at a time, ordered by due time then posting order.
 // So tasks of one runner never overlap, and neither do tasks of two runners.
+// Runners outlive the scheduler harmlessly: once it is gone, their posts are
+// dropped and their sync blocks run on the calling thread.
 class Scheduler final : public TaskRunnerFactory, public std::enable_shared_from_this<Scheduler> {
 public:
     explicit Scheduler(std::shared_ptr<VirtualClock> clock);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ std::size_t countAt(const orvane::CapturingLogSink& sink, LogLevel level) {
     for (const auto& entry : sink.entries()) count += entry.level == level ? 1 : 0;
     return count;
 }
+
+// A type whose encoding and decoding fail with exceptions of their own.
+struct Unencodable {};
+void to_json(nlohmann::json&, const Unencodable&) { throw std::runtime_error("no encoding"); }
+void from_json(const nlohmann::json&, Unencodable&) { throw std::out_of_range("no decoding"); }
 
 // Puts one value of every kind.
 void putEveryKind(orvane::DataHolder& holder) {
@@ -118,6 +124,13 @@ TEST(DataHolderUserDefaultsTest, CodableValuesAnswerNoneWhenTheTextDoesNotDecode
     EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
     EXPECT_EQ(holder.loadCodableObject<StringList>("com.tandrel.keyLiveEventHistory"),
               std::optional<StringList>({"a", "b"}));
+
+    // Nor does one whose own encoder throws; a decoder that throws answers none.
+    holder.saveCodableObject("com.tandrel.keyLiveEventHistory", Unencodable{});
+    EXPECT_EQ(countAt(*capture, LogLevel::error), 2u);
+    EXPECT_EQ(holder.loadCodableObject<StringList>("com.tandrel.keyLiveEventHistory"),
+              std::optional<StringList>({"a", "b"}));
+    EXPECT_FALSE(holder.loadCodableObject<Unencodable>("com.tandrel.keyLiveEventHistory").has_value());
 }
 
 TEST(DataHolderUserDefaultsTest, SuitesAreSeparateAndClearEmptiesOnlyItsStore) {

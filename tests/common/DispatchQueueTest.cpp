@@ -83,6 +83,22 @@ TEST_F(DispatchQueueTest, AsyncAfterRunsInDueOrderAtItsVirtualTimeAndNotBefore) 
     EXPECT_DOUBLE_EQ(world.elapsed(), 6.0);
 }
 
+TEST_F(DispatchQueueTest, RunNextJumpsToTheNextDueTimeAndRunsWhatIsDueThen) {
+    auto queue = DispatchQueue::create("q");
+    std::vector<std::pair<int, double>> runs;
+    queue->asyncAfter(3.0, [&] { runs.emplace_back(3, world.elapsed()); });
+    queue->asyncAfter(1.0, [&] { runs.emplace_back(1, world.elapsed()); });
+    queue->asyncAfter(1.0, [&] { runs.emplace_back(2, world.elapsed()); });
+    EXPECT_EQ(world.pendingTaskCount(), 3u);
+    EXPECT_TRUE(world.runNext());
+    EXPECT_EQ(runs, (std::vector<std::pair<int, double>>{{1, 1.0}, {2, 1.0}}));
+    EXPECT_TRUE(world.runNext());
+    EXPECT_EQ(runs.back(), std::make_pair(3, 3.0));
+    EXPECT_FALSE(world.runNext());
+    EXPECT_DOUBLE_EQ(world.elapsed(), 3.0);
+    EXPECT_EQ(world.pendingTaskCount(), 0u);
+}
+
 TEST_F(DispatchQueueTest, CancelledWorkItemNeverRuns) {
     auto queue = DispatchQueue::create("q");
     bool ran = false;
@@ -107,6 +123,29 @@ TEST_F(DispatchQueueTest, DestroyingAQueueDropsItsPendingWork) {
     EXPECT_EQ(world.pendingTaskCount(), 0u);
     world.advance(2.0);
     EXPECT_FALSE(ran);
+}
+
+TEST_F(DispatchQueueTest, AsyncWorkRunBeforeASyncBlockDoesNotRunForTheCaller) {
+    auto a = DispatchQueue::create("a");
+    auto b = DispatchQueue::create("b");
+    bool aCurrentInB = true;
+    bool bCurrentInSync = false;
+    b->async([&] { aCurrentInB = a->isCurrent(); });
+    a->sync([&] { b->sync([&] { bCurrentInSync = a->isCurrent() && b->isCurrent(); }); });
+    EXPECT_FALSE(aCurrentInB) << "b's queued work ran first, but not as a's";
+    EXPECT_TRUE(bCurrentInSync);
+}
+
+TEST(DispatchQueueAfterWorldTest, SyncStillRunsTheBlockOnceTheWorldIsGone) {
+    std::shared_ptr<DispatchQueue> queue;
+    {
+        platform::sim::World world;
+        queue = DispatchQueue::create("q");
+    }
+    bool ran = false;
+    queue->async([&] { ran = true; });
+    EXPECT_EQ(queue->syncResult([] { return 7; }), 7);
+    EXPECT_FALSE(ran) << "nothing drives async work any more";
 }
 
 TEST_F(DispatchQueueTest, SharedQueuesAreStablePerWorldAndRebuiltForANewOne) {
@@ -154,16 +193,39 @@ TEST(ThreadedDispatchQueueTest, WorkOnOneQueueNeverOverlapsAndSyncReentryDoesNot
     EXPECT_EQ(overlaps.load(), 0);
 }
 
-TEST(ThreadedDispatchQueueTest, CancelledDelayedItemNeverRuns) {
+TEST(ThreadedDispatchQueueTest, ItemCancelledBeforeItsTurnNeverRuns) {
     DispatchQueue queue("threaded", std::make_shared<platform::linuxos::ThreadedTaskRunner>("threaded"));
+    std::promise<void> gate;
+    queue.async([opened = gate.get_future().share()] { opened.wait(); }); // holds the queue
     std::atomic<bool> ran{false};
-    auto item = queue.asyncAfter(0.05, [&] { ran = true; });
+    auto item = queue.asyncAfter(0, [&] { ran = true; });
     item->cancel();
-    // A later item with a longer delay runs after the cancelled one was due.
-    std::promise<void> done;
-    queue.asyncAfter(0.1, [&] { done.set_value(); });
-    done.get_future().wait();
+    gate.set_value();
+    queue.sync([] {});
     EXPECT_FALSE(ran.load());
+}
+
+TEST(ThreadedDispatchQueueTest, ASyncBlockMaySyncBackOntoTheQueueThatWaitsForIt) {
+    DispatchQueue a("a", std::make_shared<platform::linuxos::ThreadedTaskRunner>("a"));
+    DispatchQueue b("b", std::make_shared<platform::linuxos::ThreadedTaskRunner>("b"));
+    bool innerRan = false;
+    bool bothCurrent = false;
+    std::atomic<bool> aCurrentInAsync{true};
+    a.async([&] {
+        b.sync([&] {
+            a.sync([&] {
+                innerRan = true;
+                bothCurrent = a.isCurrent() && b.isCurrent();
+            });
+            b.async([&] { aCurrentInAsync = a.isCurrent(); }); // runs later, for no caller
+        });
+    });
+    a.sync([] {});
+    b.sync([] {});
+    EXPECT_TRUE(innerRan);
+    EXPECT_TRUE(bothCurrent);
+    EXPECT_FALSE(aCurrentInAsync.load());
+    EXPECT_FALSE(a.isCurrent());
 }
 
 } // namespace
