@@ -9,7 +9,6 @@ Account::Account(std::ostream& out, Format format, std::function<double()> now)
     : out_(out), format_(format), now_(std::move(now)) {}
 
 void Account::record(std::string_view kind, const std::string& message, const nlohmann::ordered_json& fields) {
-    ++counts_[std::string(kind)];
     // Virtual time adds up in binary fractions: show it to the millisecond.
     const double t = std::round(now_() * 1000.0) / 1000.0;
     if (format_ == Format::text) {
@@ -37,11 +36,6 @@ void Account::record(std::string_view kind, const std::string& message, const nl
     }
     // Replace invalid UTF-8 rather than fail: messages may quote outside text.
     out_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-}
-
-std::size_t Account::count(const std::string& kind) const {
-    auto it = counts_.find(kind);
-    return it == counts_.end() ? 0 : it->second;
 }
 
 } // namespace host

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,15 +31,10 @@ public:
     void record(std::string_view kind, const std::string& message,
                 const nlohmann::ordered_json& fields = nlohmann::ordered_json());
 
-    // How many lines of `kind` were written.
-    std::size_t count(const std::string& kind) const;
-    Format format() const { return format_; }
-
 private:
     std::ostream& out_;
     const Format format_;
     const std::function<double()> now_;
-    std::map<std::string, std::size_t> counts_;
 };
 
 } // namespace host

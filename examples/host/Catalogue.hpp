@@ -40,7 +40,6 @@ public:
     // The entry of `placeId`, or null.
     const CatalogueEntry* find(const std::string& placeId) const;
     std::size_t size() const { return entries_.size(); }
-    const std::vector<CatalogueEntry>& entries() const { return entries_; }
 
     // A short text for the account: the place's name when known, with the
     // beacon's major.minor and signal strength, or the location's distance.

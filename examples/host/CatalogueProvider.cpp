@@ -3,18 +3,11 @@
 #include "common/OrvaneCommon/ErrorProviderInfo.hpp"
 #include "common/OrvaneCommon/NumberUtils.hpp"
 #include "examples/host/HostPlaceContent.hpp"
-#include "platform/Clock.hpp"
-#include "platform/Platform.hpp"
 #include "provider/OrvaneProvider/context/model/motion/MotionProba.hpp"
 #include "provider/OrvaneProvider/context/model/motion/MotionType.hpp"
 
 namespace host {
 namespace {
-
-double wallClock() {
-    auto services = platform::services();
-    return services && services->clock ? services->clock->now() : 0.0;
-}
 
 std::string contextText(const std::shared_ptr<orvane::GlobalContext>& context) {
     if (!context || !context->getMotion() || !context->getMotion()->getMostProbable()) return "no motion";
@@ -47,7 +40,7 @@ void CatalogueProvider::fetchContent(const std::string& fetchId, const std::vect
                      "fetch " + fetchId + " for " + std::to_string(places.size()) + " place" +
                          (places.size() == 1 ? "" : "s") + ": " + names + " [" + contextText(context) + "]",
                      {{"action", "fetch"}, {"fetchId", fetchId}, {"places", described}, {"context", contextText(context)}});
-    const double requestTime = wallClock();
+    const double requestTime = clock_.getTime();
     std::weak_ptr<orvane::Receiver> weakReceiver = receiver;
     queue_->asyncAfter(latency_, [this, fetchId, places, failure, requestTime, weakReceiver] {
         answer(fetchId, places, failure, requestTime, weakReceiver);
@@ -109,11 +102,11 @@ void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orv
 
 void CatalogueProvider::failFor(Failure failure, double seconds) {
     failure_ = failure;
-    failureEnds_ = wallClock() + seconds;
+    failureEnds_ = clock_.getTime() + seconds;
 }
 
 CatalogueProvider::Failure CatalogueProvider::currentFailure() const {
-    return failure_ != Failure::none && wallClock() < failureEnds_ ? failure_ : Failure::none;
+    return failure_ != Failure::none && clock_.getTime() < failureEnds_ ? failure_ : Failure::none;
 }
 
 } // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/OrvaneCommon/DispatchQueue.hpp"
+#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
 #include "examples/host/Account.hpp"
 #include "examples/host/Catalogue.hpp"
 #include "provider/OrvaneProvider/Provider.hpp"
@@ -12,7 +13,7 @@
 namespace host {
 
 // The host's content provider: a back end played by a catalogue. Each fetch
-// is answered `latency` seconds later (on the platform's clock), on the
+// is answered `latency` seconds later (on the kit's wall clock), on the
 // provider's own queue, never from inside fetchContent: with the contents of
 // the places the catalogue knows, and the others as unresolved. While a
 // failure set by failFor() lasts at the time of the call, the answer is an
@@ -21,8 +22,9 @@ namespace host {
 // The receiver is held weakly while the answer waits: a resolver that went
 // away gets nothing. Destroying the provider drops the answers not yet given.
 //
-// Threads: fetchContent may be called from any thread (the resolver's
-// queue); failFor and the counters from the thread that drives the world.
+// Threads: not thread-safe. In the simulated world every queue, the
+// resolver's and the provider's own included, runs on the thread that drives
+// the world: fetchContent, failFor and the counters are all called there.
 class CatalogueProvider final : public orvane::Provider {
 public:
     enum class Failure { none, backend, network };
@@ -54,6 +56,7 @@ private:
     const double latency_;
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<orvane::DispatchQueue> queue_;
+    const orvane::TimeProviderAbsolute clock_;
     Failure failure_ = Failure::none;
     double failureEnds_ = 0; // wall-clock seconds
     std::size_t fetches_ = 0;

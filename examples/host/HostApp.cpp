@@ -10,8 +10,6 @@
 #include "common/OrvaneCommon/DataHolderUserDefaults.hpp"
 #include "common/OrvaneCommon/NumberUtils.hpp"
 #include "common/OrvaneCommon/PlaceBeacon.hpp"
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
-#include "examples/host/AccountLogSink.hpp"
 #include "examples/host/HostPlaceLocation.hpp"
 #include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
 #include "provider/OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
@@ -46,7 +44,7 @@ platform::AuthorizationStatus authorization(const std::string& name) {
 
 platform::Beacon platformBeacon(const RangedBeacon& seen) {
     platform::Beacon beacon;
-    beacon.proximityUUID = platform::Uuid::parse(seen.uuid).value_or(platform::Uuid());
+    beacon.proximityUUID = seen.uuid;
     beacon.major = seen.major;
     beacon.minor = seen.minor;
     beacon.rssi = seen.rssi;
@@ -59,58 +57,30 @@ platform::Beacon platformBeacon(const RangedBeacon& seen) {
     return beacon;
 }
 
-} // namespace
-
-HostApp::HostApp(const Scenario& scenario, std::ostream& out, Options options)
-    : scenario_(scenario),
-      account_(std::make_shared<Account>(out, options.format, [this] { return world_.elapsed(); })),
-      catalogue_(std::make_shared<Catalogue>(scenario.catalogue)) {
-    auto& logger = orvane::GlobalLogger::shared();
-    previousSink_ = logger.sink();
-    previousLevel_ = logger.minimumLevel();
-    logger.setSink(std::make_shared<AccountLogSink>(account_));
-    logger.setMinimumLevel(options.verbose ? orvane::LogLevel::debug : orvane::LogLevel::warning);
-    try {
-        wire();
-    } catch (...) {
-        // No destructor runs for a half-built app: put the logger back here.
-        logger.setSink(previousSink_);
-        logger.setMinimumLevel(previousLevel_);
-        throw;
-    }
-}
-
-HostApp::~HostApp() {
-    // The kit first (facades before what they were built on), then the logger.
-    geofences_.reset();
-    beaconDetection_.reset();
-    synchro_.reset();
-    chooser_.reset();
-    locationDispatcher_.reset();
-    locationManager_.reset();
-    placeDetection_.reset();
-    contextProvider_.reset();
-    motionActivityManager_.reset();
-    resolver_.reset();
-    observer_.reset();
-    provider_.reset();
-    auto& logger = orvane::GlobalLogger::shared();
-    logger.setSink(previousSink_);
-    logger.setMinimumLevel(previousLevel_);
-}
-
-std::string HostApp::regionLabel(const std::string& identifier) const {
+// A region's name for the account: the UUID of a UUID region, the place of a
+// per-beacon region (named when the catalogue knows it), or the identifier.
+std::string regionLabel(const Catalogue& catalogue, const std::string& identifier) {
     const std::string root = orvane::BeaconRegionManager::kRegionRoot;
     const std::string uuidPrefix = root + ".region.uuid.";
     const std::string beaconPrefix = root + ".region.beacon.";
     if (identifier.rfind(uuidPrefix, 0) == 0) return "UUID region " + identifier.substr(uuidPrefix.size());
     if (identifier.rfind(beaconPrefix, 0) == 0) {
         const std::string placeId = identifier.substr(beaconPrefix.size());
-        const CatalogueEntry* entry = catalogue_->find(placeId);
+        const CatalogueEntry* entry = catalogue.find(placeId);
         if (entry != nullptr && !entry->name.empty()) return "beacon region of " + entry->name;
         return "beacon region " + placeId;
     }
     return "region " + identifier;
+}
+
+} // namespace
+
+HostApp::HostApp(const Scenario& scenario, std::ostream& out, Options options)
+    : scenario_(scenario),
+      account_(std::make_shared<Account>(out, options.format, [this] { return world_.elapsed(); })),
+      catalogue_(std::make_shared<Catalogue>(scenario.catalogue)),
+      logRedirect_(account_, options.verbose ? orvane::LogLevel::debug : orvane::LogLevel::warning) {
+    wire();
 }
 
 void HostApp::wire() {
@@ -137,16 +107,11 @@ void HostApp::wire() {
 
     // Place content resolution, with the host's provider.
     provider_ = std::make_shared<CatalogueProvider>(catalogue_, settings.providerLatency, account_);
+    // Without back-off, a limiter that never holds calls back.
     std::shared_ptr<orvane::ProviderCallErrorLimiter> limiter;
-    if (settings.providerBackoff) {
-        limiter = std::make_shared<orvane::ProviderCallErrorLimiterDefault>(
-            std::make_shared<orvane::TimeProviderAbsolute>());
-    }
+    if (settings.providerBackoff) limiter = std::make_shared<orvane::ProviderCallErrorLimiterDefault>();
     resolver_ = orvane::PlaceContentResolverWithDelegate::create(provider_, limiter);
-    auto* simApplication = &world_.application();
-    observer_ = std::make_shared<KitObserver>(account_, catalogue_, [simApplication] {
-        return simApplication->applicationState() != platform::ApplicationState::background;
-    });
+    observer_ = std::make_shared<KitObserver>(account_, catalogue_, application_);
     resolver_->setErrorProviderDelegate(observer_);
     // Registered before the detection facade's mergers, so that a resolution
     // reads before the contents it hands out.
@@ -161,8 +126,8 @@ void HostApp::wire() {
     contextProvider_->updateParameters(std::make_shared<orvane::ContextParameters>(
         std::make_shared<orvane::MotionParameters>(settings.motionEnabled)));
 
-    // Place detection on the resolver.
-    placeDetection_ = std::make_shared<orvane::PlaceDetectionManager>(resolver_, application_);
+    // Place detection on the resolver (its merge task on the installed application).
+    placeDetection_ = std::make_shared<orvane::PlaceDetectionManager>(resolver_);
     placeDetection_->registerLiveEventListener(observer_);
     placeDetection_->registerPlaceInProximity(orvane::AnyPlaceInProximityDelegate(observer_));
     placeDetection_->registerInProximityInForeground(orvane::AnyInProximityInForegroundDelegate(observer_));
@@ -170,7 +135,8 @@ void HostApp::wire() {
 
     // Beacon detection, added to place detection; its chooser hears the contents.
     locationManager_ = std::make_shared<RecordingLocationManager>(
-        services->location, account_, [this](const std::string& identifier) { return regionLabel(identifier); });
+        services->location, account_,
+        [catalogue = catalogue_](const std::string& identifier) { return regionLabel(*catalogue, identifier); });
     locationDispatcher_ = orvane::LocationDispatcher::create(locationManager_);
     chooser_ = std::make_shared<orvane::BeaconsToMonitorInBackgroundDefault>();
     if (settings.backgroundSynchroDuration) {
@@ -231,8 +197,12 @@ void HostApp::wire() {
 
 void HostApp::moveTo(double at) {
     const double now = world_.elapsed();
-    if (at > now) tasksRun_ += world_.advance(at - now);
-    tasksRun_ += world_.runUntilIdle();
+    const std::size_t advanced = at > now ? world_.advance(at - now) : 0;
+    countTasks(advanced + world_.runUntilIdle());
+}
+
+void HostApp::countTasks(std::size_t count) {
+    tasksRun_ += count;
     if (tasksRun_ > kMaxTasks) {
         throw std::runtime_error("the kit kept the world busy (more than " + std::to_string(kMaxTasks) +
                                  " tasks); stopped at " + text(world_.elapsed()) + " s");
@@ -244,38 +214,29 @@ void HostApp::run() {
     // equal time keep the timeline's order.
     struct Step {
         double at;
-        std::size_t order;
         const TimelineEvent* event;
     };
     std::vector<Step> steps;
     for (const auto& event : scenario_.timeline) {
         const int passes = event.type == EventType::rangeBeacons ? event.repeat : 1;
-        for (int pass = 0; pass < passes; ++pass) {
-            steps.push_back({event.at + pass * event.interval, steps.size(), &event});
-        }
+        for (int pass = 0; pass < passes; ++pass) steps.push_back({event.at + pass * event.interval, &event});
     }
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
 
+    double lastAt = 0;
     for (const auto& step : steps) {
         moveTo(step.at);
-        lastEventAt_ = step.at;
-        if (step.event->type == EventType::rangeBeacons) {
-            rangeBeacons(*step.event);
-        } else {
-            perform(*step.event);
-        }
+        perform(*step.event);
         moveTo(step.at);
+        lastAt = step.at;
     }
 
     // Let the kit finish: answers still on their way, debounces, delays.
-    const double limit = lastEventAt_ + kDrainSeconds;
+    const double limit = lastAt + kDrainSeconds;
     while (auto due = world_.nextDueTime()) {
         if (*due > limit) break;
         world_.runNext();
-        if (++tasksRun_ > kMaxTasks) {
-            throw std::runtime_error("the kit kept the world busy (more than " + std::to_string(kMaxTasks) +
-                                     " tasks); stopped at " + text(world_.elapsed()) + " s");
-        }
+        countTasks(1);
     }
     summarise();
 }
@@ -318,7 +279,7 @@ void HostApp::perform(const TimelineEvent& event) {
             // Written first: the kit's reaction follows on this line.
             account_->record("world",
                              std::string(enter ? "the device enters the " : "the device leaves the ") +
-                                 regionLabel(event.regionIdentifier),
+                                 regionLabel(*catalogue_, event.regionIdentifier),
                              {{"action", enter ? "enterRegion" : "exitRegion"}, {"region", event.regionIdentifier}});
             const bool told = enter ? sim.enterRegion(event.regionIdentifier) : sim.exitRegion(event.regionIdentifier);
             if (!told) {
@@ -377,12 +338,11 @@ void HostApp::perform(const TimelineEvent& event) {
                              {{"action", "authorization"}, {"status", event.authorization}});
             sim.setAuthorizationStatus(authorization(event.authorization));
             break;
-        case EventType::expireBackgroundTasks: {
+        case EventType::expireBackgroundTasks:
             account_->record("world", "the platform expires the open background tasks",
                              {{"action", "expireBackgroundTasks"}});
             world_.application().expireAllBackgroundTasks();
             break;
-        }
         case EventType::note:
             account_->record("note", event.text);
             break;
@@ -399,7 +359,7 @@ void HostApp::summarise() {
     std::string monitored;
     nlohmann::ordered_json regions = nlohmann::ordered_json::array();
     for (const auto& region : sim.monitoredRegions()) {
-        monitored += (monitored.empty() ? "" : ", ") + regionLabel(region->identifier());
+        monitored += (monitored.empty() ? "" : ", ") + regionLabel(*catalogue_, region->identifier());
         regions.push_back(region->identifier());
     }
     account_->record(

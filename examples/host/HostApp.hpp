@@ -2,12 +2,12 @@
 
 #include "beacondetection/OrvaneBeaconDetection/BeaconDetectionManager.hpp"
 #include "beacondetection/OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
 #include "common/OrvaneCommon/LocationDispatcher.hpp"
 #include "common/OrvaneCommon/MotionActivityManager.hpp"
 #include "examples/host/Account.hpp"
 #include "examples/host/CatalogueProvider.hpp"
 #include "examples/host/HostBackgroundSynchro.hpp"
+#include "examples/host/KitLogRedirect.hpp"
 #include "examples/host/KitObserver.hpp"
 #include "examples/host/RecordingApplication.hpp"
 #include "examples/host/RecordingLocationManager.hpp"
@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <memory>
 #include <ostream>
-#include <string>
 
 namespace host {
 
@@ -40,7 +39,7 @@ namespace host {
 //    settings ask, the host's background synchronisation) and the host's
 //    geofence detector, both added to the place detection facade, the chooser
 //    registered as a content consumer of both states;
-//  - the beacon settings, then the relay of the launch state.
+//  - the relay of the launch state, then the beacon settings.
 // run() then plays the timeline on virtual time, as fast as the machine
 // goes, and writes the account.
 //
@@ -55,7 +54,6 @@ public:
     };
 
     HostApp(const Scenario& scenario, std::ostream& out, Options options);
-    ~HostApp();
     HostApp(const HostApp&) = delete;
     HostApp& operator=(const HostApp&) = delete;
 
@@ -64,26 +62,25 @@ public:
     // Throws std::runtime_error when the kit never lets the world rest.
     void run();
 
-    const Account& account() const { return *account_; }
-    const RecordingApplication& application() const { return *application_; }
-
 private:
     void wire();
     void perform(const TimelineEvent& event);
+    // Runs the world up to `at` (world seconds), then what is due then.
     void moveTo(double at);
+    // Adds `count` tasks run; throws once there are too many.
+    void countTasks(std::size_t count);
     void rangeBeacons(const TimelineEvent& event);
     void summarise();
-    std::string regionLabel(const std::string& identifier) const;
 
     const Scenario& scenario_;
-    // The world outlives every kit object below it.
+    // Members are destroyed in the reverse of this order: the kit first
+    // (facades before what they were built on), then the log redirection,
+    // the account and, last, the world that every kit object runs on.
     platform::sim::World world_;
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<const Catalogue> catalogue_;
-    std::shared_ptr<orvane::LogSink> previousSink_;
-    orvane::LogLevel previousLevel_;
+    KitLogRedirect logRedirect_;
     std::size_t tasksRun_ = 0;
-    double lastEventAt_ = 0;
 
     std::shared_ptr<RecordingApplication> application_;
     std::shared_ptr<CatalogueProvider> provider_;

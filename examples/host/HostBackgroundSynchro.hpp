@@ -12,7 +12,8 @@ namespace host {
 // settings, say): it takes `duration` seconds on the platform's clock, then
 // calls the completion on the host's own queue. Destroying it drops a
 // completion not yet given.
-// Threads: launchBackgroundSynchro may be called from any thread.
+// Threads: not thread-safe; in the simulated world the kit calls it on the
+// thread that drives the world, where the completion also runs.
 class HostBackgroundSynchro final : public orvane::ParameterBackgroundSynchro {
 public:
     // REQUIRES: account is not null; duration >= 0.

@@ -8,6 +8,18 @@
 #include <optional>
 
 namespace host {
+namespace {
+
+// Success once `out` took everything written to it; a full disk or a closed
+// output is a failure while running.
+int flushed(std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) return HostCommand::kSuccess;
+    err << "orvane-host: failure while running: cannot write the output\n";
+    return HostCommand::kRuntimeFailure;
+}
+
+} // namespace
 
 const char* HostCommand::usage() {
     return "usage: orvane-host [--json] [--verbose] [SCENARIO.json]\n"
@@ -31,10 +43,10 @@ int HostCommand::run(const std::vector<std::string>& arguments, std::ostream& ou
                 options.verbose = true;
             } else if (argument == "--help" || argument == "-h") {
                 out << usage();
-                return kSuccess;
+                return flushed(out, err);
             } else if (argument == "--print-scenario") {
                 out << DefaultScenario::text();
-                return kSuccess;
+                return flushed(out, err);
             } else if (argument.size() > 1 && argument[0] == '-') {
                 err << "orvane-host: unknown option " << argument << "\n" << usage();
                 return kBadInput;
@@ -54,10 +66,11 @@ int HostCommand::run(const std::vector<std::string>& arguments, std::ostream& ou
             err << "orvane-host: " << loaded.error << "\n";
             return kBadInput;
         }
-        HostApp app(*loaded.scenario, out, options);
-        app.run();
-        out.flush();
-        return kSuccess;
+        {
+            HostApp app(*loaded.scenario, out, options);
+            app.run();
+        } // The kit's teardown may still write to the account.
+        return flushed(out, err);
     } catch (const std::exception& error) {
         out.flush();
         err << "orvane-host: failure while running: " << error.what() << "\n";

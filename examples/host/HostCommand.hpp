@@ -12,7 +12,8 @@ namespace host {
 //   orvane-host --help
 // Without a file it plays the built-in scenario. The account goes to `out`,
 // errors to `err`. Answers the exit code: 0 success, 1 a failure while
-// running, 2 bad input (command line or scenario). Never throws.
+// running (the output could not be written included), 2 bad input (command
+// line or scenario). Never throws.
 class HostCommand {
 public:
     static constexpr int kSuccess = 0;

@@ -36,8 +36,8 @@ std::string motionText(const orvane::MotionContext& context) {
 } // namespace
 
 KitObserver::KitObserver(std::shared_ptr<Account> account, std::shared_ptr<const Catalogue> catalogue,
-                         std::function<bool()> isForeground)
-    : account_(std::move(account)), catalogue_(std::move(catalogue)), isForeground_(std::move(isForeground)) {}
+                         std::shared_ptr<const platform::Application> application)
+    : account_(std::move(account)), catalogue_(std::move(catalogue)), application_(std::move(application)) {}
 
 std::string KitObserver::placeList(const std::vector<orvane::PlacePtr>& places,
                                    nlohmann::ordered_json& described) const {
@@ -107,9 +107,10 @@ void KitObserver::proximityContentsInBackground(const std::vector<orvane::PlaceC
 }
 
 void KitObserver::onLiveEvents(const std::vector<orvane::LiveEventPtr>& events) {
+    const bool foreground = application_->applicationState() != platform::ApplicationState::background;
     for (const auto& event : events) {
         if (!event) continue;
-        event->feedFromForeGround(isForeground_()).feedFromContext(lastContext_);
+        event->feedFromForeGround(foreground).feedFromContext(lastContext_);
         const auto* entry = catalogue_->find(event->getHash());
         std::string text = orvane::rawValue(event->getType()) + " " + event->getHash();
         if (entry != nullptr && !entry->name.empty()) text += " (" + entry->name + ")";

@@ -8,11 +8,11 @@
 #include "examples/host/Account.hpp"
 #include "examples/host/Catalogue.hpp"
 #include "placedetection/OrvaneDetection/LiveEventListener.hpp"
+#include "platform/Application.hpp"
 #include "provider/OrvaneProvider/ResolverDelegate.hpp"
 #include "provider/OrvaneProvider/context/ContextDelegate.hpp"
 #include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,10 +35,10 @@ class KitObserver final : public orvane::ResolverDelegate,
                           public orvane::ContextDelegate<orvane::MotionContext>,
                           public orvane::LocationManagerDelegate {
 public:
-    // REQUIRES: account and catalogue are not null.
-    // `isForeground` tells the application's state, for live events.
+    // REQUIRES: account, catalogue and application are not null. The
+    // application object tells its state, for live events.
     KitObserver(std::shared_ptr<Account> account, std::shared_ptr<const Catalogue> catalogue,
-                std::function<bool()> isForeground);
+                std::shared_ptr<const platform::Application> application);
 
     // Resolutions.
     void onResolvingInProgress() override;
@@ -70,7 +70,7 @@ private:
 
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<const Catalogue> catalogue_;
-    const std::function<bool()> isForeground_;
+    const std::shared_ptr<const platform::Application> application_;
     std::shared_ptr<orvane::MotionContext> lastContext_;
     std::string lastStatus_ = "none";
 };

@@ -12,7 +12,8 @@ namespace host {
 // The kit's location manager in the host: every call goes to the platform's
 // location service, and each start or stop of region monitoring or beacon
 // ranging is written to the account first.
-// Threads: any (the account is written from the thread that drives the world).
+// Threads: not thread-safe; in the simulated world the kit calls it on the
+// thread that drives the world.
 class RecordingLocationManager final : public orvane::LocationManager {
 public:
     using RegionLabel = std::function<std::string(const std::string& identifier)>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "examples/host/Catalogue.hpp"
+#include "platform/Uuid.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -40,7 +41,7 @@ struct ScenarioSettings {
 
 // One beacon as the device sees it during a ranging pass.
 struct RangedBeacon {
-    std::string uuid;
+    platform::Uuid uuid;
     std::uint16_t major = 0;
     std::uint16_t minor = 0;
     int rssi = 0;

@@ -2,6 +2,7 @@
 
 #include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
 #include "common/OrvaneCommon/NumberUtils.hpp"
+#include "common/OrvaneCommon/PlaceBeacon.hpp"
 #include "platform/Uuid.hpp"
 
 #include <nlohmann/json.hpp>
@@ -9,8 +10,8 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
-#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace host {
@@ -41,7 +42,13 @@ struct Node {
 };
 
 [[noreturn]] void fail(const Node& node, const std::string& message) {
-    throw BadInput{node.source + ": " + (node.path.empty() ? "top level" : node.path) + ": " + message};
+    std::string text = node.source + ": " + (node.path.empty() ? "top level" : node.path) + ": " + message;
+    // Member names and ids come from the file: control characters in them
+    // would act on the terminal.
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    throw BadInput{text};
 }
 
 std::string shown(const json& value) {
@@ -226,11 +233,12 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
         } else {
             const Node beacon = place.child("beacon");
             object(beacon, {"uuid", "major", "minor"}, "a beacon object {uuid, major, minor}");
-            const platform::Uuid id = uuid(required(beacon, "uuid", "the beacon's proximity UUID"));
-            const auto major = beaconNumber(required(beacon, "major", "the beacon's major"));
-            const auto minor = beaconNumber(required(beacon, "minor", "the beacon's minor"));
-            // The kit's id of a beacon place.
-            entry.placeId = id.uuidString() + "." + std::to_string(major) + "." + std::to_string(minor);
+            platform::Beacon seen;
+            seen.proximityUUID = uuid(required(beacon, "uuid", "the beacon's proximity UUID"));
+            seen.major = beaconNumber(required(beacon, "major", "the beacon's major"));
+            seen.minor = beaconNumber(required(beacon, "minor", "the beacon's minor"));
+            // The id the kit gives the place of that beacon.
+            entry.placeId = orvane::PlaceBeacon(seen).getId();
         }
         const Node contents = required(place, "contents", "a list of contents, possibly empty");
         list(contents, "a list of contents");
@@ -254,26 +262,24 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
 
 // ---------------------------------------------------------------- timeline
 
-const std::map<std::string, EventType>& eventTypes() {
-    static const std::map<std::string, EventType> types = [] {
-        std::map<std::string, EventType> map;
-        for (EventType type : {EventType::foreground, EventType::background, EventType::enterRegion,
-                               EventType::exitRegion, EventType::rangeBeacons, EventType::motion,
-                               EventType::providerFailure, EventType::places, EventType::authorization,
-                               EventType::expireBackgroundTasks, EventType::note, EventType::advance}) {
-            map.emplace(eventTypeName(type), type);
-        }
-        return map;
-    }();
-    return types;
+// Every event type, in the order errors list them.
+constexpr EventType kEventTypes[] = {EventType::foreground,      EventType::background,
+                                     EventType::enterRegion,     EventType::exitRegion,
+                                     EventType::rangeBeacons,    EventType::motion,
+                                     EventType::providerFailure, EventType::places,
+                                     EventType::authorization,   EventType::expireBackgroundTasks,
+                                     EventType::note,            EventType::advance};
+
+std::optional<EventType> eventType(const std::string& name) {
+    for (EventType type : kEventTypes) {
+        if (name == eventTypeName(type)) return type;
+    }
+    return std::nullopt;
 }
 
 std::string eventTypeList() {
     std::string text;
-    for (EventType type : {EventType::foreground, EventType::background, EventType::enterRegion,
-                           EventType::exitRegion, EventType::rangeBeacons, EventType::motion,
-                           EventType::providerFailure, EventType::places, EventType::authorization,
-                           EventType::expireBackgroundTasks, EventType::note, EventType::advance}) {
+    for (EventType type : kEventTypes) {
         text += std::string(text.empty() ? "" : ", ") + "\"" + eventTypeName(type) + "\"";
     }
     return text;
@@ -314,9 +320,9 @@ TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
                        "a number of seconds from 0 to " + seconds(kMaxSeconds));
     const Node typeNode = required(event, "type", "the event's type: one of " + eventTypeList());
     if (!typeNode.value.is_string()) expected(typeNode, "one of " + eventTypeList());
-    auto found = eventTypes().find(typeNode.value.get<std::string>());
-    if (found == eventTypes().end()) expected(typeNode, "one of " + eventTypeList());
-    result.type = found->second;
+    const auto type = eventType(typeNode.value.get<std::string>());
+    if (!type) expected(typeNode, "one of " + eventTypeList());
+    result.type = *type;
 
     switch (result.type) {
         case EventType::foreground:
@@ -338,8 +344,7 @@ TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
                 const Node beacon = beacons.element(i);
                 object(beacon, {"uuid", "major", "minor", "rssi", "accuracy"}, "a beacon object {uuid, major, minor, rssi}");
                 RangedBeacon seen;
-                uuid(required(beacon, "uuid", "the beacon's proximity UUID"));
-                seen.uuid = beacon.value["uuid"].get<std::string>();
+                seen.uuid = uuid(required(beacon, "uuid", "the beacon's proximity UUID"));
                 seen.major = beaconNumber(required(beacon, "major", "the beacon's major"));
                 seen.minor = beaconNumber(required(beacon, "minor", "the beacon's minor"));
                 seen.rssi = static_cast<int>(integer(required(beacon, "rssi", "the signal strength in dBm"), -127, 0,

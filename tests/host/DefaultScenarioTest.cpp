@@ -16,22 +16,16 @@ using Strings = std::vector<std::string>;
 
 const std::string kStore = "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5";
 
+// The built-in scenario is played once, with --json, for the whole suite.
 class DefaultScenarioTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        result = new hosttest::Run(hosttest::run({"--json"}));
-        account = new std::vector<json>(jsonLines(result->out));
+        played = hosttest::run({"--json"});
+        account = jsonLines(played.out);
     }
-    static void TearDownTestSuite() {
-        delete account;
-        delete result;
-    }
-    static hosttest::Run* result;
-    static std::vector<json>* account;
+    static inline hosttest::Run played;
+    static inline std::vector<json> account;
 };
-
-hosttest::Run* DefaultScenarioTest::result = nullptr;
-std::vector<json>* DefaultScenarioTest::account = nullptr;
 
 Strings ids(const json& list) {
     Strings out;
@@ -40,20 +34,20 @@ Strings ids(const json& list) {
 }
 
 TEST_F(DefaultScenarioTest, RunsCleanlyWithTimesThatNeverGoBack) {
-    ASSERT_EQ(result->code, 0) << result->err;
-    EXPECT_EQ(result->err, "");
-    ASSERT_FALSE(account->empty());
+    ASSERT_EQ(played.code, 0) << played.err;
+    EXPECT_EQ(played.err, "");
+    ASSERT_FALSE(account.empty());
     double previous = 0;
-    for (const auto& line : *account) {
+    for (const auto& line : account) {
         ASSERT_TRUE(line.contains("t") && line.contains("kind") && line.contains("message")) << line;
         EXPECT_GE(line.at("t").get<double>(), previous) << line;
         previous = line.at("t").get<double>();
     }
-    EXPECT_TRUE(ofKind(*account, "log").empty()) << "the kit warned: " << ofKind(*account, "log").front();
+    EXPECT_TRUE(ofKind(account, "log").empty()) << "the kit warned: " << ofKind(account, "log").front();
 }
 
 TEST_F(DefaultScenarioTest, PlacesAreMergedInTheKitsOrder) {
-    const auto merges = ofKind(*account, "places");
+    const auto merges = ofKind(account, "places");
     ASSERT_GE(merges.size(), 4u);
     // The mall's geofence alone, then the store's beacons (strongest first) before it.
     EXPECT_EQ(ids(merges[0].at("places")), (Strings{"geo:northgate-mall"}));
@@ -70,7 +64,7 @@ TEST_F(DefaultScenarioTest, PlacesAreMergedInTheKitsOrder) {
 
 TEST_F(DefaultScenarioTest, ResolutionsGoThroughTheErrorAndItsBackOff) {
     Strings statuses;
-    for (const auto& line : ofKind(*account, "resolve")) {
+    for (const auto& line : ofKind(account, "resolve")) {
         const auto status = line.at("status").get<std::string>();
         if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
     }
@@ -80,12 +74,12 @@ TEST_F(DefaultScenarioTest, ResolutionsGoThroughTheErrorAndItsBackOff) {
     // The provider is asked for new places only, and not while the back-off
     // of the error at 51.9 s holds (5 s).
     std::vector<double> fetches;
-    for (const auto& line : ofKind(*account, "provider")) {
+    for (const auto& line : ofKind(account, "provider")) {
         if (line.at("action") == "fetch") fetches.push_back(line.at("t").get<double>());
     }
     EXPECT_EQ(fetches, (std::vector<double>{5.0, 23.6, 51.1, 57.1}));
     std::size_t heldBack = 0;
-    for (const auto& line : ofKind(*account, "resolve")) {
+    for (const auto& line : ofKind(account, "resolve")) {
         if (!line.contains("heldBackSeconds")) continue;
         ++heldBack;
         const double t = line.at("t").get<double>();
@@ -96,7 +90,7 @@ TEST_F(DefaultScenarioTest, ResolutionsGoThroughTheErrorAndItsBackOff) {
 }
 
 TEST_F(DefaultScenarioTest, ContentsReachTheConsumersOfTheCurrentStateOnSuccessOnly) {
-    const auto handed = ofKind(*account, "contents");
+    const auto handed = ofKind(account, "contents");
     ASSERT_GE(handed.size(), 3u);
     EXPECT_EQ(handed[0].at("state"), "background");
     EXPECT_EQ(ids(handed[0].at("contents")), (Strings{"mall-parking"}));
@@ -109,7 +103,7 @@ TEST_F(DefaultScenarioTest, ContentsReachTheConsumersOfTheCurrentStateOnSuccessO
 
     // The chooser keeps the store's beacons monitored while the app sleeps in it.
     Strings monitored;
-    for (const auto& line : ofKind(*account, "region")) {
+    for (const auto& line : ofKind(account, "region")) {
         if (line.at("action") == "startMonitoring") monitored.push_back(line.at("region"));
     }
     EXPECT_EQ(monitored, (Strings{"com.tandrel.orvane.beacon.region.uuid." + kStore,
@@ -122,7 +116,7 @@ TEST_F(DefaultScenarioTest, EveryBackgroundTaskBegunIsEndedOnce) {
     std::map<long, std::string> begun;
     std::map<long, int> ended;
     std::map<std::string, int> byName;
-    for (const auto& line : ofKind(*account, "task")) {
+    for (const auto& line : ofKind(account, "task")) {
         const auto action = line.at("action").get<std::string>();
         ASSERT_TRUE(action == "begun" || action == "ended") << line;
         const long id = line.at("id").get<long>();
@@ -140,7 +134,7 @@ TEST_F(DefaultScenarioTest, EveryBackgroundTaskBegunIsEndedOnce) {
     EXPECT_EQ(byName["orvane.mergePlace.bgTask"], 4);
     EXPECT_EQ(byName["orvane.BeaconDetection.bgTask"], 2);
 
-    const auto summary = ofKind(*account, "summary");
+    const auto summary = ofKind(account, "summary");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0].at("tasksOpen"), 0);
     EXPECT_EQ(summary[0].at("strayTaskEnds"), 0);
@@ -148,7 +142,7 @@ TEST_F(DefaultScenarioTest, EveryBackgroundTaskBegunIsEndedOnce) {
 }
 
 TEST_F(DefaultScenarioTest, LiveEventsFollowTheGeofenceWithTheHostsEnrichment) {
-    const auto events = ofKind(*account, "live");
+    const auto events = ofKind(account, "live");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].at("event").at("type"), "ENTER");
     EXPECT_EQ(events[0].at("event").at("zone"), "geo:northgate-mall");
@@ -162,13 +156,13 @@ TEST_F(DefaultScenarioTest, TheTextAccountSaysTheSameLineForLine) {
     const auto text = hosttest::run({});
     ASSERT_EQ(text.code, 0) << text.err;
     const auto textLines = hosttest::lines(text.out);
-    ASSERT_EQ(textLines.size(), account->size());
+    ASSERT_EQ(textLines.size(), account.size());
     for (std::size_t i = 0; i < textLines.size(); ++i) {
         char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "[%9.3f] ", (*account)[i].at("t").get<double>());
-        std::string kind = (*account)[i].at("kind");
+        std::snprintf(stamp, sizeof stamp, "[%9.3f] ", account[i].at("t").get<double>());
+        std::string kind = account[i].at("kind");
         kind.resize(std::max<std::size_t>(kind.size(), 9), ' ');
-        EXPECT_EQ(textLines[i], stamp + kind + " " + (*account)[i].at("message").get<std::string>());
+        EXPECT_EQ(textLines[i], stamp + kind + " " + account[i].at("message").get<std::string>());
     }
     EXPECT_NE(text.out.find("[   24.400] contents  to background consumers: welcome \"Welcome to Harbor Outfitters\""),
               std::string::npos);

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,23 +85,36 @@ TEST(HostProgramTest, ThePrintedScenarioReadsBack) {
     for (std::size_t i = 1; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]);
 }
 
-} // namespace
+// An account that cannot be written whole is a failure, not a success.
+TEST(HostProgramTest, AnOutputThatCannotBeWrittenExitsOne) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"--print-scenario"}, {"--help"}}) {
+        SCOPED_TRACE(arguments.empty() ? "(built-in)" : arguments.front());
+        std::ostringstream out, err;
+        out.setstate(std::ios::badbit);
+        EXPECT_EQ(host::HostCommand::run(arguments, out, err), host::HostCommand::kRuntimeFailure);
+        EXPECT_EQ(err.str(), "orvane-host: failure while running: cannot write the output\n");
+    }
+}
 
-namespace {
-
-// The sample in the program's README is output of the built-in scenario.
-TEST(HostProgramTest, TheReadmeSampleIsRealOutput) {
-    std::ifstream readme(fs::path(ORVANE_HOST_SCENARIOS).parent_path() / "README.md");
-    ASSERT_TRUE(readme);
+// The samples in the READMEs (the program's and the repository's) are output
+// of the built-in scenario.
+TEST(HostProgramTest, TheReadmeSamplesAreRealOutput) {
     const auto account = hosttest::run({});
     ASSERT_EQ(account.code, 0);
-    std::size_t checked = 0;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("[ ", 0) != 0 || line.find("] ") != 10) continue; // an account line
-        ++checked;
-        EXPECT_NE(account.out.find(line + "\n"), std::string::npos) << line;
+    const fs::path root(ORVANE_SOURCE_DIR);
+    for (const auto& [readme, atLeast] : {std::pair{root / "examples/host/README.md", 20u},
+                                          std::pair{root / "README.md", 10u}}) {
+        SCOPED_TRACE(readme.string());
+        std::ifstream in(readme);
+        ASSERT_TRUE(in);
+        std::size_t checked = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("[ ", 0) != 0 || line.find("] ") != 10) continue; // an account line
+            ++checked;
+            EXPECT_NE(account.out.find(line + "\n"), std::string::npos) << line;
+        }
+        EXPECT_GE(checked, atLeast);
     }
-    EXPECT_GT(checked, 20u);
 }
 
 } // namespace

@@ -76,6 +76,9 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
          R"({"catalogue": {"places": [{"placeId": "a", "contents": [{"id": "x", "title": "A"}]}, {"placeId": "b", "contents": [{"id": "x", "title": "B"}]}]}, "timeline": []})",
          ": catalogue.places[1].contents[0].id: content id \"x\" is already used at catalogue.places[0].contents[0].id"},
         {"not an object", "[1, 2]", ": top level: expected a scenario object with \"catalogue\" and \"timeline\", found a list"},
+        // An escape sequence in a member name must not reach the terminal.
+        {"control characters", "{" + kEvents + R"([], "\u001b]0;title\u0007": 1})",
+         ": ?]0;title?: unknown member; expected one of \"name\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
