@@ -15,7 +15,7 @@ public:
     }
 
     void post(double delaySeconds, Task task) override {
-        if (auto s = scheduler_.lock()) s->post(id_, label_, delaySeconds, std::move(task));
+        if (auto s = scheduler_.lock()) s->post(id_, delaySeconds, std::move(task));
     }
     void runSync(Task task) override {
         if (auto s = scheduler_.lock()) {
@@ -43,7 +43,7 @@ std::shared_ptr<TaskRunner> Scheduler::createSerialRunner(const std::string& lab
     return std::make_shared<SimTaskRunner>(weak_from_this(), nextRunnerId_++, label);
 }
 
-void Scheduler::post(std::uint64_t runnerId, const std::string&, double delaySeconds, TaskRunner::Task task) {
+void Scheduler::post(std::uint64_t runnerId, double delaySeconds, TaskRunner::Task task) {
     std::lock_guard lock(mutex_);
     const double due = clock_->elapsed() + (delaySeconds > 0 ? delaySeconds : 0.0);
     tasks_.insert(Entry{due, nextSequence_++, runnerId, std::move(task)});

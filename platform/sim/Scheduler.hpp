@@ -41,7 +41,7 @@ public:
     std::optional<double> nextDueTime() const;
 
     // Used by the runners.
-    void post(std::uint64_t runnerId, const std::string& label, double delaySeconds, TaskRunner::Task task);
+    void post(std::uint64_t runnerId, double delaySeconds, TaskRunner::Task task);
     // Runs the tasks of `runnerId` that are due and were posted before this
     // call, then `task`, on the calling thread.
     void runSync(std::uint64_t runnerId, TaskRunner::Task task);
