@@ -115,9 +115,10 @@ void BeaconDetectionManager::setProximityHealthCheckManager(std::shared_ptr<Prox
 }
 
 void BeaconDetectionManager::updateParameters(const std::any& parameters) {
-    const auto* holder = std::any_cast<std::shared_ptr<BeaconDetectionParameters>>(&parameters);
-    if (!holder || !*holder) return;
-    const auto& settings = **holder;
+    const auto held = parametersReader_.read(parameters, "beaconDetection", kFile,
+                                             "updateParameters(parameters:)", __LINE__);
+    if (!held) return;
+    const auto& settings = *held;
     beaconRegionManager_->updateParameters(settings.uuids());
     rangingManager_->updateParameters(settings.rangingManagerParameters());
     if (const auto& consumer = settings.backgroundConsumerParameter()) {

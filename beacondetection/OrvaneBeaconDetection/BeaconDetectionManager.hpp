@@ -17,6 +17,7 @@
 #include "common/OrvaneCommon/LocationManager.hpp"
 #include "common/OrvaneCommon/LocationPermissionHealthCheckManager.hpp"
 #include "common/OrvaneCommon/ParameterBackgroundSynchro.hpp"
+#include "common/OrvaneCommon/ParametersFromAny.hpp"
 
 #include <any>
 #include <memory>
@@ -67,8 +68,9 @@ public:
     // Hands the health-check manager to the Bluetooth, location-permission and
     // location health-check managers, in that order.
     void setProximityHealthCheckManager(std::shared_ptr<ProximityHealthCheckManager> manager) override;
-    // Takes a std::shared_ptr<BeaconDetectionParameters> inside the std::any
-    // (anything else, a null pointer included, is ignored silently): the UUID
+    // Takes a std::shared_ptr<BeaconDetectionParameters> (or to a const one)
+    // inside the std::any; anything else, a null pointer included, changes
+    // nothing, and the first such value logs one warning. Applied: the UUID
     // regions first, then the ranging flags, the security delay and the
     // chooser's list size.
     void updateParameters(const std::any& parameters) override;
@@ -112,6 +114,7 @@ private:
     std::shared_ptr<BluetoothDispatcher> bluetoothDispatcher_;
     // Set during construction, then read only.
     std::vector<std::shared_ptr<AppStateDelegate>> appStateList_;
+    ParametersFromAny<BeaconDetectionParameters> parametersReader_;
 };
 
 } // namespace orvane

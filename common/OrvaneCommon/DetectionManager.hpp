@@ -22,11 +22,12 @@ class DetectionManager : public virtual PlaceInProximityDetectorInForegroundDele
                          public virtual ProximityHealthCheckManagerRegister,
                          public virtual ResetDelegate {
 public:
-    // Takes new settings of the adopter's own parameter class, which the caller
-    // passes as a std::shared_ptr to that exact class inside the std::any
-    // (std::any(std::make_shared<P>(...))). The adopter tests the value with
-    // std::any_cast<std::shared_ptr<P>> and ignores any other value, an empty
-    // std::any or a null pointer included, without a message.
+    // Takes new settings of the adopter's own parameter class P, which the
+    // caller passes inside the std::any as a std::shared_ptr<P> or a
+    // std::shared_ptr<const P> (std::any(std::make_shared<P>(...))). Adopters
+    // read it through ParametersFromAny<P>: any other value, an empty std::any
+    // or a null pointer included, changes nothing, and the first such value
+    // logs one warning naming the type it held.
     virtual void updateParameters(const std::any& parameters) = 0;
 };
 

@@ -127,8 +127,9 @@ TEST_F(BeaconDetectionManagerTest, AFreshFacadeRangesAndForwardsNothingUntilItsP
     EXPECT_TRUE(sim.isRanging(uuidRegionId(kUuidA)));
 }
 
-TEST_F(BeaconDetectionManagerTest, ParametersOfAnotherTypeChangeNothing) {
+TEST_F(BeaconDetectionManagerTest, ParametersOfAnotherTypeChangeNothingAndTheFirstIsNamedOnce) {
     build();
+    orvane::ScopedLogCapture logs;
     facade->updateParameters(std::any(42));
     facade->updateParameters(std::any());
     facade->updateParameters(std::any(std::shared_ptr<BeaconDetectionParameters>()));
@@ -138,6 +139,23 @@ TEST_F(BeaconDetectionManagerTest, ParametersOfAnotherTypeChangeNothing) {
     EXPECT_EQ(sim.rangingStartCount(), 0u);
     EXPECT_EQ(chooser->listSize(), 2);
     EXPECT_EQ(backgroundNotifier()->securityDelayBeforeDispatching(), 0.0);
+    const auto warnings = logs->matching("settings ignored");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, orvane::LogLevel::warning);
+    EXPECT_EQ(warnings[0].message(), "beaconDetection - settings ignored: expected a "
+                                     "std::shared_ptr<orvane::BeaconDetectionParameters>, got int");
+    EXPECT_EQ(warnings[0].file, "beacondetection/OrvaneBeaconDetection/BeaconDetectionManager");
+}
+
+TEST_F(BeaconDetectionManagerTest, ConstParametersAreTakenLikeMutableOnes) {
+    build();
+    orvane::ScopedLogCapture logs;
+    std::shared_ptr<const BeaconDetectionParameters> settings =
+        std::make_shared<const BeaconDetectionParameters>(Strings{kUuidA}, 4.5, nullptr);
+    facade->updateParameters(std::any(settings));
+    EXPECT_EQ(sim.monitoringStartCount(), 1u);
+    EXPECT_EQ(backgroundNotifier()->securityDelayBeforeDispatching(), 4.5);
+    EXPECT_FALSE(logs->contains("settings ignored"));
 }
 
 TEST_F(BeaconDetectionManagerTest, ParametersReachEveryComponent) {
