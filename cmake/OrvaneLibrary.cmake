@@ -1,10 +1,14 @@
-# orvane_library(NAME <target> [SHARED|STATIC] DEPS <targets...>)
-# Builds every .cpp under the calling folder into one library whose include
-# root is the repository root, so headers are included as
-# "common/OrvaneCommon/GlobalLogger.hpp".
+# orvane_library(NAME <target> [SHARED|STATIC] [FLAT] DEPS <targets...> [PRIVATE_DEPS <targets...>])
+# Builds every .cpp under the calling folder (FLAT: directly in it) into one
+# library whose include root is the repository root, so headers are included
+# as "common/OrvaneCommon/GlobalLogger.hpp".
 function(orvane_library)
-  cmake_parse_arguments(LIB "SHARED;STATIC" "NAME" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(LIB "SHARED;STATIC;FLAT" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(LIB_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   if(LIB_STATIC)
     set(kind STATIC)
   else()
@@ -17,7 +21,7 @@ function(orvane_library)
   endif()
   add_library(${LIB_NAME} ${kind} ${sources})
   target_include_directories(${LIB_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${LIB_NAME} PUBLIC ${LIB_DEPS})
+  target_link_libraries(${LIB_NAME} PUBLIC ${LIB_DEPS} PRIVATE ${LIB_PRIVATE_DEPS})
   orvane_warnings(${LIB_NAME})
 endfunction()
 

@@ -1,4 +1,4 @@
-#include "platform/linux/AtomicFile.hpp"
+#include "platform/AtomicFile.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace platform::linuxos {
+namespace platform {
 namespace {
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -60,4 +60,4 @@ std::string writeFileAtomically(const std::filesystem::path& file, const char* d
     return {};
 }
 
-} // namespace platform::linuxos
+} // namespace platform

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace platform::linuxos {
+namespace platform {
 
 // Replaces `file` by `size` bytes at `data` through a temporary file (mode
 // 0600) in the same folder, flushed, then renamed over it, so a crash never
@@ -16,4 +16,4 @@ std::string writeFileAtomically(const std::filesystem::path& file, const char* d
 // The text of an errno value.
 std::string errnoText(int error);
 
-} // namespace platform::linuxos
+} // namespace platform

@@ -1,9 +1,9 @@
-#include "platform/linux/DataFolderFiles.hpp"
+#include "platform/FolderFiles.hpp"
 
 #include <system_error>
 #include <utility>
 
-namespace platform::linuxos {
+namespace platform {
 namespace {
 
 std::filesystem::path ensured(std::filesystem::path folder) {
@@ -14,26 +14,26 @@ std::filesystem::path ensured(std::filesystem::path folder) {
 
 } // namespace
 
-DataFolderFiles::DataFolderFiles(std::filesystem::path root) : root_(std::move(root)) {}
+FolderFiles::FolderFiles(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::filesystem::path DataFolderFiles::applicationSupportDirectory() const {
+std::filesystem::path FolderFiles::applicationSupportDirectory() const {
     return ensured(root_ / "Application Support");
 }
 
-std::filesystem::path DataFolderFiles::temporaryDirectory() const {
+std::filesystem::path FolderFiles::temporaryDirectory() const {
     return ensured(root_ / "tmp");
 }
 
-std::filesystem::path DataFolderFiles::bundleResourceDirectory(const std::string& bundle) const {
+std::filesystem::path FolderFiles::bundleResourceDirectory(const std::string& bundle) const {
     auto it = bundles_.find(bundle);
     return it != bundles_.end() ? it->second : root_ / "Bundles" / bundle;
 }
 
-void DataFolderFiles::setBundleResourceDirectory(const std::string& bundle, std::filesystem::path folder) {
+void FolderFiles::setBundleResourceDirectory(const std::string& bundle, std::filesystem::path folder) {
     bundles_[bundle] = std::move(folder);
 }
 
-void DataFolderFiles::useShippedBundleResources() {
+void FolderFiles::useShippedBundleResources() {
 #ifdef ORVANE_SOURCE_DIR
     static const std::pair<const char*, const char*> shipped[] = {
         {"OrvaneBeaconDetection", "beacondetection/OrvaneBeaconDetection/resources"},
@@ -46,4 +46,4 @@ void DataFolderFiles::useShippedBundleResources() {
 #endif
 }
 
-} // namespace platform::linuxos
+} // namespace platform

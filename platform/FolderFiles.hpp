@@ -4,13 +4,14 @@
 
 #include <map>
 
-namespace platform::linuxos {
+namespace platform {
 
 // The application's folders under one root: "Application Support", "tmp" and
-// "Bundles/<name>" (unless a bundle is pointed elsewhere). The simulated world gives each world its own root; on Linux it is the data folder.
-class DataFolderFiles final : public Files {
+// "Bundles/<name>" (unless a bundle is pointed elsewhere). The simulated world
+// gives each world its own root; on Linux it is the data folder.
+class FolderFiles final : public Files {
 public:
-    explicit DataFolderFiles(std::filesystem::path root);
+    explicit FolderFiles(std::filesystem::path root);
 
     std::filesystem::path applicationSupportDirectory() const override;
     std::filesystem::path temporaryDirectory() const override;
@@ -29,4 +30,4 @@ private:
     std::map<std::string, std::filesystem::path> bundles_;
 };
 
-} // namespace platform::linuxos
+} // namespace platform

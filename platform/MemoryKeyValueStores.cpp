@@ -1,6 +1,6 @@
-#include "platform/sim/MemoryKeyValueStores.hpp"
+#include "platform/MemoryKeyValueStores.hpp"
 
-namespace platform::sim {
+namespace platform {
 
 std::optional<KeyValue> MemoryKeyValueStore::get(const std::string& key) const {
     std::lock_guard lock(mutex_);
@@ -61,4 +61,4 @@ std::shared_ptr<MemoryKeyValueStore> MemoryKeyValueStores::suiteStore(const std:
     return store;
 }
 
-} // namespace platform::sim
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-namespace platform::sim {
+namespace platform {
 
 // A key-value store held in memory. synchronize() always succeeds unless a
 // script makes it fail.
@@ -46,4 +46,4 @@ private:
     std::map<std::string, std::shared_ptr<MemoryKeyValueStore>> suites_;
 };
 
-} // namespace platform::sim
+} // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/Platform.hpp"
 
-#include "platform/linux/LinuxServices.hpp"
-
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -28,13 +28,20 @@ void install(std::shared_ptr<const Services> services) {
     installations.fetch_add(1, std::memory_order_acq_rel);
 }
 
-std::shared_ptr<const Services> services() {
+std::shared_ptr<const Services> installedServices() {
     std::lock_guard lock(installMutex());
-    if (!installed()) {
-        installed() = linuxos::makeDefaultServices();
-        installations.fetch_add(1, std::memory_order_acq_rel);
-    }
     return installed();
+}
+
+std::shared_ptr<const Services> services() {
+    auto current = installedServices();
+    if (!current) {
+        std::fputs("FATAL platform - no platform services are installed: call platform::linuxos::installServices() "
+                   "at start-up (or build a platform::sim::World in a test) before using the kit\n",
+                   stderr);
+        std::abort();
+    }
+    return current;
 }
 
 std::uint64_t generation() {

@@ -29,14 +29,21 @@ struct Services {
 };
 
 // Installs `services` for the whole process and bumps the generation, so that
-// the kit's shared queues are rebuilt on the new runners. Thread-safe.
+// the kit's shared queues are rebuilt on the new runners. A null pointer
+// uninstalls. Thread-safe.
 void install(std::shared_ptr<const Services> services);
 
-// The installed services. When nothing was installed yet, the Linux backends
-// are installed on first use (real clock, threaded queues, property-list store
-// and files under a data folder; no location, motion or application service).
-// Thread-safe.
+// The installed services. REQUIRES: services are installed (a Linux
+// application calls platform::linuxos::installServices() at start-up; tests and
+// the example host build a platform::sim::World). With nothing installed it
+// prints one line naming the install call and aborts the process, so a
+// program that forgot it fails at its first kit call instead of starting real
+// threads or writing under the user's home. Thread-safe.
 std::shared_ptr<const Services> services();
+
+// The installed services, or null when none are: for code that must ask
+// without failing. Thread-safe.
+std::shared_ptr<const Services> installedServices();
 
 // Counts installations; kit code keyed on the platform compares it.
 std::uint64_t generation();

@@ -2,7 +2,7 @@
 
 #include "common/OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Platform.hpp"
-#include "platform/sim/MemoryKeyValueStores.hpp"
+#include "platform/MemoryKeyValueStores.hpp"
 
 namespace orvane {
 namespace {
@@ -14,7 +14,7 @@ std::shared_ptr<platform::KeyValueStore> usable(std::shared_ptr<platform::KeyVal
     if (store) return store;
     GlobalLogger::shared().error({"DataHolderUserDefaults - no key-value store: values are kept in memory only"},
                                  kFile, function, line);
-    return std::make_shared<platform::sim::MemoryKeyValueStore>();
+    return std::make_shared<platform::MemoryKeyValueStore>();
 }
 
 std::shared_ptr<platform::KeyValueStores> installedStores() {

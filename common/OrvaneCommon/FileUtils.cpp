@@ -3,7 +3,7 @@
 #include "common/OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Files.hpp"
 #include "platform/Platform.hpp"
-#include "platform/linux/AtomicFile.hpp"
+#include "platform/AtomicFile.hpp"
 
 #include <plist/plist.h>
 
@@ -78,7 +78,7 @@ bool save(const std::string& fileName, const char* data, std::size_t size, const
     static constexpr const char* function = "saveToFileSync(fileName:data:)";
     auto path = resolve(fileName, folder, function, __LINE__);
     if (!path) return false;
-    if (auto failure = platform::linuxos::writeFileAtomically(*path, data, size); !failure.empty()) {
+    if (auto failure = platform::writeFileAtomically(*path, data, size); !failure.empty()) {
         logError("FileUtils - " + path->string() + " " + failure, function, __LINE__);
         return false;
     }

@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxServices.hpp"
 
-#include "platform/linux/DataFolderFiles.hpp"
+#include "platform/FolderFiles.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/SystemClock.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
@@ -22,11 +22,15 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     auto services = std::make_shared<Services>();
     services->clock = std::make_shared<SystemClock>();
     services->runners = std::make_shared<ThreadedTaskRunnerFactory>();
-    auto files = std::make_shared<DataFolderFiles>(dataFolder);
+    auto files = std::make_shared<FolderFiles>(dataFolder);
     files->useShippedBundleResources();
     services->files = files;
     services->keyValueStores = std::make_shared<PlistKeyValueStores>(dataFolder / "Preferences");
     return services;
+}
+
+void installServices(const std::filesystem::path& dataFolder) {
+    platform::install(makeDefaultServices(dataFolder));
 }
 
 } // namespace platform::linuxos

@@ -16,4 +16,9 @@ std::filesystem::path defaultDataFolder();
 // application object have no Linux backend and stay empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder());
 
+// Builds the real backends over `dataFolder` and installs them as the platform
+// (platform::install). A Linux application calls it once at start-up, before
+// it creates any kit object.
+void installServices(const std::filesystem::path& dataFolder = defaultDataFolder());
+
 } // namespace platform::linuxos

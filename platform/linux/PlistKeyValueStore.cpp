@@ -1,6 +1,6 @@
 #include "platform/linux/PlistKeyValueStore.hpp"
 
-#include "platform/linux/AtomicFile.hpp"
+#include "platform/AtomicFile.hpp"
 
 #include <plist/plist.h>
 

@@ -29,7 +29,7 @@ World::World(Options options)
         ownedFolder_ = makeTemporaryFolder();
         folder = ownedFolder_;
     }
-    files_ = std::make_shared<linuxos::DataFolderFiles>(folder);
+    files_ = std::make_shared<FolderFiles>(folder);
 
     services_ = std::make_shared<Services>();
     services_->clock = clock_;
@@ -41,7 +41,7 @@ World::World(Options options)
     services_->files = files_;
 
     if (options.install) {
-        previous_ = platform::services();
+        previous_ = platform::installedServices();
         platform::install(services_);
         installed_ = true;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Platform.hpp"
-#include "platform/linux/DataFolderFiles.hpp"
-#include "platform/sim/MemoryKeyValueStores.hpp"
+#include "platform/FolderFiles.hpp"
+#include "platform/MemoryKeyValueStores.hpp"
 #include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimApplication.hpp"
 #include "platform/sim/SimLocationService.hpp"
@@ -62,7 +62,7 @@ public:
     SimLocationService& location() { return *location_; }
     SimMotionService& motion() { return *motion_; }
     MemoryKeyValueStores& keyValueStores() { return *keyValueStores_; }
-    linuxos::DataFolderFiles& files() { return *files_; }
+    FolderFiles& files() { return *files_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -73,7 +73,7 @@ private:
     std::shared_ptr<SimLocationService> location_;
     std::shared_ptr<SimMotionService> motion_;
     std::shared_ptr<MemoryKeyValueStores> keyValueStores_;
-    std::shared_ptr<linuxos::DataFolderFiles> files_;
+    std::shared_ptr<FolderFiles> files_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;

@@ -123,6 +123,7 @@ TEST_F(UnifyConsumerTest, DestroyingTheConsumerCancelsAWaitingDelivery) {
 
 class ForegroundNotifierTest : public ::testing::Test {
 protected:
+    platform::sim::World world;
     std::shared_ptr<orvane::RangeNotifierInForeground> notifier = std::make_shared<orvane::RangeNotifierInForeground>();
     std::shared_ptr<RecordingPlaceDelegate> a = std::make_shared<RecordingPlaceDelegate>();
     std::shared_ptr<RecordingPlaceDelegate> b = std::make_shared<RecordingPlaceDelegate>();
@@ -167,6 +168,7 @@ public:
 
 class BackgroundNotifierTest : public ::testing::Test {
 protected:
+    platform::sim::World world;
     void SetUp() override {
         notifier->registerPlaceInProximityInBackground(AnyPlaceInProximityInBackgroundDelegate(listener));
         notifier->setBackgroundRangingStopper(stopper);

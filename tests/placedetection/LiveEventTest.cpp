@@ -110,6 +110,7 @@ TEST_F(LiveEventGeneratorTest, LogsTheComparisonAndClearEmptiesTheSuite) {
 }
 
 TEST(LiveEventTest, EncodesMembersInOrderLeavingAbsentOnesOut) {
+    platform::sim::World world;
     LiveEvent event(1767225600.125, "zone-1", LiveEventType::geofenceEnter);
     EXPECT_EQ(event.encode().dump(), R"({"zone":"zone-1","type":"ENTER","ts":1767225600125.0})");
 

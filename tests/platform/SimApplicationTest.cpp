@@ -22,13 +22,23 @@ TEST(SimApplicationTest, BackgroundTasksAreCountedAndExpiryCallsTheHandler) {
 }
 
 TEST(WorldTest, InstallsItselfAndPutsBackThePreviousPlatform) {
-    auto before = platform::services();
+    ASSERT_EQ(platform::installedServices(), nullptr);
     {
-        platform::sim::World world;
-        EXPECT_EQ(platform::services(), world.services());
-        EXPECT_TRUE(std::filesystem::exists(world.files().applicationSupportDirectory()));
+        platform::sim::World outer;
+        {
+            platform::sim::World world;
+            EXPECT_EQ(platform::services(), world.services());
+            EXPECT_TRUE(std::filesystem::exists(world.files().applicationSupportDirectory()));
+        }
+        EXPECT_EQ(platform::services(), outer.services());
     }
-    EXPECT_EQ(platform::services(), before);
+    EXPECT_EQ(platform::installedServices(), nullptr);
+}
+
+TEST(WorldDeathTest, APlatformCallWithNothingInstalledNamesTheInstallCallAndStops) {
+    ASSERT_EQ(platform::installedServices(), nullptr);
+    EXPECT_DEATH(platform::services(), "no platform services are installed: call "
+                                       "platform::linuxos::installServices\\(\\) at start-up");
 }
 
 } // namespace

@@ -125,6 +125,7 @@ TEST(MotionModelTest, MotionContextDecodingFailsOnAnyBadMember) {
 }
 
 TEST(MotionModelTest, GlobalContextWritesAnAbsentMotionAsAnEmptyObject) {
+    platform::sim::World world;
     EXPECT_EQ(GlobalContext().encode().dump(), "{}");
     auto motion = std::make_shared<MotionContext>(std::make_shared<MotionProba>(MotionType::STILL, std::nullopt, 15));
     motion->setStartingDate(1);
