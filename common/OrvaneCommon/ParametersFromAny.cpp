@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/ParametersFromAny.hpp"
+#include "OrvaneCommon/ParametersFromAny.hpp"
 
 #include <cstdlib>
 #include <cxxabi.h>

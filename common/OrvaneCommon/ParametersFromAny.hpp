@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 #include <any>
 #include <atomic>
