@@ -3,15 +3,15 @@
 // already holds every place, down to the foreground consumer. Reports per
 // second. Note the resolver's cache keeps 100 places: at 1,000 places most of
 // the report is asked again of the (instant) provider at every merge.
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/DetectionManager.hpp"
-#include "common/OrvaneCommon/InProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/PlaceBeacon.hpp"
-#include "common/OrvaneCommon/PlaceLocation.hpp"
-#include "placedetection/OrvaneDetection/PlaceDetectionManager.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/DetectionManager.hpp"
+#include "OrvaneCommon/InProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/PlaceBeacon.hpp"
+#include "OrvaneCommon/PlaceLocation.hpp"
+#include "OrvaneDetection/PlaceDetectionManager.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Cost of the kit's queue primitives on the simulated scheduler.
-#include "common/OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
 #include "platform/sim/World.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
 // Throughput of resolve(places:) on the simulated scheduler: places per second
 // with a warm cache (every place cached and valid), and with more distinct
 // places than the cache holds (every place new to the cache each time).
-#include "common/OrvaneCommon/Place.hpp"
-#include "common/OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolver.hpp"
+#include "OrvaneProvider/PlaceContentResolver.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "beacondetection/OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
+#include "OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
 
 #include <utility>
 

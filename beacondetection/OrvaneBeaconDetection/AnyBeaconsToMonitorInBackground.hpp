@@ -1,7 +1,7 @@
 #pragma once
 
-#include "beacondetection/OrvaneBeaconDetection/BeaconsToMonitorInBackground.hpp"
-#include "common/OrvaneCommon/AnyWrapper.hpp"
+#include "OrvaneBeaconDetection/BeaconsToMonitorInBackground.hpp"
+#include "OrvaneCommon/AnyWrapper.hpp"
 
 #include <memory>
 

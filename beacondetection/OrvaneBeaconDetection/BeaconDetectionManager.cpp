@@ -1,7 +1,7 @@
-#include "beacondetection/OrvaneBeaconDetection/BeaconDetectionManager.hpp"
+#include "OrvaneBeaconDetection/BeaconDetectionManager.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
 #include "platform/Platform.hpp"
 
 #include <utility>

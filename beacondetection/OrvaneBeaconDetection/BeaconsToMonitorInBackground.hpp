@@ -1,14 +1,14 @@
 #pragma once
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BeaconsToMonitorParameters.hpp"
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/InProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/InProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/ParameterUpdater.hpp"
-#include "common/OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BeaconsToMonitorParameters.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/InProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/InProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/ParameterUpdater.hpp"
+#include "OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "beacondetection/OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
+#include "OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
 
 #include <string>
 #include <unordered_set>

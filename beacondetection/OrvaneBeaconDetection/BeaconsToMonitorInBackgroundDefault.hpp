@@ -1,6 +1,6 @@
 #pragma once
 
-#include "beacondetection/OrvaneBeaconDetection/BeaconsToMonitorInBackground.hpp"
+#include "OrvaneBeaconDetection/BeaconsToMonitorInBackground.hpp"
 
 #include <cstdint>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
 
 #include <utility>
 

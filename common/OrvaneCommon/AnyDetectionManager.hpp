@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/DetectionManager.hpp"
+#include "OrvaneCommon/DetectionManager.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyWrapper.hpp"
-#include "common/OrvaneCommon/InProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyWrapper.hpp"
+#include "OrvaneCommon/InProximityInBackgroundDelegate.hpp"
 
 namespace orvane {
 

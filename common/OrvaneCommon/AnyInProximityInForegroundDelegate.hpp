@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyWrapper.hpp"
-#include "common/OrvaneCommon/InProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AnyWrapper.hpp"
+#include "OrvaneCommon/InProximityInForegroundDelegate.hpp"
 
 namespace orvane {
 

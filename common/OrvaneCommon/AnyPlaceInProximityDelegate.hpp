@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyWrapper.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/AnyWrapper.hpp"
+#include "OrvaneCommon/PlaceInProximityDelegate.hpp"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyWrapper.hpp"
-#include "common/OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyWrapper.hpp"
+#include "OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyWrapper.hpp"
-#include "common/OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AnyWrapper.hpp"
+#include "OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
 
 namespace orvane {
 

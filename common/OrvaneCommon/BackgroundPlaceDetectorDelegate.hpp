@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/BluetoothDispatcher.hpp"
+#include "OrvaneCommon/BluetoothDispatcher.hpp"
 
 #include <algorithm>
 

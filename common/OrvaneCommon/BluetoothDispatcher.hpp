@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/CentralManagerDelegate.hpp"
+#include "OrvaneCommon/CentralManagerDelegate.hpp"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/BluetoothHealthCheckManager.hpp"
+#include "OrvaneCommon/BluetoothHealthCheckManager.hpp"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/CentralManagerDelegate.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneCommon/CentralManagerDelegate.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/ContentValues.hpp"
+#include "OrvaneCommon/ContentValues.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/SQLiteValue.hpp"
+#include "OrvaneCommon/SQLiteValue.hpp"
 
 #include <concepts>
 #include <cstdint>

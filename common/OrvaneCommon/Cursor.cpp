@@ -1,6 +1,6 @@
-#include "common/OrvaneCommon/Cursor.hpp"
+#include "OrvaneCommon/Cursor.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 #include <limits>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
-#include "common/OrvaneCommon/DataHolder.hpp"
+#include "OrvaneCommon/DataHolder.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 namespace orvane {
 

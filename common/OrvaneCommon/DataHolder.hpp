@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/GenericHolder.hpp"
+#include "OrvaneCommon/GenericHolder.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "common/OrvaneCommon/DataHolderUserDefaults.hpp"
+#include "OrvaneCommon/DataHolderUserDefaults.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Platform.hpp"
 #include "platform/sim/MemoryKeyValueStores.hpp"
 

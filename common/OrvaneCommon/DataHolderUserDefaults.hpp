@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/DataHolder.hpp"
+#include "OrvaneCommon/DataHolder.hpp"
 #include "platform/KeyValueStore.hpp"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDetectorInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDetectorInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
-#include "common/OrvaneCommon/ResetDelegate.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/PlaceInProximityDetectorInBackgroundDelegate.hpp"
+#include "OrvaneCommon/PlaceInProximityDetectorInForegroundDelegate.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneCommon/ResetDelegate.hpp"
 
 #include <any>
 

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
 
 #include "platform/Platform.hpp"
 #include "platform/TaskRunner.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/DispatchWorkItem.hpp"
+#include "OrvaneCommon/DispatchWorkItem.hpp"
 
 #include <functional>
 #include <memory>

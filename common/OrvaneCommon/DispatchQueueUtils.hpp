@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
 
 #include <memory>
 

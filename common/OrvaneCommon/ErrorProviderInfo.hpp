@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/ProviderStatus.hpp"
+#include "OrvaneCommon/ProviderStatus.hpp"
 
 #include <string>
 

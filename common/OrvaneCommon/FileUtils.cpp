@@ -1,6 +1,6 @@
-#include "common/OrvaneCommon/FileUtils.hpp"
+#include "OrvaneCommon/FileUtils.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Files.hpp"
 #include "platform/Platform.hpp"
 #include "platform/linux/AtomicFile.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/LocationDispatcher.hpp"
+#include "OrvaneCommon/LocationDispatcher.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/LocationManager.hpp"
-#include "common/OrvaneCommon/LocationManagerDelegate.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
+#include "OrvaneCommon/LocationManagerDelegate.hpp"
 #include "platform/LocationService.hpp"
 
 #include <memory>

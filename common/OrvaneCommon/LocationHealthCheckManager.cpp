@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/LocationHealthCheckManager.hpp"
+#include "OrvaneCommon/LocationHealthCheckManager.hpp"
 
 namespace orvane {
 

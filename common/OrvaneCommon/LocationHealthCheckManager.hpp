@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/LocationManager.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "common/OrvaneCommon/LocationManager.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Platform.hpp"
 
 namespace orvane {

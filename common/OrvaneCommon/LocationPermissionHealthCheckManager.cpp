@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/LocationPermissionHealthCheckManager.hpp"
+#include "OrvaneCommon/LocationPermissionHealthCheckManager.hpp"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/LocationManagerDelegate.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneCommon/LocationManagerDelegate.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/MotionActivityManager.hpp"
+#include "OrvaneCommon/MotionActivityManager.hpp"
 
 #include "platform/Platform.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/MotionRequestDelegate.hpp"
+#include "OrvaneCommon/MotionRequestDelegate.hpp"
 #include "platform/MotionService.hpp"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/MotionHealthCheckManager.hpp"
+#include "OrvaneCommon/MotionHealthCheckManager.hpp"
 
 namespace orvane {
 

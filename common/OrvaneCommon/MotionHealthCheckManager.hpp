@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/MotionActivityManager.hpp"
-#include "common/OrvaneCommon/MotionRequestDelegate.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/MotionActivityManager.hpp"
+#include "OrvaneCommon/MotionRequestDelegate.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/NumberUtils.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/Place.hpp"
+#include "OrvaneCommon/Place.hpp"
 
 #include <vector>
 

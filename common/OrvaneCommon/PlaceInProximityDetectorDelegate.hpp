@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
 
 namespace orvane {
 

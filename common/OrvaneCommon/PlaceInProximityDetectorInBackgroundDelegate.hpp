@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
 
 namespace orvane {
 

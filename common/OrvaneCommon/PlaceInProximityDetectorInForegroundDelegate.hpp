@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/ProviderStatus.hpp"
+#include "OrvaneCommon/ProviderStatus.hpp"
 
 namespace orvane {
 

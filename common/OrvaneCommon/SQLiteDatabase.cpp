@@ -1,6 +1,6 @@
-#include "common/OrvaneCommon/SQLiteDatabase.hpp"
+#include "OrvaneCommon/SQLiteDatabase.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 #include <cctype>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/OrvaneCommon/ContentValues.hpp"
-#include "common/OrvaneCommon/Cursor.hpp"
-#include "common/OrvaneCommon/SQLiteValue.hpp"
+#include "OrvaneCommon/ContentValues.hpp"
+#include "OrvaneCommon/Cursor.hpp"
+#include "OrvaneCommon/SQLiteValue.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "common/OrvaneCommon/SQLiteOpenHelper.hpp"
+#include "OrvaneCommon/SQLiteOpenHelper.hpp"
 
-#include "common/OrvaneCommon/FileUtils.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/FileUtils.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Files.hpp"
 #include "platform/Platform.hpp"
 

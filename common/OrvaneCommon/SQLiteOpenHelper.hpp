@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/SQLiteDatabase.hpp"
+#include "OrvaneCommon/SQLiteDatabase.hpp"
 
 #include <filesystem>
 #include <memory>

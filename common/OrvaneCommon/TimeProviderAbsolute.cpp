@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
 #include "platform/Clock.hpp"
 #include "platform/Platform.hpp"

@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/TimeProviderRelative.hpp"
+#include "OrvaneCommon/TimeProviderRelative.hpp"
 
 #include "platform/Clock.hpp"
 #include "platform/Platform.hpp"

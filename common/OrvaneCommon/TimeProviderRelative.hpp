@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/TimeProvider.hpp"
+#include "OrvaneCommon/TimeProvider.hpp"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "examples/host/Account.hpp"
+#include "host/Account.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "examples/host/AccountLogSink.hpp"
+#include "host/AccountLogSink.hpp"
 
 namespace host {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "examples/host/Account.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "host/Account.hpp"
 
 #include <memory>
 

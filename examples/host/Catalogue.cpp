@@ -1,8 +1,8 @@
-#include "examples/host/Catalogue.hpp"
+#include "host/Catalogue.hpp"
 
-#include "common/OrvaneCommon/NumberUtils.hpp"
-#include "common/OrvaneCommon/PlaceBeacon.hpp"
-#include "common/OrvaneCommon/PlaceLocation.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
+#include "OrvaneCommon/PlaceBeacon.hpp"
+#include "OrvaneCommon/PlaceLocation.hpp"
 
 namespace host {
 

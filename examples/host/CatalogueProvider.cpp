@@ -1,10 +1,10 @@
-#include "examples/host/CatalogueProvider.hpp"
+#include "host/CatalogueProvider.hpp"
 
-#include "common/OrvaneCommon/ErrorProviderInfo.hpp"
-#include "common/OrvaneCommon/NumberUtils.hpp"
-#include "examples/host/HostPlaceContent.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionProba.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionType.hpp"
+#include "OrvaneCommon/ErrorProviderInfo.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
+#include "host/HostPlaceContent.hpp"
+#include "OrvaneProvider/context/model/motion/MotionProba.hpp"
+#include "OrvaneProvider/context/model/motion/MotionType.hpp"
 
 namespace host {
 namespace {

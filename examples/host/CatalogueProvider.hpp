@@ -1,10 +1,10 @@
 #pragma once
 
-#include "common/OrvaneCommon/DispatchQueue.hpp"
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
-#include "examples/host/Account.hpp"
-#include "examples/host/Catalogue.hpp"
-#include "provider/OrvaneProvider/Provider.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "host/Account.hpp"
+#include "host/Catalogue.hpp"
+#include "OrvaneProvider/Provider.hpp"
 
 #include <cstddef>
 #include <memory>

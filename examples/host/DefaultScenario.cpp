@@ -1,4 +1,4 @@
-#include "examples/host/DefaultScenario.hpp"
+#include "host/DefaultScenario.hpp"
 
 namespace host {
 

@@ -1,6 +1,6 @@
-#include "examples/host/HostBackgroundSynchro.hpp"
+#include "host/HostBackgroundSynchro.hpp"
 
-#include "common/OrvaneCommon/NumberUtils.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
 
 namespace host {
 

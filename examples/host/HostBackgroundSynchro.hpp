@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/OrvaneCommon/DispatchQueue.hpp"
-#include "common/OrvaneCommon/ParameterBackgroundSynchro.hpp"
-#include "examples/host/Account.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/ParameterBackgroundSynchro.hpp"
+#include "host/Account.hpp"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "examples/host/HostCommand.hpp"
+#include "host/HostCommand.hpp"
 
-#include "examples/host/DefaultScenario.hpp"
-#include "examples/host/HostApp.hpp"
-#include "examples/host/ScenarioLoader.hpp"
+#include "host/DefaultScenario.hpp"
+#include "host/HostApp.hpp"
+#include "host/ScenarioLoader.hpp"
 
 #include <exception>
 #include <optional>

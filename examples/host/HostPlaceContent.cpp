@@ -1,4 +1,4 @@
-#include "examples/host/HostPlaceContent.hpp"
+#include "host/HostPlaceContent.hpp"
 
 namespace host {
 

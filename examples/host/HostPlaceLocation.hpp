@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/PlaceLocation.hpp"
+#include "OrvaneCommon/PlaceLocation.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "examples/host/KitLogRedirect.hpp"
+#include "host/KitLogRedirect.hpp"
 
-#include "examples/host/AccountLogSink.hpp"
+#include "host/AccountLogSink.hpp"
 
 namespace host {
 

@@ -1,12 +1,12 @@
-#include "examples/host/KitObserver.hpp"
+#include "host/KitObserver.hpp"
 
-#include "common/OrvaneCommon/NumberUtils.hpp"
-#include "examples/host/HostPlaceContent.hpp"
-#include "placedetection/OrvaneDetection/LiveEvent.hpp"
-#include "placedetection/OrvaneDetection/LiveEventType.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionProba.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionType.hpp"
-#include "provider/OrvaneProvider/model/ResolverInfo.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
+#include "host/HostPlaceContent.hpp"
+#include "OrvaneDetection/LiveEvent.hpp"
+#include "OrvaneDetection/LiveEventType.hpp"
+#include "OrvaneProvider/context/model/motion/MotionProba.hpp"
+#include "OrvaneProvider/context/model/motion/MotionType.hpp"
+#include "OrvaneProvider/model/ResolverInfo.hpp"
 
 #include <cmath>
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "common/OrvaneCommon/ErrorProviderDelegate.hpp"
-#include "common/OrvaneCommon/InProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/InProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/LocationManagerDelegate.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDelegate.hpp"
-#include "examples/host/Account.hpp"
-#include "examples/host/Catalogue.hpp"
-#include "placedetection/OrvaneDetection/LiveEventListener.hpp"
+#include "OrvaneCommon/ErrorProviderDelegate.hpp"
+#include "OrvaneCommon/InProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/InProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/LocationManagerDelegate.hpp"
+#include "OrvaneCommon/PlaceInProximityDelegate.hpp"
+#include "host/Account.hpp"
+#include "host/Catalogue.hpp"
+#include "OrvaneDetection/LiveEventListener.hpp"
 #include "platform/Application.hpp"
-#include "provider/OrvaneProvider/ResolverDelegate.hpp"
-#include "provider/OrvaneProvider/context/ContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneProvider/ResolverDelegate.hpp"
+#include "OrvaneProvider/context/ContextDelegate.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <memory>
 #include <vector>

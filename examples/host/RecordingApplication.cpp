@@ -1,4 +1,4 @@
-#include "examples/host/RecordingApplication.hpp"
+#include "host/RecordingApplication.hpp"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "examples/host/Account.hpp"
+#include "host/Account.hpp"
 #include "platform/Application.hpp"
 
 #include <map>

@@ -1,4 +1,4 @@
-#include "examples/host/RecordingLocationManager.hpp"
+#include "host/RecordingLocationManager.hpp"
 
 namespace host {
 

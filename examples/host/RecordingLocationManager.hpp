@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/LocationManager.hpp"
-#include "examples/host/Account.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
+#include "host/Account.hpp"
 
 #include <functional>
 #include <memory>

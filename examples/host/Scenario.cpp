@@ -1,4 +1,4 @@
-#include "examples/host/Scenario.hpp"
+#include "host/Scenario.hpp"
 
 namespace host {
 

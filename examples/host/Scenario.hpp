@@ -1,6 +1,6 @@
 #pragma once
 
-#include "examples/host/Catalogue.hpp"
+#include "host/Catalogue.hpp"
 #include "platform/Uuid.hpp"
 
 #include <cstdint>

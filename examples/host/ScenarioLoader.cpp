@@ -1,8 +1,8 @@
-#include "examples/host/ScenarioLoader.hpp"
+#include "host/ScenarioLoader.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
-#include "common/OrvaneCommon/NumberUtils.hpp"
-#include "common/OrvaneCommon/PlaceBeacon.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
+#include "OrvaneCommon/PlaceBeacon.hpp"
 #include "platform/Uuid.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "examples/host/Scenario.hpp"
+#include "host/Scenario.hpp"
 
 #include <filesystem>
 #include <optional>

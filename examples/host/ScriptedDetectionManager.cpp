@@ -1,6 +1,6 @@
-#include "examples/host/ScriptedDetectionManager.hpp"
+#include "host/ScriptedDetectionManager.hpp"
 
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
 
 namespace host {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/DetectionManager.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/DetectionManager.hpp"
 
 #include <memory>
 #include <vector>

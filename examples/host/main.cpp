@@ -1,4 +1,4 @@
-#include "examples/host/HostCommand.hpp"
+#include "host/HostCommand.hpp"
 
 #include <iostream>
 #include <string>

@@ -1,6 +1,6 @@
-#include "placedetection/OrvaneDetection/LiveEvent.hpp"
+#include "OrvaneDetection/LiveEvent.hpp"
 
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
 namespace orvane {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/OrvaneCommon/PlaceLocation.hpp"
-#include "placedetection/OrvaneDetection/LiveEventType.hpp"
+#include "OrvaneCommon/PlaceLocation.hpp"
+#include "OrvaneDetection/LiveEventType.hpp"
 #include "platform/Location.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <nlohmann/json.hpp>
 

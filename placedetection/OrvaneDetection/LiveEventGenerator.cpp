@@ -1,9 +1,9 @@
-#include "placedetection/OrvaneDetection/LiveEventGenerator.hpp"
+#include "OrvaneDetection/LiveEventGenerator.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/PlaceLocation.hpp"
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
-#include "placedetection/OrvaneDetection/LogText.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/PlaceLocation.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "OrvaneDetection/LogText.hpp"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/OrvaneCommon/DataHolderUserDefaults.hpp"
-#include "common/OrvaneCommon/Place.hpp"
-#include "placedetection/OrvaneDetection/LiveEvent.hpp"
-#include "placedetection/OrvaneDetection/LiveEventListener.hpp"
+#include "OrvaneCommon/DataHolderUserDefaults.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneDetection/LiveEvent.hpp"
+#include "OrvaneDetection/LiveEventListener.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "placedetection/OrvaneDetection/LiveEvent.hpp"
+#include "OrvaneDetection/LiveEvent.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "placedetection/OrvaneDetection/LiveEventType.hpp"
+#include "OrvaneDetection/LiveEventType.hpp"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "placedetection/OrvaneDetection/LogText.hpp"
+#include "OrvaneDetection/LogText.hpp"
 
 namespace orvane {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/Place.hpp"
-#include "common/OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
 
 #include <string>
 #include <vector>

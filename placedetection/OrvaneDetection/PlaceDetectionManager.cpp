@@ -1,8 +1,8 @@
-#include "placedetection/OrvaneDetection/PlaceDetectionManager.hpp"
+#include "OrvaneDetection/PlaceDetectionManager.hpp"
 
-#include "common/OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Platform.hpp"
 
 namespace orvane {

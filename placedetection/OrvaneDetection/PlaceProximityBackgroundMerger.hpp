@@ -1,15 +1,15 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/BackgroundPlaceDetectorDelegate.hpp"
-#include "common/OrvaneCommon/PlaceContent.hpp"
-#include "common/OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
-#include "placedetection/OrvaneDetection/PlaceProximityMerger.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/BackgroundPlaceDetectorDelegate.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneDetection/PlaceProximityMerger.hpp"
 #include "platform/Application.hpp"
-#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
-#include "provider/OrvaneProvider/ResolverDelegate.hpp"
+#include "OrvaneProvider/AnyResolverDelegate.hpp"
+#include "OrvaneProvider/ResolverDelegate.hpp"
 
 #include <atomic>
 #include <memory>

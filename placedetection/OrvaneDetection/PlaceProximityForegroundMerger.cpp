@@ -1,8 +1,8 @@
-#include "placedetection/OrvaneDetection/PlaceProximityForegroundMerger.hpp"
+#include "OrvaneDetection/PlaceProximityForegroundMerger.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "placedetection/OrvaneDetection/LogText.hpp"
-#include "placedetection/OrvaneDetection/WeakResolverDelegate.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneDetection/LogText.hpp"
+#include "OrvaneDetection/WeakResolverDelegate.hpp"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/ForegroundPlaceDetectorDelegate.hpp"
-#include "common/OrvaneCommon/PlaceContent.hpp"
-#include "common/OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
-#include "placedetection/OrvaneDetection/PlaceProximityMerger.hpp"
-#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
-#include "provider/OrvaneProvider/ResolverDelegate.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/ForegroundPlaceDetectorDelegate.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneDetection/PlaceProximityMerger.hpp"
+#include "OrvaneProvider/AnyResolverDelegate.hpp"
+#include "OrvaneProvider/ResolverDelegate.hpp"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/ContentResolver.hpp"
+#include "OrvaneProvider/ContentResolver.hpp"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "placedetection/OrvaneDetection/PlaceProximityMerger.hpp"
+#include "OrvaneDetection/PlaceProximityMerger.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "placedetection/OrvaneDetection/PlaceProximitySorter.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneDetection/PlaceProximitySorter.hpp"
+#include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 
 #include <string>
 #include <unordered_set>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
-#include "common/OrvaneCommon/Place.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDetectorDelegate.hpp"
-#include "placedetection/OrvaneDetection/LiveEventGenerator.hpp"
-#include "placedetection/OrvaneDetection/LiveEventListener.hpp"
-#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
-#include "provider/OrvaneProvider/ContentResolver.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneCommon/PlaceInProximityDetectorDelegate.hpp"
+#include "OrvaneDetection/LiveEventGenerator.hpp"
+#include "OrvaneDetection/LiveEventListener.hpp"
+#include "OrvaneProvider/AnyResolverDelegate.hpp"
+#include "OrvaneProvider/ContentResolver.hpp"
 
 #include <memory>
 #include <unordered_map>

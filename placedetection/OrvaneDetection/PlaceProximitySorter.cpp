@@ -1,7 +1,7 @@
-#include "placedetection/OrvaneDetection/PlaceProximitySorter.hpp"
+#include "OrvaneDetection/PlaceProximitySorter.hpp"
 
-#include "common/OrvaneCommon/PlaceBeacon.hpp"
-#include "common/OrvaneCommon/PlaceLocation.hpp"
+#include "OrvaneCommon/PlaceBeacon.hpp"
+#include "OrvaneCommon/PlaceLocation.hpp"
 
 #include <optional>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "placedetection/OrvaneDetection/WeakResolverDelegate.hpp"
+#include "OrvaneDetection/WeakResolverDelegate.hpp"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
-#include "provider/OrvaneProvider/ResolverDelegate.hpp"
+#include "OrvaneProvider/AnyResolverDelegate.hpp"
+#include "OrvaneProvider/ResolverDelegate.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
+#include "OrvaneProvider/AnyResolverDelegate.hpp"
 
 namespace orvane {
 

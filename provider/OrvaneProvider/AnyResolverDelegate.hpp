@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/ResolverDelegate.hpp"
+#include "OrvaneProvider/ResolverDelegate.hpp"
 
 #include <cstddef>
 #include <cstdint>

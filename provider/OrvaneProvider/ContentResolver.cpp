@@ -1,6 +1,6 @@
-#include "provider/OrvaneProvider/ContentResolver.hpp"
+#include "OrvaneProvider/ContentResolver.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 namespace orvane {
 namespace {

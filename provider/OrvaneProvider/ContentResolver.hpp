@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/Resolver.hpp"
+#include "OrvaneProvider/Resolver.hpp"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
-#include "provider/OrvaneProvider/FetchIdGenerator.hpp"
+#include "OrvaneProvider/FetchIdGenerator.hpp"
 
-#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
-#include "common/OrvaneCommon/NumberUtils.hpp"
-#include "common/OrvaneCommon/TimeProviderRelative.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
+#include "OrvaneCommon/TimeProviderRelative.hpp"
 
 namespace orvane {
 

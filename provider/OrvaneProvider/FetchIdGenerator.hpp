@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/DispatchQueue.hpp"
-#include "common/OrvaneCommon/TimeProvider.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/TimeProvider.hpp"
 
 #include <cstdint>
 #include <memory>

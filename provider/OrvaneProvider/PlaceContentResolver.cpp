@@ -1,12 +1,12 @@
-#include "provider/OrvaneProvider/PlaceContentResolver.hpp"
+#include "OrvaneProvider/PlaceContentResolver.hpp"
 
-#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/NumberUtils.hpp"
-#include "common/OrvaneCommon/TimeProviderRelative.hpp"
-#include "provider/OrvaneProvider/PlaceUpdater.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
+#include "OrvaneCommon/TimeProviderRelative.hpp"
+#include "OrvaneProvider/PlaceUpdater.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
 
 #include <unordered_map>
 #include <unordered_set>

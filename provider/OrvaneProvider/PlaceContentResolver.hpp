@@ -1,18 +1,18 @@
 #pragma once
 
-#include "common/OrvaneCommon/DispatchQueue.hpp"
-#include "common/OrvaneCommon/ErrorProviderDelegate.hpp"
-#include "common/OrvaneCommon/ProviderStatus.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
-#include "provider/OrvaneProvider/ContentResolver.hpp"
-#include "provider/OrvaneProvider/FetchIdGenerator.hpp"
-#include "provider/OrvaneProvider/Provider.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiter.hpp"
-#include "provider/OrvaneProvider/Receiver.hpp"
-#include "provider/OrvaneProvider/ResolverCache.hpp"
-#include "provider/OrvaneProvider/context/ContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/model/GlobalContext.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/ErrorProviderDelegate.hpp"
+#include "OrvaneCommon/ProviderStatus.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneProvider/ContentResolver.hpp"
+#include "OrvaneProvider/FetchIdGenerator.hpp"
+#include "OrvaneProvider/Provider.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiter.hpp"
+#include "OrvaneProvider/Receiver.hpp"
+#include "OrvaneProvider/ResolverCache.hpp"
+#include "OrvaneProvider/context/ContextDelegate.hpp"
+#include "OrvaneProvider/context/model/GlobalContext.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "provider/OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolver.hpp"
-#include "provider/OrvaneProvider/ResolverListenerRegister.hpp"
+#include "OrvaneProvider/AnyResolverDelegate.hpp"
+#include "OrvaneProvider/PlaceContentResolver.hpp"
+#include "OrvaneProvider/ResolverListenerRegister.hpp"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/OrvaneCommon/Place.hpp"
-#include "provider/OrvaneProvider/Receiver.hpp"
-#include "provider/OrvaneProvider/context/model/GlobalContext.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneProvider/Receiver.hpp"
+#include "OrvaneProvider/context/model/GlobalContext.hpp"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/ResetDelegate.hpp"
+#include "OrvaneCommon/ResetDelegate.hpp"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
-#include "provider/OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
 
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/TimeProvider.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiter.hpp"
+#include "OrvaneCommon/TimeProvider.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiter.hpp"
 
 #include <cstdint>
 #include <memory>

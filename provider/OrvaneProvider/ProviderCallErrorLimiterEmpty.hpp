@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/ProviderCallErrorLimiter.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiter.hpp"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/OrvaneCommon/ErrorProviderInfo.hpp"
-#include "common/OrvaneCommon/Place.hpp"
-#include "common/OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/ErrorProviderInfo.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
 
 #include <string>
 #include <vector>

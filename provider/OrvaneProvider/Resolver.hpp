@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/Place.hpp"
-#include "provider/OrvaneProvider/model/ResolverInfo.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneProvider/model/ResolverInfo.hpp"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "provider/OrvaneProvider/ResolverCache.hpp"
+#include "OrvaneProvider/ResolverCache.hpp"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/model/PlaceCacheInfo.hpp"
+#include "OrvaneProvider/model/PlaceCacheInfo.hpp"
 
 #include <cstddef>
 #include <list>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/model/ResolverInfo.hpp"
+#include "OrvaneProvider/model/ResolverInfo.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
+#include "OrvaneProvider/AnyResolverDelegate.hpp"
 
 namespace orvane {
 

@@ -1,12 +1,12 @@
 #include "BeaconTestSupport.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
-#include "beacondetection/OrvaneBeaconDetection/BeaconDetectionManager.hpp"
-#include "beacondetection/OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
-#include "common/OrvaneCommon/LocationDispatcher.hpp"
-#include "common/OrvaneCommon/LocationHealthCheckManager.hpp"
-#include "common/OrvaneCommon/LocationManager.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
+#include "OrvaneBeaconDetection/BeaconDetectionManager.hpp"
+#include "OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
+#include "OrvaneCommon/LocationDispatcher.hpp"
+#include "OrvaneCommon/LocationHealthCheckManager.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

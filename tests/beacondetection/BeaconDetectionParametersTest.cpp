@@ -1,10 +1,10 @@
 #include "BeaconTestSupport.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BackgroundConsumerParameters.hpp"
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BeaconDetectionParameters.hpp"
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BeaconsToMonitorParameters.hpp"
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/RangingManagerBgFgParameters.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BackgroundConsumerParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BeaconDetectionParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BeaconsToMonitorParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/RangingManagerBgFgParameters.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/sim/World.hpp"
 

@@ -1,8 +1,8 @@
 #include "BeaconTestSupport.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/LocationManager.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
 #include "platform/CircularRegion.hpp"
 #include "platform/sim/World.hpp"
 

@@ -1,9 +1,9 @@
 #include "BeaconTestSupport.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
-#include "beacondetection/OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
-#include "common/OrvaneCommon/LocationManager.hpp"
+#include "OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
+#include "OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "BeaconTestSupport.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierInBackground.hpp"
-#include "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierInForeground.hpp"
-#include "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierUnifyConsumer.hpp"
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
-#include "common/OrvaneCommon/LocationDispatcher.hpp"
-#include "common/OrvaneCommon/LocationManager.hpp"
+#include "OrvaneBeaconDetection/rangenotifier/RangeNotifierInBackground.hpp"
+#include "OrvaneBeaconDetection/rangenotifier/RangeNotifierInForeground.hpp"
+#include "OrvaneBeaconDetection/rangenotifier/RangeNotifierUnifyConsumer.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneCommon/LocationDispatcher.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "BeaconTestSupport.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
-#include "beacondetection/OrvaneBeaconDetection/ranging/RangingManagerBgFg.hpp"
-#include "common/OrvaneCommon/LocationDispatcher.hpp"
-#include "common/OrvaneCommon/LocationManager.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneBeaconDetection/ranging/RangingManagerBgFg.hpp"
+#include "OrvaneCommon/LocationDispatcher.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "common/OrvaneCommon/DispatchQueue.hpp"
-#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
 #include "platform/TaskRunner.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
 #include "platform/sim/World.hpp"

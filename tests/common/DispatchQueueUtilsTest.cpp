@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
 #include "platform/Platform.hpp"
 #include "platform/TaskRunner.hpp"
 #include "platform/linux/LinuxServices.hpp"

@@ -1,6 +1,6 @@
-#include "common/OrvaneCommon/FileUtils.hpp"
+#include "OrvaneCommon/FileUtils.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/sim/World.hpp"
 
 #include <plist/plist.h>

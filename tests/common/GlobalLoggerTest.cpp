@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "common/OrvaneCommon/BluetoothDispatcher.hpp"
-#include "common/OrvaneCommon/BluetoothHealthCheckManager.hpp"
-#include "common/OrvaneCommon/LocationDispatcher.hpp"
-#include "common/OrvaneCommon/LocationHealthCheckManager.hpp"
-#include "common/OrvaneCommon/LocationPermissionHealthCheckManager.hpp"
-#include "common/OrvaneCommon/MotionActivityManager.hpp"
-#include "common/OrvaneCommon/MotionHealthCheckManager.hpp"
+#include "OrvaneCommon/BluetoothDispatcher.hpp"
+#include "OrvaneCommon/BluetoothHealthCheckManager.hpp"
+#include "OrvaneCommon/LocationDispatcher.hpp"
+#include "OrvaneCommon/LocationHealthCheckManager.hpp"
+#include "OrvaneCommon/LocationPermissionHealthCheckManager.hpp"
+#include "OrvaneCommon/MotionActivityManager.hpp"
+#include "OrvaneCommon/MotionHealthCheckManager.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

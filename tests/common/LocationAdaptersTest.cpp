@@ -1,6 +1,6 @@
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/LocationDispatcher.hpp"
-#include "common/OrvaneCommon/LocationManager.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/LocationDispatcher.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

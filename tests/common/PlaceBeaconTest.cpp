@@ -1,4 +1,4 @@
-#include "common/OrvaneCommon/PlaceBeacon.hpp"
+#include "OrvaneCommon/PlaceBeacon.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "common/OrvaneCommon/ContentValues.hpp"
-#include "common/OrvaneCommon/Cursor.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/SQLiteDatabase.hpp"
-#include "common/OrvaneCommon/SQLiteOpenHelper.hpp"
+#include "OrvaneCommon/ContentValues.hpp"
+#include "OrvaneCommon/Cursor.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/SQLiteDatabase.hpp"
+#include "OrvaneCommon/SQLiteOpenHelper.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/SQLiteOpenHelper.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/SQLiteOpenHelper.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
-#include "common/OrvaneCommon/TimeProviderRelative.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "OrvaneCommon/TimeProviderRelative.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "examples/host/HostCommand.hpp"
+#include "host/HostCommand.hpp"
 
 #include <nlohmann/json.hpp>
 

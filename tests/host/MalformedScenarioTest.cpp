@@ -1,6 +1,6 @@
 #include "HostTestSupport.hpp"
 
-#include "examples/host/ScenarioLoader.hpp"
+#include "host/ScenarioLoader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 
 // Fakes shared by the OrvaneDetection tests.
 
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/DetectionManager.hpp"
-#include "common/OrvaneCommon/InProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/InProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/PlaceBeacon.hpp"
-#include "common/OrvaneCommon/PlaceContent.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDelegate.hpp"
-#include "common/OrvaneCommon/PlaceLocation.hpp"
-#include "placedetection/OrvaneDetection/LiveEventListener.hpp"
-#include "provider/OrvaneProvider/ContentResolver.hpp"
-#include "provider/OrvaneProvider/Provider.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/DetectionManager.hpp"
+#include "OrvaneCommon/InProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/InProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/PlaceBeacon.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/PlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/PlaceLocation.hpp"
+#include "OrvaneDetection/LiveEventListener.hpp"
+#include "OrvaneProvider/ContentResolver.hpp"
+#include "OrvaneProvider/Provider.hpp"
 
 #include <any>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "DetectionTestSupport.hpp"
 
-#include "common/OrvaneCommon/DataHolderUserDefaults.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "placedetection/OrvaneDetection/LiveEvent.hpp"
-#include "placedetection/OrvaneDetection/LiveEventGenerator.hpp"
+#include "OrvaneCommon/DataHolderUserDefaults.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneDetection/LiveEvent.hpp"
+#include "OrvaneDetection/LiveEventGenerator.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "DetectionTestSupport.hpp"
 
-#include "common/OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
-#include "placedetection/OrvaneDetection/PlaceDetectionManager.hpp"
+#include "OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
+#include "OrvaneDetection/PlaceDetectionManager.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 
 #include <gtest/gtest.h>
 

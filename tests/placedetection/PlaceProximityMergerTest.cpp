@@ -1,10 +1,10 @@
 #include "DetectionTestSupport.hpp"
 
-#include "common/OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "placedetection/OrvaneDetection/PlaceProximityMerger.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneDetection/PlaceProximityMerger.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 
 #include <gtest/gtest.h>
 

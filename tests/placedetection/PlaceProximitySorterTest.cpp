@@ -1,6 +1,6 @@
 #include "DetectionTestSupport.hpp"
 
-#include "placedetection/OrvaneDetection/PlaceProximitySorter.hpp"
+#include "OrvaneDetection/PlaceProximitySorter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "DetectionTestSupport.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "placedetection/OrvaneDetection/PlaceProximityBackgroundMerger.hpp"
-#include "placedetection/OrvaneDetection/PlaceProximityForegroundMerger.hpp"
-#include "placedetection/OrvaneDetection/PlaceProximityMerger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneDetection/PlaceProximityBackgroundMerger.hpp"
+#include "OrvaneDetection/PlaceProximityForegroundMerger.hpp"
+#include "OrvaneDetection/PlaceProximityMerger.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "ProviderTestSupport.hpp"
 
-#include "common/OrvaneCommon/DataHolderUserDefaults.hpp"
-#include "common/OrvaneCommon/MotionActivityManager.hpp"
+#include "OrvaneCommon/DataHolderUserDefaults.hpp"
+#include "OrvaneCommon/MotionActivityManager.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolver.hpp"
-#include "provider/OrvaneProvider/context/AnyContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/AnyContextProvider.hpp"
-#include "provider/OrvaneProvider/context/GlobalContextProvider.hpp"
-#include "provider/OrvaneProvider/context/MotionContextProvider.hpp"
+#include "OrvaneProvider/PlaceContentResolver.hpp"
+#include "OrvaneProvider/context/AnyContextDelegate.hpp"
+#include "OrvaneProvider/context/AnyContextProvider.hpp"
+#include "OrvaneProvider/context/GlobalContextProvider.hpp"
+#include "OrvaneProvider/context/MotionContextProvider.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "ProviderTestSupport.hpp"
 
-#include "common/OrvaneCommon/DataHolder.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/MotionActivityManager.hpp"
+#include "OrvaneCommon/DataHolder.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/MotionActivityManager.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolver.hpp"
-#include "provider/OrvaneProvider/context/GlobalContextProvider.hpp"
+#include "OrvaneProvider/PlaceContentResolver.hpp"
+#include "OrvaneProvider/context/GlobalContextProvider.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "ProviderTestSupport.hpp"
 
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/FetchIdGenerator.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
-#include "provider/OrvaneProvider/model/PlaceCacheInfo.hpp"
+#include "OrvaneProvider/FetchIdGenerator.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
+#include "OrvaneProvider/model/PlaceCacheInfo.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "ProviderTestSupport.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/MotionActivityManager.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/MotionActivityManager.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/context/AnyContextProvider.hpp"
-#include "provider/OrvaneProvider/context/MotionContextProvider.hpp"
+#include "OrvaneProvider/context/AnyContextProvider.hpp"
+#include "OrvaneProvider/context/MotionContextProvider.hpp"
 
 #include <gtest/gtest.h>
 

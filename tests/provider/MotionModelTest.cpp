@@ -1,8 +1,8 @@
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/context/model/GlobalContext.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionProba.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionType.hpp"
+#include "OrvaneProvider/context/model/GlobalContext.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneProvider/context/model/motion/MotionProba.hpp"
+#include "OrvaneProvider/context/model/motion/MotionType.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ProviderTestSupport.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolver.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
+#include "OrvaneProvider/PlaceContentResolver.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ProviderTestSupport.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
-#include "provider/OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
+#include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
 
 #include <gtest/gtest.h>
 

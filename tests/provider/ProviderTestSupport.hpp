@@ -1,18 +1,18 @@
 #pragma once
 
-#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
-#include "common/OrvaneCommon/ErrorProviderDelegate.hpp"
-#include "common/OrvaneCommon/Place.hpp"
-#include "common/OrvaneCommon/PlaceContent.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
-#include "common/OrvaneCommon/TimeProvider.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/ErrorProviderDelegate.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneCommon/TimeProvider.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/PlaceUpdater.hpp"
-#include "provider/OrvaneProvider/Provider.hpp"
-#include "provider/OrvaneProvider/ResolverDelegate.hpp"
-#include "provider/OrvaneProvider/context/AnyContextProvider.hpp"
-#include "provider/OrvaneProvider/context/ContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneProvider/PlaceUpdater.hpp"
+#include "OrvaneProvider/Provider.hpp"
+#include "OrvaneProvider/ResolverDelegate.hpp"
+#include "OrvaneProvider/context/AnyContextProvider.hpp"
+#include "OrvaneProvider/context/ContextDelegate.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <cstdint>
 #include <functional>

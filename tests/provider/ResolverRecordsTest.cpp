@@ -1,12 +1,12 @@
 #include "ProviderTestSupport.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/sim/World.hpp"
-#include "provider/OrvaneProvider/AnyResolverDelegate.hpp"
-#include "provider/OrvaneProvider/ContentResolver.hpp"
-#include "provider/OrvaneProvider/PlaceContentResolver.hpp"
-#include "provider/OrvaneProvider/model/PlaceCacheInfo.hpp"
-#include "provider/OrvaneProvider/model/PlaceIdentifier.hpp"
+#include "OrvaneProvider/AnyResolverDelegate.hpp"
+#include "OrvaneProvider/ContentResolver.hpp"
+#include "OrvaneProvider/PlaceContentResolver.hpp"
+#include "OrvaneProvider/model/PlaceCacheInfo.hpp"
+#include "OrvaneProvider/model/PlaceIdentifier.hpp"
 
 #include <gtest/gtest.h>
 

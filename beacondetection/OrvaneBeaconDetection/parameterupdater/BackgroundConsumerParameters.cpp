@@ -1,6 +1,6 @@
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BackgroundConsumerParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BackgroundConsumerParameters.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BeaconDetectionParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BeaconDetectionParameters.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BackgroundConsumerParameters.hpp"
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BeaconsToMonitorParameters.hpp"
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/RangingManagerBgFgParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BackgroundConsumerParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BeaconsToMonitorParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/RangingManagerBgFgParameters.hpp"
 
 #include <memory>
 #include <optional>

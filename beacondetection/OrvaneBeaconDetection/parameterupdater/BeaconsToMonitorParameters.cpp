@@ -1,6 +1,6 @@
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BeaconsToMonitorParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BeaconsToMonitorParameters.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
 
 namespace orvane {
 

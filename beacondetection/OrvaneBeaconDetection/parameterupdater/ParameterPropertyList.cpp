@@ -1,7 +1,7 @@
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
 
-#include "common/OrvaneCommon/FileUtils.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/FileUtils.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 #include <limits>
 #include <utility>

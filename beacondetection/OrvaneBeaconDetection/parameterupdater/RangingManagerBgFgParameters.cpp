@@ -1,6 +1,6 @@
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/RangingManagerBgFgParameters.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/RangingManagerBgFgParameters.hpp"
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/ParameterPropertyList.hpp"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
-#include "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierInBackground.hpp"
+#include "OrvaneBeaconDetection/rangenotifier/RangeNotifierInBackground.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
-#include "common/OrvaneCommon/NumberUtils.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
 
 #include <string>
 #include <utility>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/BackgroundConsumerParameters.hpp"
-#include "beacondetection/OrvaneBeaconDetection/rangenotifier/BackgroundRangingConsumer.hpp"
-#include "beacondetection/OrvaneBeaconDetection/ranging/BackgroundRangingStopper.hpp"
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/ParameterUpdater.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDelegate.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDetectorInBackgroundDelegate.hpp"
-#include "common/OrvaneCommon/TimeProvider.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/BackgroundConsumerParameters.hpp"
+#include "OrvaneBeaconDetection/rangenotifier/BackgroundRangingConsumer.hpp"
+#include "OrvaneBeaconDetection/ranging/BackgroundRangingStopper.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/ParameterUpdater.hpp"
+#include "OrvaneCommon/PlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/PlaceInProximityDetectorInBackgroundDelegate.hpp"
+#include "OrvaneCommon/TimeProvider.hpp"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierInForeground.hpp"
+#include "OrvaneBeaconDetection/rangenotifier/RangeNotifierInForeground.hpp"
 
 #include <utility>
 

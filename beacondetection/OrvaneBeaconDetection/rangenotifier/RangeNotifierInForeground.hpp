@@ -1,10 +1,10 @@
 #pragma once
 
-#include "common/OrvaneCommon/AnyDetectionManager.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDelegate.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDetectorInForegroundDelegate.hpp"
+#include "OrvaneCommon/AnyDetectionManager.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/PlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/PlaceInProximityDetectorInForegroundDelegate.hpp"
 
 #include <atomic>
 #include <mutex>

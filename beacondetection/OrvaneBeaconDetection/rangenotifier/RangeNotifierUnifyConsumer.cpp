@@ -1,7 +1,7 @@
-#include "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierUnifyConsumer.hpp"
+#include "OrvaneBeaconDetection/rangenotifier/RangeNotifierUnifyConsumer.hpp"
 
-#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
-#include "common/OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
-#include "common/OrvaneCommon/DispatchQueue.hpp"
-#include "common/OrvaneCommon/DispatchWorkItem.hpp"
-#include "common/OrvaneCommon/LocationManagerDelegate.hpp"
-#include "common/OrvaneCommon/PlaceBeacon.hpp"
-#include "common/OrvaneCommon/PlaceInProximityDetectorDelegate.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneCommon/AnyPlaceInProximityDelegate.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/DispatchWorkItem.hpp"
+#include "OrvaneCommon/LocationManagerDelegate.hpp"
+#include "OrvaneCommon/PlaceBeacon.hpp"
+#include "OrvaneCommon/PlaceInProximityDetectorDelegate.hpp"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
 
-#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Uuid.hpp"
 
 #include <utility>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "common/OrvaneCommon/DispatchQueue.hpp"
-#include "common/OrvaneCommon/LocationManager.hpp"
-#include "common/OrvaneCommon/ParameterUpdater.hpp"
-#include "common/OrvaneCommon/PlaceBeacon.hpp"
-#include "common/OrvaneCommon/ResetDelegate.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/LocationManager.hpp"
+#include "OrvaneCommon/ParameterUpdater.hpp"
+#include "OrvaneCommon/PlaceBeacon.hpp"
+#include "OrvaneCommon/ResetDelegate.hpp"
 #include "platform/BeaconRegion.hpp"
 #include "platform/Region.hpp"
 

@@ -1,7 +1,7 @@
-#include "beacondetection/OrvaneBeaconDetection/ranging/RangingManagerBgFg.hpp"
+#include "OrvaneBeaconDetection/ranging/RangingManagerBgFg.hpp"
 
-#include "common/OrvaneCommon/DispatchQueueUtils.hpp"
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 #include <atomic>
 #include <string>

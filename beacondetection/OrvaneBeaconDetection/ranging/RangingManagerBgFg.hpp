@@ -1,14 +1,14 @@
 #pragma once
 
-#include "beacondetection/OrvaneBeaconDetection/parameterupdater/RangingManagerBgFgParameters.hpp"
-#include "beacondetection/OrvaneBeaconDetection/rangenotifier/BackgroundRangingConsumer.hpp"
-#include "beacondetection/OrvaneBeaconDetection/ranging/BackgroundRangingStopper.hpp"
-#include "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/DispatchQueue.hpp"
-#include "common/OrvaneCommon/LocationManagerDelegate.hpp"
-#include "common/OrvaneCommon/ParameterBackgroundSynchro.hpp"
-#include "common/OrvaneCommon/ResetDelegate.hpp"
+#include "OrvaneBeaconDetection/parameterupdater/RangingManagerBgFgParameters.hpp"
+#include "OrvaneBeaconDetection/rangenotifier/BackgroundRangingConsumer.hpp"
+#include "OrvaneBeaconDetection/ranging/BackgroundRangingStopper.hpp"
+#include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/DispatchQueue.hpp"
+#include "OrvaneCommon/LocationManagerDelegate.hpp"
+#include "OrvaneCommon/ParameterBackgroundSynchro.hpp"
+#include "OrvaneCommon/ResetDelegate.hpp"
 #include "platform/Application.hpp"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "provider/OrvaneProvider/context/ContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/ContextIdentity.hpp"
+#include "OrvaneProvider/context/ContextDelegate.hpp"
+#include "OrvaneProvider/context/ContextIdentity.hpp"
 
 #include <concepts>
 #include <cstddef>

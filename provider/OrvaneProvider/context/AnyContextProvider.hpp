@@ -1,8 +1,8 @@
 #pragma once
 
-#include "provider/OrvaneProvider/context/AnyContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/ContextIdentity.hpp"
-#include "provider/OrvaneProvider/context/ContextProvider.hpp"
+#include "OrvaneProvider/context/AnyContextDelegate.hpp"
+#include "OrvaneProvider/context/ContextIdentity.hpp"
+#include "OrvaneProvider/context/ContextProvider.hpp"
 
 #include <concepts>
 #include <cstddef>

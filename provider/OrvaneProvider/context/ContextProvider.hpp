@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OrvaneCommon/DataHolderUpdater.hpp"
+#include "OrvaneCommon/DataHolderUpdater.hpp"
 
 #include <memory>
 

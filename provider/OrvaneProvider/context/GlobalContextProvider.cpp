@@ -1,6 +1,6 @@
-#include "provider/OrvaneProvider/context/GlobalContextProvider.hpp"
+#include "OrvaneProvider/context/GlobalContextProvider.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 
 namespace orvane {
 namespace {

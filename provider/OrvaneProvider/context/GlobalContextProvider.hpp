@@ -1,17 +1,17 @@
 #pragma once
 
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/DataHolder.hpp"
-#include "common/OrvaneCommon/MotionActivityManager.hpp"
-#include "common/OrvaneCommon/ParameterUpdater.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
-#include "provider/OrvaneProvider/context/AnyContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/AnyContextProvider.hpp"
-#include "provider/OrvaneProvider/context/ContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/ContextProvider.hpp"
-#include "provider/OrvaneProvider/context/MotionContextProvider.hpp"
-#include "provider/OrvaneProvider/context/model/ContextParameters.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/DataHolder.hpp"
+#include "OrvaneCommon/MotionActivityManager.hpp"
+#include "OrvaneCommon/ParameterUpdater.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneProvider/context/AnyContextDelegate.hpp"
+#include "OrvaneProvider/context/AnyContextProvider.hpp"
+#include "OrvaneProvider/context/ContextDelegate.hpp"
+#include "OrvaneProvider/context/ContextProvider.hpp"
+#include "OrvaneProvider/context/MotionContextProvider.hpp"
+#include "OrvaneProvider/context/model/ContextParameters.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <atomic>
 #include <cstddef>

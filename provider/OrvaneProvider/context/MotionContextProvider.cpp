@@ -1,9 +1,9 @@
-#include "provider/OrvaneProvider/context/MotionContextProvider.hpp"
+#include "OrvaneProvider/context/MotionContextProvider.hpp"
 
-#include "common/OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Platform.hpp"
-#include "provider/OrvaneProvider/context/AnyContextProvider.hpp"
+#include "OrvaneProvider/context/AnyContextProvider.hpp"
 
 namespace orvane {
 namespace {

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "common/OrvaneCommon/AppStateDelegate.hpp"
-#include "common/OrvaneCommon/MotionActivityManager.hpp"
-#include "common/OrvaneCommon/MotionHealthCheckManager.hpp"
-#include "common/OrvaneCommon/MotionRequestDelegate.hpp"
-#include "common/OrvaneCommon/ParameterUpdater.hpp"
-#include "common/OrvaneCommon/ProximityHealthCheckManager.hpp"
+#include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/MotionActivityManager.hpp"
+#include "OrvaneCommon/MotionHealthCheckManager.hpp"
+#include "OrvaneCommon/MotionRequestDelegate.hpp"
+#include "OrvaneCommon/ParameterUpdater.hpp"
+#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
 #include "platform/MotionService.hpp"
-#include "provider/OrvaneProvider/context/AnyContextDelegate.hpp"
-#include "provider/OrvaneProvider/context/ContextProvider.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionParameters.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionProba.hpp"
+#include "OrvaneProvider/context/AnyContextDelegate.hpp"
+#include "OrvaneProvider/context/ContextProvider.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneProvider/context/model/motion/MotionParameters.hpp"
+#include "OrvaneProvider/context/model/motion/MotionProba.hpp"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/OrvaneCommon/Place.hpp"
-#include "provider/OrvaneProvider/context/model/GlobalContext.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneProvider/context/model/GlobalContext.hpp"
 
 #include <memory>
 #include <string>

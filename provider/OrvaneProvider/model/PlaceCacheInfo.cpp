@@ -1,6 +1,6 @@
-#include "provider/OrvaneProvider/model/PlaceCacheInfo.hpp"
+#include "OrvaneProvider/model/PlaceCacheInfo.hpp"
 
-#include "common/OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
 namespace orvane {
 

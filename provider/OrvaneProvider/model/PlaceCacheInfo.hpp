@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/OrvaneCommon/PlaceContent.hpp"
-#include "common/OrvaneCommon/ProviderStatus.hpp"
-#include "common/OrvaneCommon/TimeProvider.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/ProviderStatus.hpp"
+#include "OrvaneCommon/TimeProvider.hpp"
 
 #include <memory>
 #include <vector>

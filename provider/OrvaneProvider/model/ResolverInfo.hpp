@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/OrvaneCommon/Place.hpp"
-#include "common/OrvaneCommon/PlaceContent.hpp"
-#include "common/OrvaneCommon/ProviderStatus.hpp"
-#include "provider/OrvaneProvider/model/FetchData.hpp"
+#include "OrvaneCommon/Place.hpp"
+#include "OrvaneCommon/PlaceContent.hpp"
+#include "OrvaneCommon/ProviderStatus.hpp"
+#include "OrvaneProvider/model/FetchData.hpp"
 
 #include <memory>
 #include <vector>

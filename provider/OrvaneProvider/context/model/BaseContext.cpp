@@ -1,6 +1,6 @@
-#include "provider/OrvaneProvider/context/model/BaseContext.hpp"
+#include "OrvaneProvider/context/model/BaseContext.hpp"
 
-#include "common/OrvaneCommon/NumberUtils.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Platform.hpp"
 

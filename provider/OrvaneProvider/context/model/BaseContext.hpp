@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/context/model/Context.hpp"
+#include "OrvaneProvider/context/model/Context.hpp"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/context/model/motion/MotionParameters.hpp"
+#include "OrvaneProvider/context/model/motion/MotionParameters.hpp"
 
 #include <memory>
 

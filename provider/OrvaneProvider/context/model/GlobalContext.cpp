@@ -1,4 +1,4 @@
-#include "provider/OrvaneProvider/context/model/GlobalContext.hpp"
+#include "OrvaneProvider/context/model/GlobalContext.hpp"
 
 namespace orvane {
 

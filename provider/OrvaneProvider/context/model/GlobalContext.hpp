@@ -1,7 +1,7 @@
 #pragma once
 
-#include "provider/OrvaneProvider/context/model/Context.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneProvider/context/model/Context.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "provider/OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
 #include <cstdint>
 #include <limits>

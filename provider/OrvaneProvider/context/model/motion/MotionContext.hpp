@@ -1,7 +1,7 @@
 #pragma once
 
-#include "provider/OrvaneProvider/context/model/BaseContext.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionProba.hpp"
+#include "OrvaneProvider/context/model/BaseContext.hpp"
+#include "OrvaneProvider/context/model/motion/MotionProba.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/OrvaneProvider/context/model/BaseParameters.hpp"
+#include "OrvaneProvider/context/model/BaseParameters.hpp"
 
 namespace orvane {
 

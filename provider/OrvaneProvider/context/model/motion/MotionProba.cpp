@@ -1,4 +1,4 @@
-#include "provider/OrvaneProvider/context/model/motion/MotionProba.hpp"
+#include "OrvaneProvider/context/model/motion/MotionProba.hpp"
 
 #include <array>
 

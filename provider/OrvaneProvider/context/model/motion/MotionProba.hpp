@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/MotionService.hpp"
-#include "provider/OrvaneProvider/context/model/motion/MotionType.hpp"
+#include "OrvaneProvider/context/model/motion/MotionType.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "provider/OrvaneProvider/context/model/motion/MotionType.hpp"
+#include "OrvaneProvider/context/model/motion/MotionType.hpp"
 
 #include <array>
 #include <utility>
