@@ -24,9 +24,12 @@ public:
     virtual void post(double delaySeconds, Task task) = 0;
 
     // Runs `task` on this runner after the tasks already due on it, and returns
-    // once it has run. REQUIRES: the caller is not running on this runner
-    // (orvane::DispatchQueue runs such calls inline itself).
-    virtual void runSync(Task task) = 0;
+    // true once it has run. A runner that is stopping drops `task` as it drops
+    // its other tasks: runSync then returns false, without running it, as soon
+    // as the task is dropped (a caller already waiting included). Thread-safe.
+    // REQUIRES: the caller is not running on this runner (orvane::DispatchQueue
+    // runs such calls inline itself).
+    virtual bool runSync(Task task) = 0;
 
     virtual const std::string& label() const = 0;
 };

@@ -88,14 +88,14 @@ void DispatchQueue::asyncAfter(double seconds, std::shared_ptr<DispatchWorkItem>
     runner_->post(seconds, wrap([item = std::move(item)] { item->perform(); }));
 }
 
-void DispatchQueue::sync(const std::function<void()>& work) {
+bool DispatchQueue::sync(const std::function<void()>& work) {
     if (isCurrent()) {
         work();
-        return;
+        return true;
     }
     // The caller's list stays as it is while the caller waits for the block.
     const auto& caller = runningQueues;
-    runner_->runSync([this, &work, &caller] {
+    return runner_->runSync([this, &work, &caller] {
         RunningMark mark(this, caller);
         work();
     });

@@ -21,13 +21,16 @@ namespace orvane {
 //     before its delay (on the platform's clock: virtual in the simulated world).
 //  3. async never runs the work on the spot.
 //  4. sync waits for the work already due on the queue, then runs the block
-//     and returns. sync onto the queue that is running the caller runs the
-//     block inline: it never deadlocks. A sync block runs for its caller's
-//     queues too: work of queue A that syncs onto B, whose block syncs back
-//     onto A, runs that last block inline. (Two queues whose work syncs onto
-//     each other from async work still deadlock on threads.)
+//     and returns true. sync onto the queue that is running the caller runs
+//     the block inline: it never deadlocks. A sync block runs for its
+//     caller's queues too: work of queue A that syncs onto B, whose block
+//     syncs back onto A, runs that last block inline. (Two queues whose work
+//     syncs onto each other from async work still deadlock on threads.)
 //  5. A cancelled work item never runs.
 //  6. Destroying the queue drops the work that has not run yet.
+//  7. When the runner drops a sync block instead (it is stopping), sync
+//     returns false without running it, and syncResult answers a
+//     value-initialised result (0, false, an empty string or list, null).
 // Every operation may be called from any thread.
 class DispatchQueue {
 public:
@@ -46,9 +49,11 @@ public:
     std::shared_ptr<DispatchWorkItem> asyncAfter(double seconds, std::function<void()> work);
     void asyncAfter(double seconds, std::shared_ptr<DispatchWorkItem> item);
 
-    void sync(const std::function<void()>& work);
+    // Answers whether the block ran (guarantees 4 and 7).
+    bool sync(const std::function<void()>& work);
 
-    // sync that answers the block's result.
+    // sync that answers the block's result, or a value-initialised result when
+    // the block did not run. REQUIRES: a non-void result is default-constructible.
     template <typename F>
     auto syncResult(F&& work) -> std::invoke_result_t<F> {
         using R = std::invoke_result_t<F>;
@@ -57,6 +62,7 @@ public:
         } else {
             std::optional<R> result;
             sync([&] { result.emplace(work()); });
+            if (!result) return R{};
             return std::move(*result);
         }
     }

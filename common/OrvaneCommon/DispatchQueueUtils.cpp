@@ -19,8 +19,12 @@ std::shared_ptr<DispatchQueue> sharedQueue(SharedQueue& slot, const char* label)
     // Read the platform first: its first use may install the defaults.
     auto services = platform::services();
     const auto generation = platform::generation();
+    // Declared before the lock, so released after it: destroying a queue joins
+    // its worker, whose running work may be waiting for this lock.
+    std::shared_ptr<DispatchQueue> replaced;
     std::lock_guard lock(mutex);
     if (!slot.queue || slot.generation != generation) {
+        replaced = std::move(slot.queue);
         slot.queue = std::make_shared<DispatchQueue>(label, services->runners->createSerialRunner(label));
         slot.generation = generation;
     }

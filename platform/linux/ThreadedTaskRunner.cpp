@@ -9,6 +9,39 @@
 #include <set>
 
 namespace platform::linuxos {
+namespace {
+
+// One runSync call, held only by the task it posts, so that the caller learns
+// the task's fate: running it answers true; destroying it unrun (a stopping
+// runner drops its tasks) answers false. Either way the caller's task and its
+// captures are released before the caller is.
+class SyncCall {
+public:
+    explicit SyncCall(TaskRunner::Task task) : task_(std::move(task)) {}
+    ~SyncCall() { finish(false); }
+    SyncCall(const SyncCall&) = delete;
+    SyncCall& operator=(const SyncCall&) = delete;
+
+    std::future<bool> outcome() { return done_.get_future(); }
+    void run() {
+        task_();
+        finish(true);
+    }
+
+private:
+    void finish(bool ran) {
+        if (finished_) return;
+        finished_ = true;
+        task_ = nullptr;
+        done_.set_value(ran);
+    }
+
+    TaskRunner::Task task_;
+    std::promise<bool> done_;
+    bool finished_ = false;
+};
+
+} // namespace
 
 struct ThreadedTaskRunner::State {
     struct Entry {
@@ -63,14 +96,11 @@ void ThreadedTaskRunner::post(double delaySeconds, Task task) {
     state_->wake.notify_one();
 }
 
-void ThreadedTaskRunner::runSync(Task task) {
-    std::promise<void> done;
-    auto finished = done.get_future();
-    post(0, [&task, &done] {
-        task();
-        done.set_value();
-    });
-    finished.wait();
+bool ThreadedTaskRunner::runSync(Task task) {
+    auto call = std::make_shared<SyncCall>(std::move(task));
+    auto outcome = call->outcome();
+    post(0, [call = std::move(call)] { call->run(); });
+    return outcome.get();
 }
 
 void ThreadedTaskRunner::loop(std::shared_ptr<State> state) {

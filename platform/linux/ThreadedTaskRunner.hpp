@@ -8,15 +8,16 @@
 namespace platform::linuxos {
 
 // A serial runner backed by one worker thread, with delays on the steady clock.
-// Destroying it stops the thread; tasks not yet run are dropped. It may be
-// destroyed from one of its own tasks.
+// Destroying it stops the thread; tasks not yet run are dropped, and a runSync
+// whose task is dropped answers false. It may be destroyed from one of its own
+// tasks.
 class ThreadedTaskRunner final : public TaskRunner {
 public:
     explicit ThreadedTaskRunner(std::string label);
     ~ThreadedTaskRunner() override;
 
     void post(double delaySeconds, Task task) override;
-    void runSync(Task task) override;
+    bool runSync(Task task) override;
     const std::string& label() const override { return label_; }
 
 private:

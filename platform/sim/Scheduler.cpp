@@ -17,12 +17,14 @@ public:
     void post(double delaySeconds, Task task) override {
         if (auto s = scheduler_.lock()) s->post(id_, delaySeconds, std::move(task));
     }
-    void runSync(Task task) override {
+    // A sync block always runs in the simulated world, on the calling thread.
+    bool runSync(Task task) override {
         if (auto s = scheduler_.lock()) {
             s->runSync(id_, std::move(task));
         } else {
             task(); // the world is gone and nothing else runs: a sync block still runs
         }
+        return true;
     }
     const std::string& label() const override { return label_; }
 

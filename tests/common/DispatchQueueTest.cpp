@@ -1,5 +1,6 @@
 #include "OrvaneCommon/DispatchQueue.hpp"
 #include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "platform/TaskRunner.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
 #include "platform/sim/World.hpp"
 
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,7 +58,7 @@ TEST_F(DispatchQueueTest, SyncWaitsForWorkAlreadyDueOnTheQueue) {
     queue->async([&] { order.push_back("queued"); });
     other->async([&] { order.push_back("other"); });
     queue->asyncAfter(1.0, [&] { order.push_back("later"); });
-    queue->sync([&] { order.push_back("sync"); });
+    EXPECT_TRUE(queue->sync([&] { order.push_back("sync"); }));
     EXPECT_EQ(order, (std::vector<std::string>{"queued", "sync"}));
     world.advance(1.0);
     EXPECT_EQ(order, (std::vector<std::string>{"queued", "sync", "other", "later"}));
@@ -168,6 +170,28 @@ TEST_F(DispatchQueueTest, SyncResultAnswersTheBlocksValue) {
     EXPECT_EQ(queue->syncResult([] { return 42; }), 42);
 }
 
+// A stopping runner: it drops whatever it is given.
+class StoppingRunner final : public platform::TaskRunner {
+public:
+    void post(double, Task) override {}
+    bool runSync(Task) override { return false; }
+    const std::string& label() const override { return label_; }
+
+private:
+    const std::string label_ = "stopping";
+};
+
+TEST(DispatchQueueOnAStoppingRunnerTest, SyncSaysTheBlockDidNotRunAndSyncResultAnswersAValueInitialisedResult) {
+    DispatchQueue queue("stopping", std::make_shared<StoppingRunner>());
+    bool ran = false;
+    EXPECT_FALSE(queue.sync([&] { ran = true; }));
+    EXPECT_EQ(queue.syncResult([&] { ran = true; return 7; }), 0);
+    EXPECT_EQ(queue.syncResult([&] { ran = true; return std::string("text"); }), "");
+    EXPECT_EQ(queue.syncResult([&] { ran = true; return std::vector<int>{1}; }), std::vector<int>{});
+    EXPECT_EQ(queue.syncResult([&] { ran = true; return std::make_shared<int>(1); }), nullptr);
+    EXPECT_FALSE(ran);
+}
+
 // The threaded executor behind the Linux queues gives the same guarantees.
 TEST(ThreadedDispatchQueueTest, WorkOnOneQueueNeverOverlapsAndSyncReentryDoesNotDeadlock) {
     DispatchQueue queue("threaded", std::make_shared<platform::linuxos::ThreadedTaskRunner>("threaded"));
@@ -188,7 +212,7 @@ TEST(ThreadedDispatchQueueTest, WorkOnOneQueueNeverOverlapsAndSyncReentryDoesNot
     }
     for (auto& poster : posters) poster.join();
     int seen = 0;
-    queue.sync([&] { queue.sync([&] { seen = total; }); });
+    EXPECT_TRUE(queue.sync([&] { EXPECT_TRUE(queue.sync([&] { seen = total; })); }));
     EXPECT_EQ(seen, 800);
     EXPECT_EQ(overlaps.load(), 0);
 }

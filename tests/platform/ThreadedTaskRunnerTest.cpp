@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using platform::linuxos::ThreadedTaskRunner;
+using namespace std::chrono_literals;
+
+// A generous bound for waits on other threads: past it, the test fails.
+constexpr auto bound = 10s;
 
 // Sets a promise when destroyed: tells that a task holding it was dropped.
 struct DropSignal {
@@ -18,6 +24,76 @@ struct DropSignal {
     DropSignal(const DropSignal&) = delete;
     ~DropSignal() { promise_.set_value(); }
     std::promise<void>& promise_;
+};
+
+// Runs `call` on a thread of its own that is left to finish alone: a call that
+// hangs fails the wait for its result instead of hanging the test.
+template <typename F>
+std::future<std::invoke_result_t<F>> runDetached(F call) {
+    std::packaged_task<std::invoke_result_t<F>()> task(std::move(call));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    return result;
+}
+
+// Whether `runner` drops a task posted now on the spot, as a stopping runner does.
+bool dropsWhatIsPosted(ThreadedTaskRunner& runner) {
+    struct Flag {
+        explicit Flag(std::shared_ptr<std::atomic<bool>> released) : released_(std::move(released)) {}
+        ~Flag() { *released_ = true; }
+        std::shared_ptr<std::atomic<bool>> released_;
+    };
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    runner.post(0, [flag = std::make_shared<Flag>(released)] {});
+    return released->load();
+}
+
+// A runner whose worker is held by a task until the test opens the gate, and
+// which another thread destroys on request. The runner is reached through a
+// raw pointer: it stays valid while its destructor waits for the held task.
+class HeldRunner {
+public:
+    HeldRunner() : runner_(std::make_unique<ThreadedTaskRunner>("t")), raw_(runner_.get()) {
+        auto running = started_.get_future();
+        raw_->post(0, [this, opened = gate_.get_future().share()] {
+            started_.set_value();
+            opened.wait();
+        });
+        held_ = running.wait_for(bound) == std::future_status::ready;
+    }
+    ~HeldRunner() {
+        release();
+        if (destroyer_.joinable()) destroyer_.join();
+    }
+
+    bool held() const { return held_; }
+    ThreadedTaskRunner& runner() { return *raw_; }
+    // Starts destroying the runner on another thread; it waits for the held task.
+    void destroyElsewhere() {
+        destroyer_ = std::thread([owned = std::move(runner_)]() mutable { owned.reset(); });
+    }
+    // Waits (bounded) until the destruction has begun: posts are dropped.
+    bool waitUntilStopping() {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!dropsWhatIsPosted(*raw_)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    void release() {
+        if (!released_) gate_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> started_;
+    std::promise<void> gate_;
+    std::unique_ptr<ThreadedTaskRunner> runner_;
+    ThreadedTaskRunner* raw_;
+    std::thread destroyer_;
+    bool held_ = false;
+    bool released_ = false;
 };
 
 TEST(ThreadedTaskRunnerTest, TasksDueNowRunInPostingOrderWhileDelayedOnesWait) {
@@ -29,7 +105,7 @@ TEST(ThreadedTaskRunnerTest, TasksDueNowRunInPostingOrderWhileDelayedOnesWait) {
     runner.post(1e300, [&] { delayedRan = true; });
     runner.post(0, [&] { order.push_back(1); });
     runner.post(-1, [&] { order.push_back(2); });
-    runner.runSync([&] { order.push_back(3); });
+    EXPECT_TRUE(runner.runSync([&] { order.push_back(3); }));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(delayedRan.load());
 }
@@ -64,6 +140,40 @@ TEST(ThreadedTaskRunnerTest, ARunnerDestroyedByItsOwnTaskDropsTheRestWithoutDead
     }
     droppedFuture.wait();
     EXPECT_FALSE(laterRan.load());
+}
+
+TEST(ThreadedTaskRunnerTest, RunSyncOntoAStoppingRunnerAnswersFalseWithoutRunningTheTask) {
+    HeldRunner held;
+    ASSERT_TRUE(held.held());
+    held.destroyElsewhere();
+    ASSERT_TRUE(held.waitUntilStopping());
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto answer = runDetached([&runner = held.runner(), ran] { return runner.runSync([ran] { *ran = true; }); });
+    ASSERT_EQ(answer.wait_for(bound), std::future_status::ready) << "runSync waits for a task that was dropped";
+    EXPECT_FALSE(answer.get());
+    held.release();
+    EXPECT_FALSE(ran->load());
+}
+
+TEST(ThreadedTaskRunnerTest, RunSyncWaitingWhileTheRunnerIsDestroyedAnswersFalse) {
+    HeldRunner held;
+    ASSERT_TRUE(held.held());
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> calling;
+    auto called = calling.get_future();
+    auto answer = runDetached([&runner = held.runner(), ran, &calling] {
+        calling.set_value();
+        return runner.runSync([ran] { *ran = true; });
+    });
+    ASSERT_EQ(called.wait_for(bound), std::future_status::ready);
+    // The call is normally queued behind the held task by now; should it come
+    // later, it meets a stopping runner. Either way it must not run and must return.
+    held.destroyElsewhere();
+    ASSERT_TRUE(held.waitUntilStopping());
+    held.release();
+    ASSERT_EQ(answer.wait_for(bound), std::future_status::ready) << "runSync waits for a task that was dropped";
+    EXPECT_FALSE(answer.get());
+    EXPECT_FALSE(ran->load());
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "platform/Platform.hpp"
+#include "platform/TaskRunner.hpp"
+#include "platform/linux/LinuxServices.hpp"
+#include "platform/linux/ThreadedTaskRunner.hpp"
+#include "platform/sim/World.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::DispatchQueue;
+using orvane::DispatchQueueUtils;
+using namespace std::chrono_literals;
+
+// A generous bound for waits on other threads: past it, the test fails.
+constexpr auto bound = 10s;
+
+// Threaded runners; before making the first one it runs `onFirstCreate` (the
+// shared queues make their runners while they hold their lock).
+class HookedRunnerFactory final : public platform::TaskRunnerFactory {
+public:
+    explicit HookedRunnerFactory(std::function<void()> onFirstCreate) : onFirstCreate_(std::move(onFirstCreate)) {}
+    std::shared_ptr<platform::TaskRunner> createSerialRunner(const std::string& label) override {
+        std::call_once(once_, onFirstCreate_);
+        return threaded_.createSerialRunner(label);
+    }
+
+private:
+    std::function<void()> onFirstCreate_;
+    std::once_flag once_;
+    platform::linuxos::ThreadedTaskRunnerFactory threaded_;
+};
+
+// Runs `call` on a thread of its own that is left to finish alone: a call that
+// hangs fails the wait for its result instead of hanging the test.
+template <typename F>
+std::future<std::invoke_result_t<F>> runDetached(F call) {
+    std::packaged_task<std::invoke_result_t<F>()> task(std::move(call));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    return result;
+}
+
+// Linux services over a temporary folder; the platform installed before the
+// test is put back after it.
+class LinuxSharedQueuesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = platform::services();
+        std::string pattern = (fs::temp_directory_path() / "orvane-queues-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        platform::install(previous_);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    platform::sim::World world_; // keeps the test off the real data folder until it installs its own
+    std::shared_ptr<const platform::Services> previous_;
+    fs::path folder_;
+};
+
+TEST_F(LinuxSharedQueuesTest, WorkOfTheReplacedMainQueueMayAskForMainWhileItIsReplaced) {
+    platform::install(platform::linuxos::makeDefaultServices(folder_ / "first"));
+    struct Steps {
+        std::promise<void> started;
+        std::promise<void> gate;
+        std::promise<std::shared_ptr<DispatchQueue>> askedAgain;
+    };
+    auto steps = std::make_shared<Steps>();
+    auto started = steps->started.get_future();
+    auto askedAgain = steps->askedAgain.get_future();
+    // Once the gate opens, this work of the first main queue asks for main()
+    // again; the shared slot holds the queue's only reference.
+    DispatchQueueUtils::main()->async([steps, opened = steps->gate.get_future().share()] {
+        steps->started.set_value();
+        opened.wait();
+        steps->askedAgain.set_value(DispatchQueueUtils::main());
+    });
+    ASSERT_EQ(started.wait_for(bound), std::future_status::ready);
+
+    // The second platform opens the gate while main() builds its queue, so the
+    // old work asks for main() while the first queue is being replaced.
+    auto second = platform::linuxos::makeDefaultServices(folder_ / "second");
+    second->runners = std::make_shared<HookedRunnerFactory>([steps] { steps->gate.set_value(); });
+    platform::install(second);
+    auto replaced = runDetached([] { return DispatchQueueUtils::main(); });
+    if (replaced.wait_for(bound) != std::future_status::ready) {
+        ADD_FAILURE() << "main() deadlocks with the work of the queue it replaces";
+        // The stuck threads hold the shared queues' lock: every later test of
+        // this binary would hang on it.
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    }
+    const auto newMain = replaced.get();
+    ASSERT_EQ(askedAgain.wait_for(bound), std::future_status::ready);
+    EXPECT_EQ(askedAgain.get(), newMain) << "the old work sees the new main queue";
+}
+
+} // namespace
