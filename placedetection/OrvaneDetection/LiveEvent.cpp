@@ -1,5 +1,7 @@
 #include "OrvaneDetection/LiveEvent.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
 namespace orvane {

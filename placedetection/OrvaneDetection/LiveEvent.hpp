@@ -5,7 +5,7 @@
 #include "platform/Location.hpp"
 #include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>

@@ -5,6 +5,7 @@
 #include "OrvaneProvider/context/model/motion/MotionType.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 

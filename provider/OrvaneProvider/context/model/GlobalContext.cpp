@@ -1,5 +1,7 @@
 #include "OrvaneProvider/context/model/GlobalContext.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace orvane {
 
 nlohmann::ordered_json GlobalContext::encode() const {

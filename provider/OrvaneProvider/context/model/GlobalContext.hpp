@@ -3,7 +3,7 @@
 #include "OrvaneProvider/context/model/Context.hpp"
 #include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 

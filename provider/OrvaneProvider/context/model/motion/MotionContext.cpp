@@ -1,5 +1,7 @@
 #include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <limits>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "OrvaneProvider/context/model/BaseContext.hpp"
 #include "OrvaneProvider/context/model/motion/MotionProba.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 

@@ -1,5 +1,7 @@
 #include "OrvaneProvider/context/model/motion/MotionProba.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 
 namespace orvane {

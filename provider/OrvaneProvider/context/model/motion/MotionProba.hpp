@@ -3,7 +3,7 @@
 #include "platform/MotionService.hpp"
 #include "OrvaneProvider/context/model/motion/MotionType.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>
