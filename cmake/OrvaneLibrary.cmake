@@ -1,11 +1,36 @@
+include(GNUInstallDirs)
+
+# The install layout, which the build tree mirrors: libraries in
+# <build>/<libdir>, the bundles that libraries ship in
+# <build>/<datadir>/orvane/Bundles/<library>. The kit finds its bundles from
+# the file of the Platform library through ORVANE_BUNDLES_FROM_LIBDIR, so the
+# same relative path serves the build tree and an installed prefix.
+set(ORVANE_BUNDLES_INSTALL_DIR "${CMAKE_INSTALL_DATADIR}/orvane/Bundles")
+file(RELATIVE_PATH ORVANE_BUNDLES_FROM_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}"
+     "${CMAKE_INSTALL_FULL_DATADIR}/orvane/Bundles")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ORVANE_BUILD_LIBDIR "${PROJECT_BINARY_DIR}/lib")
+else()
+  set(ORVANE_BUILD_LIBDIR "${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+cmake_path(ABSOLUTE_PATH ORVANE_BUNDLES_FROM_LIBDIR BASE_DIRECTORY "${ORVANE_BUILD_LIBDIR}" NORMALIZE
+           OUTPUT_VARIABLE ORVANE_BUILD_BUNDLES_DIR)
+set(ORVANE_PACKAGE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/OrvaneKit")
+
 # orvane_library(NAME <target> [SHARED|STATIC] [FLAT] [INCLUDE_ROOT <dir>]
-#                DEPS <targets...> [PRIVATE_DEPS <targets...>])
+#                [HEADER_PATH <spelling>] DEPS <targets...> [PRIVATE_DEPS <targets...>])
 # Builds every .cpp under the calling folder (FLAT: directly in it) into one
 # library. The library publishes one include root, by default the parent of
 # its folder, so its headers are included as "OrvaneCommon/GlobalLogger.hpp"
 # and nothing outside its folder is reachable through it.
+# The library is installed into the OrvaneKit package with its headers
+# (FLAT: those directly in the folder) under include/<spelling>, by default
+# the folder's path from the include root; a library whose INCLUDE_ROOT is a
+# folder of links names its HEADER_PATH. A "resources" folder beside the
+# sources is the library's bundle: copied into the build tree's bundles
+# folder at configure time and installed into the prefix's.
 function(orvane_library)
-  cmake_parse_arguments(LIB "SHARED;STATIC;FLAT" "NAME;INCLUDE_ROOT" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(LIB "SHARED;STATIC;FLAT" "NAME;INCLUDE_ROOT;HEADER_PATH" "DEPS;PRIVATE_DEPS" ${ARGN})
   if(LIB_FLAT)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   else()
@@ -25,7 +50,8 @@ function(orvane_library)
     get_filename_component(LIB_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
   endif()
   add_library(${LIB_NAME} ${kind} ${sources})
-  target_include_directories(${LIB_NAME} PUBLIC ${LIB_INCLUDE_ROOT})
+  target_include_directories(${LIB_NAME} PUBLIC $<BUILD_INTERFACE:${LIB_INCLUDE_ROOT}>
+                                                $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${LIB_NAME} PUBLIC ${LIB_DEPS} PRIVATE ${LIB_PRIVATE_DEPS})
   orvane_warnings(${LIB_NAME})
   if(LIB_FLAT)
@@ -33,6 +59,52 @@ function(orvane_library)
   else()
     orvane_header_check(${LIB_NAME})
   endif()
+  # Installed binaries name no folder of the machine that built them: source
+  # and build paths in debug information and __FILE__ are made relative.
+  target_compile_options(${LIB_NAME} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" NORMALIZE build_in_source)
+  if(NOT build_in_source)
+    get_filename_component(build_name "${PROJECT_BINARY_DIR}" NAME)
+    target_compile_options(${LIB_NAME} PRIVATE "-ffile-prefix-map=${PROJECT_BINARY_DIR}=./${build_name}")
+  endif()
+  # The kit's libraries sit together, in the build tree as in the prefix.
+  set_target_properties(${LIB_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ORVANE_BUILD_LIBDIR}"
+                                               INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${LIB_NAME} EXPORT OrvaneKitTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  if(NOT LIB_HEADER_PATH)
+    file(RELATIVE_PATH LIB_HEADER_PATH "${LIB_INCLUDE_ROOT}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(LIB_FLAT)
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
+  else()
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+         "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
+  endif()
+  foreach(header ${headers})
+    get_filename_component(folder "${header}" DIRECTORY)
+    install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/${header}"
+            DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${LIB_HEADER_PATH}/${folder}")
+  endforeach()
+
+  if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/resources")
+    orvane_bundle_resources(${LIB_NAME} "${CMAKE_CURRENT_SOURCE_DIR}/resources")
+  endif()
+endfunction()
+
+# orvane_bundle_resources(<bundle> <folder>): the files of <folder> are the
+# resources of bundle <bundle>, in the build tree and in the prefix.
+function(orvane_bundle_resources bundle folder)
+  set(copy "${ORVANE_BUILD_BUNDLES_DIR}/${bundle}")
+  file(REMOVE_RECURSE "${copy}") # no resource outlives its source
+  file(GLOB_RECURSE resources CONFIGURE_DEPENDS RELATIVE "${folder}" "${folder}/*")
+  foreach(resource ${resources})
+    configure_file("${folder}/${resource}" "${copy}/${resource}" COPYONLY)
+  endforeach()
+  install(DIRECTORY "${folder}/" DESTINATION "${ORVANE_BUNDLES_INSTALL_DIR}/${bundle}")
 endfunction()
 
 # orvane_include_root(<root> <spelling> <sources...>): makes <root>/<spelling>

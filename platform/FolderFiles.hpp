@@ -21,8 +21,12 @@ public:
     // Points the bundle `bundle` at another folder (a library's shipped resources).
     void setBundleResourceDirectory(const std::string& bundle, std::filesystem::path folder);
     // Points each bundle that the kit's libraries ship (today
-    // "OrvaneBeaconDetection") at its resource folder in the source tree,
-    // unless a copy is installed under "Bundles/<name>" of the root.
+    // "OrvaneBeaconDetection") at its folder beside the kit's libraries:
+    // <libdir>/../share/orvane/Bundles/<name>, found from the file of the
+    // Platform library, in an installed prefix as in the build tree (which
+    // lays the bundles out the same way). A bundle with a copy under
+    // "Bundles/<name>" of the root keeps it. Does nothing when the folder
+    // cannot be found.
     void useShippedBundleResources();
 
 private:
