@@ -11,10 +11,10 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef ORVANE_SOURCE_ROOT
@@ -136,6 +136,49 @@ int lineOf(const std::string& text, std::size_t position) {
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(position), '\n'));
 }
 
+// Reads `text` (a bare view) token by token; blanks before a token are skipped.
+struct Cursor {
+    const std::string& text;
+    std::size_t at;
+
+    void skipBlanks() {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    }
+    bool take(std::string_view token) {
+        skipBlanks();
+        if (text.compare(at, token.size(), token) != 0) return false;
+        at += token.size();
+        return true;
+    }
+    std::string name() {
+        skipBlanks();
+        const std::size_t start = at;
+        while (at < text.size() && isNameChar(text[at])) ++at;
+        return text.substr(start, at - start);
+    }
+};
+
+// Whether the code just before `position` reads "constexpr const char*".
+bool declaredAsSourcePath(const std::string& bare, std::size_t position) {
+    const std::size_t from = bare.find_last_of(";{}", position);
+    std::string words;
+    for (std::size_t i = from == std::string::npos ? 0 : from + 1; i < position; ++i) {
+        const char c = bare[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+            if (c == '*' && !words.empty() && words.back() == ' ') words.pop_back();
+            words += c;
+        }
+    }
+    return trimmed(words) == "constexpr const char*";
+}
+
+bool isIdentifier(const std::string& text) {
+    return !text.empty() && !std::isdigit(static_cast<unsigned char>(text[0])) &&
+           std::all_of(text.begin(), text.end(), isNameChar);
+}
+
 struct Scan {
     bool logs = false;
     std::vector<std::string> problems;
@@ -152,69 +195,97 @@ Scan scanFile(const std::string& path, const std::string& text, const std::vecto
         scan.problems.push_back(path + ":" + std::to_string(lineOf(text, position)) + ": " + what);
     };
 
-    // Anonymous namespaces, as [begin, end) ranges.
-    std::vector<std::pair<std::size_t, std::size_t>> anonymous;
-    static const std::regex anonymousNamespace(R"(\bnamespace\s*\{)");
-    for (std::sregex_iterator it(v.bare.begin(), v.bare.end(), anonymousNamespace), end; it != end; ++it) {
-        const std::size_t open = static_cast<std::size_t>(it->position()) + static_cast<std::size_t>(it->length()) - 1;
-        anonymous.emplace_back(open, closing(v.bare, open));
+    // The names of the code, in order: anonymous namespaces, source path
+    // constants and uses of the logger.
+    std::vector<std::pair<std::size_t, std::size_t>> anonymous; // [open, close] of each
+    struct Constant {
+        std::size_t position;
+        std::string name, value;
+    };
+    std::vector<Constant> constants;
+    struct Use {
+        std::size_t position;
+        std::string member; // empty: the logger held under a name
+        std::size_t open;   // the '(' of a member call
+    };
+    std::vector<Use> uses;
+    for (std::size_t i = 0; i < v.bare.size(); ++i) {
+        if (!isNameChar(v.bare[i]) || (i > 0 && isNameChar(v.bare[i - 1]))) continue;
+        Cursor c{v.bare, i};
+        const std::string word = c.name();
+        const std::size_t afterWord = c.at;
+        if (word == "namespace") {
+            if (c.take("{")) anonymous.emplace_back(c.at - 1, closing(v.bare, c.at - 1));
+        } else if (word.rfind("kLogSource", 0) == 0 && declaredAsSourcePath(v.bare, i)) {
+            if (c.take("=")) {
+                c.skipBlanks();
+                const std::size_t close = v.bare.find('"', c.at + 1);
+                if (c.at < v.bare.size() && v.bare[c.at] == '"' && close != std::string::npos) {
+                    Cursor end{v.bare, close + 1};
+                    if (end.take(";")) constants.push_back({i, word, v.code.substr(c.at + 1, close - c.at - 1)});
+                }
+            }
+        } else if (word == "GlobalLogger" && c.take("::") && c.name() == "shared" && c.take("(") && c.take(")")) {
+            if (c.take("{")) continue; // the logger's own definition
+            if (!c.take(".")) {
+                uses.push_back({i, "", 0});
+                continue;
+            }
+            const std::string member = c.name();
+            if (c.take("(")) uses.push_back({i, member, c.at - 1});
+        }
+        i = afterWord - 1;
     }
 
-    // Source path constants: name -> value.
-    std::vector<std::pair<std::string, std::string>> constants;
-    static const std::regex definition(
-        R"re(constexpr\s+const\s+char\s*\*\s*(kLogSource\w*)\s*=\s*"((?:[^"\\]|\\.)*)"\s*;)re");
-    for (std::sregex_iterator it(v.code.begin(), v.code.end(), definition), end; it != end; ++it) {
-        const auto position = static_cast<std::size_t>(it->position());
-        const std::string name = (*it)[1];
-        const std::string value = (*it)[2];
-        constants.emplace_back(name, value);
+    for (const auto& constant : constants) {
         if (header) {
-            problem(position, "a header defines " + name + ": it takes the source path from its caller");
+            problem(constant.position,
+                    "a header defines " + constant.name + ": it takes the source path from its caller");
             continue;
         }
         const bool inAnonymous = std::any_of(anonymous.begin(), anonymous.end(), [&](const auto& range) {
-            return position > range.first && position < range.second;
+            return constant.position > range.first && constant.position < range.second;
         });
-        if (!inAnonymous) problem(position, name + " is not in the file's anonymous namespace");
-        if (name == "kLogSource") {
-            if (value != ownSource) problem(position, "kLogSource is \"" + value + "\", the file is \"" + ownSource + "\"");
+        if (!inAnonymous) problem(constant.position, constant.name + " is not in the file's anonymous namespace");
+        if (constant.name == "kLogSource") {
+            if (constant.value != ownSource) {
+                problem(constant.position,
+                        "kLogSource is \"" + constant.value + "\", the file is \"" + ownSource + "\"");
+            }
             continue;
         }
         const bool listed = std::any_of(onBehalf.begin(), onBehalf.end(), [&](const OnBehalfSource& entry) {
-            return entry.file == path && entry.constant == name && entry.path == value;
+            return entry.file == path && entry.constant == constant.name && entry.path == constant.value;
         });
-        if (!listed) problem(position, name + " = \"" + value + "\" is not a listed on-behalf source path");
+        if (!listed) {
+            problem(constant.position,
+                    constant.name + " = \"" + constant.value + "\" is not a listed on-behalf source path");
+        }
     }
     const auto named = [&](const std::string& name) {
-        return std::count_if(constants.begin(), constants.end(), [&](const auto& c) { return c.first == name; });
+        return std::count_if(constants.begin(), constants.end(), [&](const auto& c) { return c.name == name; });
     };
     if (named("kLogSource") > 1) problem(0, "kLogSource is defined more than once");
 
-    // Uses of the logger: a line, a setting, or the logger held under a name.
-    static const std::regex use(R"(GlobalLogger\s*::\s*shared\s*\(\s*\)\s*(\{|\.\s*(\w+)\s*\()?)");
-    for (std::sregex_iterator it(v.bare.begin(), v.bare.end(), use), end; it != end; ++it) {
-        const auto position = static_cast<std::size_t>(it->position());
-        if ((*it)[1] == "{") continue; // the logger's own definition
-        const std::string member = (*it)[2];
-        if (member.empty()) {
-            problem(position, "holds the logger under a name: write GlobalLogger::shared().debug/warning/error(...)");
+    for (const auto& use : uses) {
+        if (use.member.empty()) {
+            problem(use.position,
+                    "holds the logger under a name: write GlobalLogger::shared().debug/warning/error(...)");
             continue;
         }
-        if (member != "debug" && member != "warning" && member != "error") continue;
+        if (use.member != "debug" && use.member != "warning" && use.member != "error") continue; // a setting
         scan.logs = true;
-        const auto args = arguments(v, static_cast<std::size_t>(it->position() + it->length()) - 1);
+        const auto args = arguments(v, use.open);
         const std::string file = args.size() == 4 ? args[1] : std::string();
         if (header) {
-            static const std::regex parameter(R"([A-Za-z_]\w*)");
-            if (!std::regex_match(file, parameter) || file.rfind("kLogSource", 0) == 0) {
-                problem(position, "a header passes " + file + " as the source path: take it from the caller");
+            if (!isIdentifier(file) || file.rfind("kLogSource", 0) == 0) {
+                problem(use.position, "a header passes " + file + " as the source path: take it from the caller");
             }
             continue;
         }
         if (file.rfind("kLogSource", 0) != 0 || named(file) == 0) {
-            problem(position, "passes " + (file.empty() ? std::string("no source path") : file) +
-                                  " as the source path: pass kLogSource");
+            problem(use.position, "passes " + (file.empty() ? std::string("no source path") : file) +
+                                      " as the source path: pass kLogSource");
         }
     }
     if (!header && scan.logs && named("kLogSource") == 0) {
@@ -288,7 +359,10 @@ void f() { GlobalLogger::shared().debug([] { return LogItems{"x"}; }, kLogSource
      "kLogSource is not in the file's anonymous namespace"},
     {"the logger held under a name", "provider/OrvaneProvider/Held.cpp", R"cpp(
 namespace { constexpr const char* kLogSource = "provider/OrvaneProvider/Held"; }
-void f() { auto& logger = GlobalLogger::shared(); logger.debug([] { return LogItems{"x"}; }, kLogSource, "f()", 1); })cpp",
+void f() {
+    auto& logger = GlobalLogger::shared();
+    logger.debug([] { return LogItems{"x"}; }, kLogSource, "f()", 1);
+})cpp",
      "holds the logger under a name"},
     {"an unlisted second path", "provider/OrvaneProvider/Good.cpp", R"cpp(
 namespace {
@@ -298,7 +372,9 @@ constexpr const char* kLogSourceOfMerger = "placedetection/OrvaneDetection/Merge
 void f() { GlobalLogger::shared().debug([] { return LogItems{"x"}; }, kLogSourceOfMerger, "f()", 1); })cpp",
      "kLogSourceOfMerger = \"placedetection/OrvaneDetection/Merger\" is not a listed on-behalf source path"},
     {"a header with its own path", "common/OrvaneCommon/Reader.hpp", R"cpp(
-inline void read() { GlobalLogger::shared().warning([] { return LogItems{"x"}; }, "common/OrvaneCommon/Reader", "read()", 1); })cpp",
+inline void read() {
+    GlobalLogger::shared().warning([] { return LogItems{"x"}; }, "common/OrvaneCommon/Reader", "read()", 1);
+})cpp",
      "a header passes \"common/OrvaneCommon/Reader\" as the source path"},
 };
 
