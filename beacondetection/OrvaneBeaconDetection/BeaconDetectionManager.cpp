@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kFile = "beacondetection/OrvaneBeaconDetection/BeaconDetectionManager";
+constexpr const char* kLogSource = "beacondetection/OrvaneBeaconDetection/BeaconDetectionManager";
 
 } // namespace
 
@@ -115,7 +115,7 @@ void BeaconDetectionManager::setProximityHealthCheckManager(std::shared_ptr<Prox
 }
 
 void BeaconDetectionManager::updateParameters(const std::any& parameters) {
-    const auto held = parametersReader_.read(parameters, "beaconDetection", kFile,
+    const auto held = parametersReader_.read(parameters, "beaconDetection", kLogSource,
                                              "updateParameters(parameters:)", __LINE__);
     if (!held) return;
     const auto& settings = *held;
@@ -128,12 +128,14 @@ void BeaconDetectionManager::updateParameters(const std::any& parameters) {
 }
 
 void BeaconDetectionManager::onAppInForeground() {
-    GlobalLogger::shared().debug({"beaconDetection - onAppInForeground"}, kFile, "onAppInForeground()", __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{"beaconDetection - onAppInForeground"}; }, kLogSource,
+                                 "onAppInForeground()", __LINE__);
     for (const auto& delegate : appStateList_) delegate->onAppInForeground();
 }
 
 void BeaconDetectionManager::onAppInBackground() {
-    GlobalLogger::shared().debug({"beaconDetection - onAppInBackground"}, kFile, "onAppInBackground()", __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{"beaconDetection - onAppInBackground"}; }, kLogSource,
+                                 "onAppInBackground()", __LINE__);
     for (const auto& delegate : appStateList_) delegate->onAppInBackground();
 }
 

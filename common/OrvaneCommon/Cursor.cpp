@@ -8,7 +8,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kSource = "common/OrvaneCommon/Cursor";
+constexpr const char* kLogSource = "common/OrvaneCommon/Cursor";
 
 // Holds the connection's own mutex (serialized mode), so that the error
 // message read after a step is the one of that step.
@@ -41,8 +41,9 @@ bool Cursor::moveToNext() {
         if (rc == SQLITE_DONE) return false;
         message = sqlite3_errmsg(connection_.get());
     }
-    GlobalLogger::shared().error({"Cursor ", databaseName_, ": reading the next row failed: ", message}, kSource,
-                                 "moveToNext()", __LINE__);
+    GlobalLogger::shared().error(
+        [&] { return LogItems{"Cursor ", databaseName_, ": reading the next row failed: ", message}; }, kLogSource,
+        "moveToNext()", __LINE__);
     return false;
 }
 

@@ -3,10 +3,15 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 
 namespace orvane {
+namespace {
+
+constexpr const char* kLogSource = "common/OrvaneCommon/DataHolder";
+
+} // namespace
 
 void DataHolder::logEncodingFailure(const std::string& key, const char* what) {
-    GlobalLogger::shared().error({"DataHolder - cannot encode the value of ", key, ": ", what},
-                                 "common/OrvaneCommon/DataHolder", "saveCodableObject(key:value:)", __LINE__);
+    GlobalLogger::shared().error([&] { return LogItems{"DataHolder - cannot encode the value of ", key, ": ", what}; },
+                                 kLogSource, "saveCodableObject(key:value:)", __LINE__);
 }
 
 } // namespace orvane

@@ -7,13 +7,14 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kFile = "common/OrvaneCommon/DataHolderUserDefaults";
+constexpr const char* kLogSource = "common/OrvaneCommon/DataHolderUserDefaults";
 
 std::shared_ptr<platform::KeyValueStore> usable(std::shared_ptr<platform::KeyValueStore> store,
                                                 const char* function, int line) {
     if (store) return store;
-    GlobalLogger::shared().error({"DataHolderUserDefaults - no key-value store: values are kept in memory only"},
-                                 kFile, function, line);
+    GlobalLogger::shared().error(
+        [] { return LogItems{"DataHolderUserDefaults - no key-value store: values are kept in memory only"}; },
+        kLogSource, function, line);
     return std::make_shared<platform::MemoryKeyValueStore>();
 }
 
@@ -111,8 +112,9 @@ void DataHolderUserDefaults::saveCodableJson(const std::string& key, const nlohm
     try {
         text = value.dump();
     } catch (const nlohmann::json::exception& e) {
-        GlobalLogger::shared().error({"DataHolderUserDefaults - cannot encode the value of ", key, ": ", e.what()},
-                                     kFile, "saveCodableObject(key:value:)", __LINE__);
+        GlobalLogger::shared().error(
+            [&] { return LogItems{"DataHolderUserDefaults - cannot encode the value of ", key, ": ", e.what()}; },
+            kLogSource, "saveCodableObject(key:value:)", __LINE__);
         return;
     }
     store_->set(key, std::move(text));
@@ -128,8 +130,9 @@ std::optional<nlohmann::json> DataHolderUserDefaults::loadCodableJson(const std:
 
 void DataHolderUserDefaults::apply() {
     if (!store_->synchronize()) {
-        GlobalLogger::shared().warning({"DataHolderUserDefaults - the key-value store could not be written"}, kFile,
-                                       "apply()", __LINE__);
+        GlobalLogger::shared().warning(
+            [] { return LogItems{"DataHolderUserDefaults - the key-value store could not be written"}; }, kLogSource,
+            "apply()", __LINE__);
     }
 }
 

@@ -19,14 +19,14 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kFile = "common/OrvaneCommon/FileUtils";
+constexpr const char* kLogSource = "common/OrvaneCommon/FileUtils";
 // Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
 constexpr double kPlistDateEpoch = 978307200.0;
 // Deeper property lists are refused rather than walked.
 constexpr int kMaxPlistDepth = 64;
 
 void logError(const std::string& message, const char* function, int line) {
-    GlobalLogger::shared().error({message}, kFile, function, line);
+    GlobalLogger::shared().error([&] { return LogItems{message}; }, kLogSource, function, line);
 }
 
 // The path of `fileName` in `folder` (application support when empty), or
@@ -263,8 +263,10 @@ bool FileUtils::deleteFile(const std::string& fileName, const std::filesystem::p
 
 std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, const std::string& name) {
     static constexpr const char* function = "loadPlist(_:)";
-    auto warn = [&](const std::string& message) {
-        GlobalLogger::shared().warning({"FileUtils - " + message}, kFile, function, __LINE__);
+    // Takes a builder of the message, called only when warnings are written.
+    auto warn = [&](auto&& message) {
+        GlobalLogger::shared().warning([&] { return LogItems{"FileUtils - " + message()}; }, kLogSource, function,
+                                       __LINE__);
     };
     if (!FileUtils::isPlainFileName(bundle) || !FileUtils::isPlainFileName(name)) {
         logError("FileUtils - refused property list \"" + name + "\" of bundle \"" + bundle + "\"", function,
@@ -273,7 +275,7 @@ std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, co
     }
     auto services = platform::services();
     if (!services || !services->files) {
-        warn("no bundles on this platform: no property list \"" + name + "\" for " + bundle);
+        warn([&] { return "no bundles on this platform: no property list \"" + name + "\" for " + bundle; });
         return std::nullopt;
     }
     const auto path = services->files->bundleResourceDirectory(bundle) / (name + ".plist");
@@ -284,14 +286,14 @@ std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, co
     case ReadResult::ok:
         break;
     case ReadResult::missing:
-        warn("no property list at " + path.string());
+        warn([&] { return "no property list at " + path.string(); });
         return std::nullopt;
     case ReadResult::failed:
-        warn("property list " + path.string() + " " + why);
+        warn([&] { return "property list " + path.string() + " " + why; });
         return std::nullopt;
     }
     if (data.empty() || data.size() > std::numeric_limits<std::uint32_t>::max()) {
-        warn("property list " + path.string() + " is empty or too large");
+        warn([&] { return "property list " + path.string() + " is empty or too large"; });
         return std::nullopt;
     }
     plist_t parsed = nullptr;
@@ -299,7 +301,7 @@ std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, co
     PlistPtr root(parsed);
     nlohmann::json result;
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT || !toJson(root.get(), result, 0)) {
-        warn("property list " + path.string() + " is not a readable dictionary");
+        warn([&] { return "property list " + path.string() + " is not a readable dictionary"; });
         return std::nullopt;
     }
     return result;

@@ -56,22 +56,8 @@ GlobalLogger& GlobalLogger::shared() {
     return logger;
 }
 
-void GlobalLogger::debug(std::vector<std::string> items, std::string_view file, std::string_view function, int line) {
-    log(LogLevel::debug, std::move(items), file, function, line);
-}
-
-void GlobalLogger::warning(std::vector<std::string> items, std::string_view file, std::string_view function,
-                           int line) {
-    log(LogLevel::warning, std::move(items), file, function, line);
-}
-
-void GlobalLogger::error(std::vector<std::string> items, std::string_view file, std::string_view function, int line) {
-    log(LogLevel::error, std::move(items), file, function, line);
-}
-
-void GlobalLogger::log(LogLevel level, std::vector<std::string>&& items, std::string_view file,
-                       std::string_view function, int line) {
-    if (!isEnabled(level)) return;
+void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, std::string_view function,
+                         int line) {
     std::shared_ptr<LogSink> sink;
     {
         std::lock_guard lock(mutex_);
@@ -81,10 +67,6 @@ void GlobalLogger::log(LogLevel level, std::vector<std::string>&& items, std::st
     static std::mutex writeMutex; // one write() at a time
     std::lock_guard lock(writeMutex);
     sink->write(entry);
-}
-
-bool GlobalLogger::isEnabled(LogLevel level) const {
-    return level >= minimumLevel_.load(std::memory_order_relaxed);
 }
 
 void GlobalLogger::setMinimumLevel(LogLevel level) {

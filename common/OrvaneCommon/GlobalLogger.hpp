@@ -1,10 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -12,6 +16,15 @@ namespace orvane {
 enum class LogLevel { debug = 0, warning = 1, error = 2 };
 
 const char* toString(LogLevel level);
+
+// A line's message items, written one after the other (each item carries its
+// own blanks).
+using LogItems = std::vector<std::string>;
+
+// What debug(), warning() and error() take in place of the items: a callable
+// that builds and answers them, called only when the line's level is enabled.
+template <typename Build>
+concept LogItemsBuilder = std::invocable<Build> && std::convertible_to<std::invoke_result_t<Build>, LogItems>;
 
 // One line of the kit's log: its message items (written one after the other:
 // each item carries its own blanks), the source path from the repository root without extension, the
@@ -57,17 +70,40 @@ private:
 // The kit's one logger. Lines below the minimum level (default: warning) are
 // dropped before they reach the sink (default: standard error). Never fails.
 // Thread-safe.
+//
+// A line is written as
+//   GlobalLogger::shared().debug([&] { return LogItems{"PlaceContentResolver doResolution ", id}; },
+//                                kLogSource, "doResolution(places:fetchId:)", __LINE__);
+// where kLogSource is the file's own path from the repository root without
+// extension, defined once in the file's anonymous namespace. The builder runs
+// only when the level is enabled, so a dropped line costs one atomic load and
+// builds no string and no vector. Items are never built before the call: the
+// builder is the only way to hand them over, and a helper that wraps the
+// logger takes a builder too. Error lines are never dropped, so a failure
+// reporter whose level is error may build its text before it calls.
 class GlobalLogger {
 public:
     static GlobalLogger& shared();
 
-    void debug(std::vector<std::string> items, std::string_view file, std::string_view function, int line);
-    void warning(std::vector<std::string> items, std::string_view file, std::string_view function, int line);
-    void error(std::vector<std::string> items, std::string_view file, std::string_view function, int line);
+    template <LogItemsBuilder Build>
+    void debug(Build&& build, std::string_view file, std::string_view function, int line) {
+        if (isEnabled(LogLevel::debug)) {
+            write(LogLevel::debug, std::invoke(std::forward<Build>(build)), file, function, line);
+        }
+    }
+    template <LogItemsBuilder Build>
+    void warning(Build&& build, std::string_view file, std::string_view function, int line) {
+        if (isEnabled(LogLevel::warning)) {
+            write(LogLevel::warning, std::invoke(std::forward<Build>(build)), file, function, line);
+        }
+    }
+    template <LogItemsBuilder Build>
+    void error(Build&& build, std::string_view file, std::string_view function, int line) {
+        if (isEnabled(LogLevel::error)) {
+            write(LogLevel::error, std::invoke(std::forward<Build>(build)), file, function, line);
+        }
+    }
 
-    // Whether lines of `level` reach the sink; lock-free, so a caller whose
-    // items are costly to build may ask first.
-    bool isEnabled(LogLevel level) const;
     void setMinimumLevel(LogLevel level);
     LogLevel minimumLevel() const;
     // nullptr restores standard error.
@@ -76,10 +112,11 @@ public:
 
 private:
     GlobalLogger();
-    void log(LogLevel level, std::vector<std::string>&& items, std::string_view file, std::string_view function,
-             int line);
+    bool isEnabled(LogLevel level) const { return level >= minimumLevel_.load(std::memory_order_relaxed); }
+    void write(LogLevel level, LogItems items, std::string_view file, std::string_view function, int line);
 
     // Read on every line, dropped ones included: no lock.
+    static_assert(std::atomic<LogLevel>::is_always_lock_free);
     std::atomic<LogLevel> minimumLevel_{LogLevel::warning};
     mutable std::mutex mutex_;
     std::shared_ptr<LogSink> sink_; // guarded by mutex_

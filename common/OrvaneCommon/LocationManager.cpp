@@ -5,15 +5,16 @@
 
 namespace orvane {
 namespace {
-constexpr const char* kFile = "common/OrvaneCommon/LocationManager";
+constexpr const char* kLogSource = "common/OrvaneCommon/LocationManager";
 } // namespace
 
 LocationManager::LocationManager() : LocationManager(platform::services()->location) {}
 
 LocationManager::LocationManager(std::shared_ptr<platform::LocationService> service) : service_(std::move(service)) {
     if (!service_) {
-        GlobalLogger::shared().warning({"LocationManager - no location service on this platform"}, kFile, "init()",
-                                       __LINE__);
+        GlobalLogger::shared().warning(
+            [] { return LogItems{"LocationManager - no location service on this platform"}; }, kLogSource, "init()",
+            __LINE__);
     }
 }
 

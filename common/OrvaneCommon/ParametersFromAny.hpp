@@ -30,9 +30,12 @@ public:
         if (const auto* held = std::any_cast<std::shared_ptr<P>>(&value); held && *held) return *held;
         if (const auto* held = std::any_cast<std::shared_ptr<const P>>(&value); held && *held) return *held;
         if (!warned_.exchange(true, std::memory_order_relaxed)) {
-            GlobalLogger::shared().warning({std::string(owner), " - settings ignored: expected a std::shared_ptr<",
-                                            demangledTypeName(typeid(P)), ">, got ", heldTypeName(value)},
-                                           file, function, line);
+            GlobalLogger::shared().warning(
+                [&] {
+                    return LogItems{std::string(owner), " - settings ignored: expected a std::shared_ptr<",
+                                    demangledTypeName(typeid(P)), ">, got ", heldTypeName(value)};
+                },
+                file, function, line);
         }
         return nullptr;
     }

@@ -13,7 +13,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kSource = "common/OrvaneCommon/SQLiteDatabase";
+constexpr const char* kLogSource = "common/OrvaneCommon/SQLiteDatabase";
 constexpr const char* kExecSQL = "execSQL(sql:)";
 constexpr const char* kQuery = "query(table:columns:whereClause:whereArgs:)";
 constexpr const char* kInsert = "insert(table:values:)";
@@ -84,8 +84,8 @@ std::vector<const SQLiteValue*> pointers(const std::vector<SQLiteValue>& values)
 
 std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path& path, bool debug) {
     auto fail = [&](const std::string& what) {
-        GlobalLogger::shared().error({"SQLiteDatabase ", path.filename().string(), ": ", what}, kSource, kOpen,
-                                     __LINE__);
+        GlobalLogger::shared().error([&] { return LogItems{"SQLiteDatabase ", path.filename().string(), ": ", what}; },
+                                     kLogSource, kOpen, __LINE__);
         return std::shared_ptr<SQLiteDatabase>();
     };
 
@@ -286,16 +286,21 @@ bool SQLiteDatabase::runToEnd(sqlite3_stmt* statement, const char* function, int
 }
 
 void SQLiteDatabase::logFailure(const char* function, int line, const std::string& what) const {
-    GlobalLogger::shared().error({"SQLiteDatabase ", name_, ": ", what}, kSource, function, line);
+    GlobalLogger::shared().error([&] { return LogItems{"SQLiteDatabase ", name_, ": ", what}; }, kLogSource, function,
+                                 line);
 }
 
 void SQLiteDatabase::logSQLiteFailure(const char* function, int line, const std::string& what) const {
-    GlobalLogger::shared().error({"SQLiteDatabase ", name_, ": ", what, sqlite3_errmsg(connection_.get())}, kSource,
-                                 function, line);
+    GlobalLogger::shared().error(
+        [&] { return LogItems{"SQLiteDatabase ", name_, ": ", what, sqlite3_errmsg(connection_.get())}; }, kLogSource,
+        function, line);
 }
 
 void SQLiteDatabase::trace(const std::string& sql) const {
-    if (debug_) GlobalLogger::shared().debug({"SQLiteDatabase ", name_, ": ", sql}, kSource, "trace(sql:)", __LINE__);
+    if (debug_) {
+        GlobalLogger::shared().debug([&] { return LogItems{"SQLiteDatabase ", name_, ": ", sql}; }, kLogSource,
+                                     "trace(sql:)", __LINE__);
+    }
 }
 
 } // namespace orvane

@@ -11,11 +11,12 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kSource = "common/OrvaneCommon/SQLiteOpenHelper";
+constexpr const char* kLogSource = "common/OrvaneCommon/SQLiteOpenHelper";
 constexpr const char* kGetDatabase = "getDatabase()";
 
 void logError(const std::string& dbName, const std::string& what, int line) {
-    GlobalLogger::shared().error({"SQLiteOpenHelper ", dbName, ": ", what}, kSource, kGetDatabase, line);
+    GlobalLogger::shared().error([&] { return LogItems{"SQLiteOpenHelper ", dbName, ": ", what}; }, kLogSource,
+                                 kGetDatabase, line);
 }
 
 } // namespace

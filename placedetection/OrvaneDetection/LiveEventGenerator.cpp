@@ -11,7 +11,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "placedetection/OrvaneDetection/LiveEventGenerator";
+constexpr const char* kLogSource = "placedetection/OrvaneDetection/LiveEventGenerator";
 
 } // namespace
 
@@ -41,12 +41,13 @@ void LiveEventGenerator::computeEvents(const std::vector<PlacePtr>& places) {
         if (!currentIds.contains(id)) exits.push_back(id);
     }
 
-    auto& logger = GlobalLogger::shared();
-    if (logger.isEnabled(LogLevel::debug)) {
-        logger.debug({"LiveEventGenerator computeEvents oldPlacesLocationIds =" + std::to_string(oldIds.size()) +
-                      ", entries=" + LogText::places({entries.begin(), entries.end()}) + ", exits=" + LogText::ids(exits)},
-                     source, "computeEvents(forPlaces:)", __LINE__);
-    }
+    GlobalLogger::shared().debug(
+        [&] {
+            return LogItems{"LiveEventGenerator computeEvents oldPlacesLocationIds =" + std::to_string(oldIds.size()) +
+                            ", entries=" + LogText::places({entries.begin(), entries.end()}) +
+                            ", exits=" + LogText::ids(exits)};
+        },
+        kLogSource, "computeEvents(forPlaces:)", __LINE__);
 
     std::vector<LiveEventPtr> events;
     events.reserve(entries.size() + exits.size());
@@ -67,7 +68,8 @@ void LiveEventGenerator::registerListener(std::shared_ptr<LiveEventListener> lis
 }
 
 void LiveEventGenerator::notifyDispatchers() {
-    GlobalLogger::shared().debug({"LiveEventGenerator notifyDispatchers"}, source, "notifyDispatchers()", __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{"LiveEventGenerator notifyDispatchers"}; }, kLogSource,
+                                 "notifyDispatchers()", __LINE__);
     if (!eventList_) return;
     // A listener may register another one from its callback: walk a copy.
     const auto listeners = liveEventListenerList_;

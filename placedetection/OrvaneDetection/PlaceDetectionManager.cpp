@@ -8,7 +8,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "placedetection/OrvaneDetection/PlaceDetectionManager";
+constexpr const char* kLogSource = "placedetection/OrvaneDetection/PlaceDetectionManager";
 
 std::shared_ptr<platform::Application> installedApplication() {
     auto services = platform::services();
@@ -72,8 +72,9 @@ void PlaceDetectionManager::addDetectionManager(const AnyDetectionManager& detec
 void PlaceDetectionManager::updateParameters(std::shared_ptr<PlaceProximityManagerUpdater> parameters) {
     auto resolver = parameters ? parameters->getResolver() : nullptr;
     if (!resolver) {
-        GlobalLogger::shared().warning({"PlaceDetectionManager - no resolver in the parameters: the resolver is kept"},
-                                       source, "updateParameters(parameters:)", __LINE__);
+        GlobalLogger::shared().warning(
+            [] { return LogItems{"PlaceDetectionManager - no resolver in the parameters: the resolver is kept"}; },
+            kLogSource, "updateParameters(parameters:)", __LINE__);
         return;
     }
     placeProximityMerger_->updateResolver(std::move(resolver));

@@ -10,7 +10,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "placedetection/OrvaneDetection/PlaceProximityBackgroundMerger";
+constexpr const char* kLogSource = "placedetection/OrvaneDetection/PlaceProximityBackgroundMerger";
 constexpr const char* placesFunction = "placesInProximityInBackground(detectionManager:places:)";
 
 } // namespace
@@ -29,9 +29,12 @@ PlaceProximityBackgroundMerger::PlaceProximityBackgroundMerger(std::shared_ptr<P
       proximityBackgroundSet_(std::make_shared<const Consumers>()),
       app_(std::move(app)) {
     if (!app_) {
-        GlobalLogger::shared().warning({"PlaceProximityBackgroundMerger - no application object: merges in background "
-                                        "run without a background task"},
-                                       source, "init(placeProximityMerger:app:)", __LINE__);
+        GlobalLogger::shared().warning(
+            [] {
+                return LogItems{"PlaceProximityBackgroundMerger - no application object: merges in background "
+                                "run without a background task"};
+            },
+            kLogSource, "init(placeProximityMerger:app:)", __LINE__);
     }
 }
 
@@ -47,11 +50,9 @@ AnyResolverDelegate PlaceProximityBackgroundMerger::resolverDelegate() {
 void PlaceProximityBackgroundMerger::placesInProximityInBackground(const AnyDetectionManager& detectionManager,
                                                                    const std::vector<PlacePtr>& places) {
     beginMergeTaskIfNone();
-    auto& logger = GlobalLogger::shared();
-    if (logger.isEnabled(LogLevel::debug)) {
-        logger.debug({"bgMerger - merge content for place(s): " + LogText::places(places)}, source, placesFunction,
-                     __LINE__);
-    }
+    GlobalLogger::shared().debug(
+        [&] { return LogItems{"bgMerger - merge content for place(s): " + LogText::places(places)}; }, kLogSource,
+        placesFunction, __LINE__);
     placeProximityMerger_->merge(detectionManager, places);
 }
 
@@ -68,8 +69,9 @@ void PlaceProximityBackgroundMerger::beginMergeTaskIfNone() {
     auto own = std::make_shared<OwnTask>();
     std::weak_ptr<PlaceProximityBackgroundMerger> weakSelf = weak_from_this();
     const auto identifier = app_->beginBackgroundTask(BG_TASK_NAME, [weakSelf, own] {
-        GlobalLogger::shared().debug({"PlaceProximityBackgroundMerger - mergerPlace task has expery"}, source,
-                                     placesFunction, __LINE__);
+        GlobalLogger::shared().debug(
+            [] { return LogItems{"PlaceProximityBackgroundMerger - mergerPlace task has expery"}; },
+            kLogSource, placesFunction, __LINE__);
         own->expired.store(true);
         if (auto self = weakSelf.lock()) self->endMergeTaskIfHeld(own->identifier.load());
         // A merger that is gone ended its task when it went.
@@ -83,8 +85,8 @@ void PlaceProximityBackgroundMerger::beginMergeTaskIfNone() {
         app_->endBackgroundTask(identifier);
         return;
     }
-    GlobalLogger::shared().debug({"start new mergerPlace bgTask " + std::to_string(identifier)}, source,
-                                 placesFunction, __LINE__);
+    GlobalLogger::shared().debug([&] { return LogItems{"start new mergerPlace bgTask " + std::to_string(identifier)}; },
+                                 kLogSource, placesFunction, __LINE__);
     if (identifier == platform::invalidBackgroundTask) return; // refused: none held, the next report tries again
     // Expired before its identifier was known (or while it was being stored):
     // end it now, unless the handler already did.
@@ -119,14 +121,16 @@ void PlaceProximityBackgroundMerger::onResolvingInProgress() {}
 void PlaceProximityBackgroundMerger::onResolve(const std::shared_ptr<ResolverInfo>& resolverInfo) {
     if (!isOnBackground_.load() || !resolverInfo) return;
     const auto status = resolverInfo->getStatus();
-    auto& logger = GlobalLogger::shared();
-    logger.debug({"PlaceProximityBackgroundMerger onResolve"}, source, "onResolve(resolverInfo:)", __LINE__);
-    logger.debug({"PlaceProximityBackgroundMerger - Status: " + toString(status)}, source, "onResolve(resolverInfo:)",
-                 __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{"PlaceProximityBackgroundMerger onResolve"}; }, kLogSource,
+                                 "onResolve(resolverInfo:)", __LINE__);
+    GlobalLogger::shared().debug(
+        [&] { return LogItems{"PlaceProximityBackgroundMerger - Status: " + toString(status)}; },
+        kLogSource, "onResolve(resolverInfo:)", __LINE__);
     if (status == ProviderStatus::success) dispatch(resolverInfo->getContentPlaceList());
     if (status != ProviderStatus::inProgress) {
         const auto held = bgTaskIdentifier_.load();
-        logger.debug({"end mergerPlace bgTask " + std::to_string(held)}, source, "onResolve(resolverInfo:)", __LINE__);
+        GlobalLogger::shared().debug([&] { return LogItems{"end mergerPlace bgTask " + std::to_string(held)}; },
+                                     kLogSource, "onResolve(resolverInfo:)", __LINE__);
         endMergeTaskIfHeld(held);
     }
 }
@@ -134,15 +138,17 @@ void PlaceProximityBackgroundMerger::onResolve(const std::shared_ptr<ResolverInf
 void PlaceProximityBackgroundMerger::dispatch(const std::vector<PlaceContentPtr>& contents) {
     if (!isOnBackground_.load()) return;
     const auto consumers = proximityBackgroundSet_.load();
-    auto& logger = GlobalLogger::shared();
-    if (logger.isEnabled(LogLevel::debug)) {
-        logger.debug({"PlaceProximityBackgroundMerger dispatch and isOnBackground == true"}, source,
-                     "dispatch(contents:)", __LINE__);
-        logger.debug({"bgMerger - dispatch " + std::to_string(contents.size()) + " content(s) to " +
-                      std::to_string(consumers->size()) + " proximityInBackground(s)"},
-                     source, "dispatch(contents:)", __LINE__);
-        logger.debug({"bgMerger - content: " + LogText::contents(contents)}, source, "dispatch(contents:)", __LINE__);
-    }
+    GlobalLogger::shared().debug(
+        [] { return LogItems{"PlaceProximityBackgroundMerger dispatch and isOnBackground == true"}; }, kLogSource,
+        "dispatch(contents:)", __LINE__);
+    GlobalLogger::shared().debug(
+        [&] {
+            return LogItems{"bgMerger - dispatch " + std::to_string(contents.size()) + " content(s) to " +
+                            std::to_string(consumers->size()) + " proximityInBackground(s)"};
+        },
+        kLogSource, "dispatch(contents:)", __LINE__);
+    GlobalLogger::shared().debug([&] { return LogItems{"bgMerger - content: " + LogText::contents(contents)}; },
+                                 kLogSource, "dispatch(contents:)", __LINE__);
     for (auto consumer : *consumers) consumer.proximityContentsInBackground(contents);
 }
 

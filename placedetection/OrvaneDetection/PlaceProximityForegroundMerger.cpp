@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "placedetection/OrvaneDetection/PlaceProximityForegroundMerger";
+constexpr const char* kLogSource = "placedetection/OrvaneDetection/PlaceProximityForegroundMerger";
 
 } // namespace
 
@@ -32,11 +32,8 @@ AnyResolverDelegate PlaceProximityForegroundMerger::resolverDelegate() {
 
 void PlaceProximityForegroundMerger::placesInProximityInForeground(const AnyDetectionManager& detectionManager,
                                                                    const std::vector<PlacePtr>& places) {
-    auto& logger = GlobalLogger::shared();
-    if (logger.isEnabled(LogLevel::debug)) {
-        logger.debug({"fgMerger - merge place(s): " + LogText::places(places)}, source,
-                     "placesInProximityInForeground(detectionManager:places:)", __LINE__);
-    }
+    GlobalLogger::shared().debug([&] { return LogItems{"fgMerger - merge place(s): " + LogText::places(places)}; },
+                                 kLogSource, "placesInProximityInForeground(detectionManager:places:)", __LINE__);
     placeProximityMerger_->merge(detectionManager, places);
 }
 
@@ -63,23 +60,22 @@ void PlaceProximityForegroundMerger::onResolvingInProgress() {}
 
 void PlaceProximityForegroundMerger::onResolve(const std::shared_ptr<ResolverInfo>& resolverInfo) {
     if (!isOnForeground_.load()) return;
-    auto& logger = GlobalLogger::shared();
-    logger.debug({"PlaceProximityForegroundMerger onResolve"}, source, "onResolve(resolverInfo:)", __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{"PlaceProximityForegroundMerger onResolve"}; }, kLogSource,
+                                 "onResolve(resolverInfo:)", __LINE__);
     if (!resolverInfo || resolverInfo->getStatus() != ProviderStatus::success) return;
     dispatch(resolverInfo->getContentPlaceList());
-    logger.debug({"fg merger - Status: " + toString(resolverInfo->getStatus())}, source, "onResolve(resolverInfo:)",
-                 __LINE__);
+    GlobalLogger::shared().debug([&] { return LogItems{"fg merger - Status: " + toString(resolverInfo->getStatus())}; },
+                                 kLogSource, "onResolve(resolverInfo:)", __LINE__);
 }
 
 void PlaceProximityForegroundMerger::dispatch(const std::vector<PlaceContentPtr>& contents) {
     if (!isOnForeground_.load()) return;
-    auto& logger = GlobalLogger::shared();
-    if (logger.isEnabled(LogLevel::debug)) {
-        logger.debug({"PlaceProximityForegroundMerger dispatch and isOnForeground == true"}, source,
-                     "dispatch(contents:)", __LINE__);
-        logger.debug({"fgMerger - merge content(s): " + LogText::contents(contents)}, source, "dispatch(contents:)",
-                     __LINE__);
-    }
+    GlobalLogger::shared().debug(
+        [] { return LogItems{"PlaceProximityForegroundMerger dispatch and isOnForeground == true"}; }, kLogSource,
+        "dispatch(contents:)", __LINE__);
+    GlobalLogger::shared().debug(
+        [&] { return LogItems{"fgMerger - merge content(s): " + LogText::contents(contents)}; },
+        kLogSource, "dispatch(contents:)", __LINE__);
     lastContents_.store(std::make_shared<const Contents>(contents));
     const auto consumers = proximityForegroundSet_.load();
     for (auto consumer : *consumers) consumer.proximityContentsInForeground(contents);

@@ -11,7 +11,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "placedetection/OrvaneDetection/PlaceProximityMerger";
+constexpr const char* kLogSource = "placedetection/OrvaneDetection/PlaceProximityMerger";
 
 std::shared_ptr<PlaceContentResolverWithDelegate> withDelegate(const std::shared_ptr<ContentResolver>& resolver) {
     return std::dynamic_pointer_cast<PlaceContentResolverWithDelegate>(resolver);
@@ -59,8 +59,9 @@ void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, co
     // again from inside its call.
     const auto sorted = mergePlaces_;
     notifyPlacesInProximities();
-    GlobalLogger::shared().debug({"start resolving process for " + std::to_string(sorted.size())}, source,
-                                 "merge(detectionManager:places:)", __LINE__);
+    GlobalLogger::shared().debug(
+        [&] { return LogItems{"start resolving process for " + std::to_string(sorted.size())}; },
+        kLogSource, "merge(detectionManager:places:)", __LINE__);
     liveEventGenerator_.computeEvents(sorted);
     if (auto resolver = placeContentResolver_) {
         resolver->resolve(sorted); // the contents reach the mergers through the resolver's delegates

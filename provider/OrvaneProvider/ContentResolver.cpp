@@ -4,14 +4,16 @@
 
 namespace orvane {
 namespace {
-constexpr const char* source = "provider/OrvaneProvider/ContentResolver";
+constexpr const char* kLogSource = "provider/OrvaneProvider/ContentResolver";
 }
 
 std::shared_ptr<ResolverInfo> ContentResolver::resolve(const std::vector<PlacePtr>& /*places*/) {
     GlobalLogger::shared().error(
-        {"ContentResolver This function should never be called. Please ensure to use a ContentResolver subclass "
-         "instead!"},
-        source, "resolve(places:)", __LINE__);
+        [] {
+            return LogItems{"ContentResolver This function should never be called. Please ensure to use a "
+                            "ContentResolver subclass instead!"};
+        },
+        kLogSource, "resolve(places:)", __LINE__);
     return std::make_shared<ResolverInfo>(std::vector<PlacePtr>{}, std::vector<PlaceContentPtr>{},
                                           std::vector<PlacePtr>{},
                                           std::make_shared<FetchData>("", std::vector<PlacePtr>{}, nullptr),

@@ -14,13 +14,14 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "provider/OrvaneProvider/PlaceContentResolver";
+constexpr const char* kLogSource = "provider/OrvaneProvider/PlaceContentResolver";
 constexpr const char* providerName = "placeProvider";
 constexpr int blockedCallCode = -2;
 constexpr int healthCheckType = 2;
 
-void debug(std::vector<std::string> items, const char* function, int line) {
-    GlobalLogger::shared().debug(std::move(items), source, function, line);
+template <LogItemsBuilder Build>
+void debug(Build&& build, const char* function, int line) {
+    GlobalLogger::shared().debug(std::forward<Build>(build), kLogSource, function, line);
 }
 
 bool isError(ProviderStatus status) {
@@ -61,7 +62,7 @@ void PlaceContentResolver::configureCache() {
 }
 
 std::shared_ptr<ResolverInfo> PlaceContentResolver::resolve(const std::vector<PlacePtr>& places) {
-    debug({"PlaceContentResolver resolve"}, "resolve(places:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolver resolve"}; }, "resolve(places:)", __LINE__);
     return synchroQueue_->syncResult([&] {
         auto info = doResolution(places, std::nullopt);
         fetchContentForPlaces(info);
@@ -72,7 +73,7 @@ std::shared_ptr<ResolverInfo> PlaceContentResolver::resolve(const std::vector<Pl
 std::shared_ptr<ResolverInfo> PlaceContentResolver::doResolution(const std::vector<PlacePtr>& places,
                                                                  const std::optional<std::string>& fetchId) {
     return synchroQueue_->syncResult([&] {
-        debug({"PlaceContentResolver doResolution"}, "doResolution(places:fetchId:)", __LINE__);
+        debug([] { return LogItems{"PlaceContentResolver doResolution"}; }, "doResolution(places:fetchId:)", __LINE__);
         const double wait = providerCallErrorLimiter_->getWaitingTime();
         // Only a resolution that was given no fetch id hands its places to the
         // provider (fetchContentForPlaces), and only when no back-off holds.
@@ -138,7 +139,8 @@ std::shared_ptr<ResolverInfo> PlaceContentResolver::doResolution(const std::vect
 }
 
 void PlaceContentResolver::updatePreviousCacheStatus(PlaceCacheInfo& placeCacheInfo) {
-    debug({"PlaceContentResolver updatePreviousCacheStatus"}, "updatePreviousCacheStatus(placeCacheInfo:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolver updatePreviousCacheStatus"}; },
+          "updatePreviousCacheStatus(placeCacheInfo:)", __LINE__);
     const ProviderStatus own = placeCacheInfo.getLastResolveStatus();
     const ProviderStatus previous = placeCacheInfo.getPreviousResolveStatus();
     const ProviderStatus latestAnswer = lastResolveStatus_.load();
@@ -168,7 +170,8 @@ ProviderStatus PlaceContentResolver::determineResolveStatus(const std::vector<Pr
 void PlaceContentResolver::fetchContentForPlaces(const std::shared_ptr<ResolverInfo>& resolverInfo) {
     if (!resolverInfo) return;
     synchroQueue_->sync([&] {
-        debug({"PlaceContentResolver fetchContentForPlaces"}, "fetchContentForPlaces(resolverInfo:)", __LINE__);
+        debug([] { return LogItems{"PlaceContentResolver fetchContentForPlaces"}; },
+              "fetchContentForPlaces(resolverInfo:)", __LINE__);
         const auto& fetchData = resolverInfo->getFetchData();
         const std::vector<PlacePtr> noPlaces;
         const auto& places = fetchData ? fetchData->getPlaces() : noPlaces;
@@ -191,7 +194,8 @@ void PlaceContentResolver::fetchContentForPlaces(const std::shared_ptr<ResolverI
 void PlaceContentResolver::receiveUpdate(const std::string& /*fetchId*/,
                                          const std::vector<PlaceContentPtr>& placeContents,
                                          const std::vector<PlacePtr>& unresolvedPlaces) {
-    debug({"PlaceContentResolver receiveUpdate"}, "receiveUpdate(fetchId:placeContents:unresolvedPlaces:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolver receiveUpdate"}; },
+          "receiveUpdate(fetchId:placeContents:unresolvedPlaces:)", __LINE__);
     synchroQueue_->sync([&] {
         lastResolveStatus_.store(ProviderStatus::success);
         providerCallErrorLimiter_->addSuccess();
@@ -206,7 +210,7 @@ void PlaceContentResolver::receiveUpdate(const std::string& /*fetchId*/,
 
 std::vector<std::pair<std::string, std::vector<PlaceContentPtr>>> PlaceContentResolver::sort(
     const std::vector<PlaceContentPtr>& placeContents) {
-    debug({"clean Cache"}, "sort(_:)", __LINE__);
+    debug([] { return LogItems{"clean Cache"}; }, "sort(_:)", __LINE__);
     std::vector<std::pair<std::string, std::vector<PlaceContentPtr>>> groups;
     std::unordered_map<std::string, std::size_t> groupOf;
     const bool multiply = enableFakeMultiZone_.load();
@@ -223,7 +227,7 @@ std::vector<std::pair<std::string, std::vector<PlaceContentPtr>>> PlaceContentRe
         for (std::int64_t copy = 2; copy <= count; ++copy) {
             auto duplicate = content->duplicate();
             if (!duplicate) continue;
-            debug({"campaignID" + content->getUniqId()}, "sort(_:)", __LINE__);
+            debug([&] { return LogItems{"campaignID" + content->getUniqId()}; }, "sort(_:)", __LINE__);
             list.push_back(std::move(duplicate));
         }
     }
@@ -232,7 +236,8 @@ std::vector<std::pair<std::string, std::vector<PlaceContentPtr>>> PlaceContentRe
 
 void PlaceContentResolver::receivePlaceContents(const std::vector<PlaceContentPtr>& placeContents) {
     auto groups = sort(placeContents);
-    debug({"PlaceContentResolver receivePlaceContents"}, "receivePlaceContents(placeContents:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolver receivePlaceContents"}; },
+          "receivePlaceContents(placeContents:)", __LINE__);
     for (auto& [placeId, contents] : groups) {
         auto entry = cache_.object(placeId);
         if (!entry) entry = std::make_shared<PlaceCacheInfo>();
@@ -244,7 +249,8 @@ void PlaceContentResolver::receivePlaceContents(const std::vector<PlaceContentPt
 }
 
 void PlaceContentResolver::receiveUnresolvedPlaces(const std::vector<PlacePtr>& unresolvedPlaces) {
-    debug({"PlaceContentResolver receiveUnresolvedPlaces"}, "receiveUnresolvedPlaces(unresolvedPlaces:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolver receiveUnresolvedPlaces"}; },
+          "receiveUnresolvedPlaces(unresolvedPlaces:)", __LINE__);
     for (const auto& place : unresolvedPlaces) {
         if (!place) continue;
         const std::string key = place->getId();
@@ -263,7 +269,7 @@ void PlaceContentResolver::receiveError(const std::string& /*fetchId*/, const st
     synchroQueue_->sync([&] {
         const ProviderStatus status = errorProviderInfo.status;
         lastResolveStatus_.store(status);
-        debug({"resolveStatus ", toString(status), " - message: ", errorProviderInfo.message},
+        debug([&] { return LogItems{"resolveStatus ", toString(status), " - message: ", errorProviderInfo.message}; },
               "receiveError(fetchId:places:errorProviderInfo:errorInfo:requestTime:)", __LINE__);
         if (auto delegate = errorProviderDelegate_.load()) {
             delegate->onProviderError(providerName, errorProviderInfo.code, errorProviderInfo.message, places,

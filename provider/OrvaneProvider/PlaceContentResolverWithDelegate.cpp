@@ -8,10 +8,11 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "provider/OrvaneProvider/PlaceContentResolverWithDelegate";
+constexpr const char* kLogSource = "provider/OrvaneProvider/PlaceContentResolverWithDelegate";
 
-void debug(std::string text, const char* function, int line) {
-    GlobalLogger::shared().debug({std::move(text)}, source, function, line);
+template <LogItemsBuilder Build>
+void debug(Build&& build, const char* function, int line) {
+    GlobalLogger::shared().debug(std::forward<Build>(build), kLogSource, function, line);
 }
 
 } // namespace
@@ -32,7 +33,7 @@ PlaceContentResolverWithDelegate::PlaceContentResolverWithDelegate(
     : PlaceContentResolver(std::move(provider), std::move(providerCallErrorLimiter)) {}
 
 std::shared_ptr<ResolverInfo> PlaceContentResolverWithDelegate::resolve(const std::vector<PlacePtr>& places) {
-    debug("PlaceContentResolverWithDelegate resolve", "resolve(places:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolverWithDelegate resolve"}; }, "resolve(places:)", __LINE__);
     return synchroQueue()->syncResult([&] {
         auto info = doResolution(places, std::nullopt);
         onResolve(info);
@@ -64,7 +65,7 @@ void PlaceContentResolverWithDelegate::unregisterResolverDelegate(const AnyResol
 }
 
 void PlaceContentResolverWithDelegate::onResolve(const std::shared_ptr<ResolverInfo>& resolverInfo) {
-    debug("PlaceContentResolverWithDelegate onResolve", "onResolve(resolverInfo:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolverWithDelegate onResolve"}; }, "onResolve(resolverInfo:)", __LINE__);
     if (!resolverInfo) return;
     resolverInfo_ = resolverInfo;
     const auto& fetchData = resolverInfo->getFetchData();
@@ -78,11 +79,12 @@ void PlaceContentResolverWithDelegate::onResolve(const std::shared_ptr<ResolverI
 }
 
 void PlaceContentResolverWithDelegate::onReceive() {
-    debug("PlaceContentResolverWithDelegate onReceive", "onReceive()", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolverWithDelegate onReceive"}; }, "onReceive()", __LINE__);
     synchroQueue()->sync([&] {
         if (!resolverInfo_) {
-            GlobalLogger::shared().warning({"No resolver info has been found to notify the delegates about the content"},
-                                           source, "onReceive()", __LINE__);
+            GlobalLogger::shared().warning(
+                [] { return LogItems{"No resolver info has been found to notify the delegates about the content"}; },
+                kLogSource, "onReceive()", __LINE__);
             return;
         }
         const auto latest = resolverInfo_;
@@ -93,13 +95,15 @@ void PlaceContentResolverWithDelegate::onReceive() {
 }
 
 void PlaceContentResolverWithDelegate::notifyDelegates(const std::shared_ptr<ResolverInfo>& resolverInfo) {
-    debug("PlaceContentResolverWithDelegate notifyDelegates", "notifyDelegates(resolverInfo:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolverWithDelegate notifyDelegates"}; },
+          "notifyDelegates(resolverInfo:)", __LINE__);
     const auto delegates = resolverDelegates_;
     for (auto delegate : delegates) delegate.onResolve(resolverInfo);
 }
 
 void PlaceContentResolverWithDelegate::notifyDelegatesInProgress() {
-    debug("PlaceContentResolverWithDelegate notifyDelegatesInProgress", "notifyDelegatesInProgress()", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolverWithDelegate notifyDelegatesInProgress"}; },
+          "notifyDelegatesInProgress()", __LINE__);
     const auto delegates = resolverDelegates_;
     for (auto delegate : delegates) delegate.onResolvingInProgress();
 }

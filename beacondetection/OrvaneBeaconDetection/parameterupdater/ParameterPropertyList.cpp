@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kFile = "beacondetection/OrvaneBeaconDetection/parameterupdater/ParameterPropertyList";
+constexpr const char* kLogSource = "beacondetection/OrvaneBeaconDetection/parameterupdater/ParameterPropertyList";
 
 } // namespace
 
@@ -29,9 +29,12 @@ const nlohmann::json* ParameterPropertyList::find(const std::string& key) const 
 
 void ParameterPropertyList::warnType(const std::string& key, const char* expected, const char* function,
                                      int line) const {
-    GlobalLogger::shared().warning({"beacon detection property list: \"" + key + "\" is not " + expected +
-                                    " - the default value is used"},
-                                   kFile, function, line);
+    GlobalLogger::shared().warning(
+        [&] {
+            return LogItems{"beacon detection property list: \"" + key + "\" is not " + expected +
+                            " - the default value is used"};
+        },
+        kLogSource, function, line);
 }
 
 std::optional<std::vector<std::string>> ParameterPropertyList::stringList(const std::string& key) const {

@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kFile = "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierInBackground";
+constexpr const char* kLogSource = "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierInBackground";
 
 } // namespace
 
@@ -35,8 +35,8 @@ void RangeNotifierInBackground::beforeStartingBackgroundRanging() {
     // this period's instant, not the last period's (already past).
     timeToWaitBeforeDispatching_.store(timeProvider_->getTime() + securityDelayBeforeDispatching_.load());
     isRanging_.store(true);
-    GlobalLogger::shared().debug({"Before start ranging in background"}, kFile, "beforeStartingBackgroundRanging()",
-                                 __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{"Before start ranging in background"}; }, kLogSource,
+                                 "beforeStartingBackgroundRanging()", __LINE__);
 }
 
 void RangeNotifierInBackground::placesInProximity(const std::vector<PlacePtr>& places) {
@@ -46,8 +46,11 @@ void RangeNotifierInBackground::placesInProximity(const std::vector<PlacePtr>& p
     const double until = timeToWaitBeforeDispatching_.load();
     if (now <= until) {
         GlobalLogger::shared().debug(
-            {NumberUtils::doubleText(until - timeProvider_->getTime()) + " to wait before dispatching places"}, kFile,
-            "placesInProximity(places:)", __LINE__);
+            [&] {
+                return LogItems{NumberUtils::doubleText(until - timeProvider_->getTime()) +
+                                " to wait before dispatching places"};
+            },
+            kLogSource, "placesInProximity(places:)", __LINE__);
         return;
     }
 
@@ -62,9 +65,12 @@ void RangeNotifierInBackground::placesInProximity(const std::vector<PlacePtr>& p
         delegates = placeInProximityBackgroundList_;
         identity = detectionManager_;
     }
-    GlobalLogger::shared().debug({std::to_string(places.size()) + " place(s) dispatch to " +
-                                  std::to_string(delegates.size()) + " background listener"},
-                                 kFile, "placesInProximity(places:)", __LINE__);
+    GlobalLogger::shared().debug(
+        [&] {
+            return LogItems{std::to_string(places.size()) + " place(s) dispatch to " +
+                            std::to_string(delegates.size()) + " background listener"};
+        },
+        kLogSource, "placesInProximity(places:)", __LINE__);
     if (identity) {
         for (auto& delegate : delegates) delegate.placesInProximityInBackground(*identity, places);
     }

@@ -10,7 +10,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kFile = "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierUnifyConsumer";
+constexpr const char* kLogSource = "beacondetection/OrvaneBeaconDetection/rangenotifier/RangeNotifierUnifyConsumer";
 
 } // namespace
 
@@ -39,8 +39,9 @@ void RangeNotifierUnifyConsumer::locationManagerDidRangeBeacons(LocationManager&
     const std::string& prefix = beaconRegionManager_->uuidName();
     if (identifier.compare(0, prefix.size(), prefix) != 0) return;
 
-    GlobalLogger::shared().debug({"unify range " + identifier + " - beacons: " + std::to_string(beacons.size())},
-                                 kFile, "locationManager(_:didRangeBeacons:in:)", __LINE__);
+    GlobalLogger::shared().debug(
+        [&] { return LogItems{"unify range " + identifier + " - beacons: " + std::to_string(beacons.size())}; },
+        kLogSource, "locationManager(_:didRangeBeacons:in:)", __LINE__);
     dispatchQueue_->sync([&] {
         for (const auto& beacon : beacons) unifyBeacons_.push_back(PlaceBeacon::create(beacon));
         dispatchBeacons();
@@ -62,8 +63,8 @@ void RangeNotifierUnifyConsumer::deliver() {
 
     std::stable_sort(taken.begin(), taken.end(),
                      [](const auto& a, const auto& b) { return a->rssi() < b->rssi(); });
-    GlobalLogger::shared().debug({"unify result: " + std::to_string(taken.size())}, kFile, "dispatchBeacons()",
-                                 __LINE__);
+    GlobalLogger::shared().debug([&] { return LogItems{"unify result: " + std::to_string(taken.size())}; }, kLogSource,
+                                 "dispatchBeacons()", __LINE__);
 
     std::vector<PlacePtr> places(taken.begin(), taken.end());
     std::weak_ptr<RangeNotifierUnifyConsumer> weakSelf = weak_from_this();

@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kFile = "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager";
+constexpr const char* kLogSource = "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager";
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -124,8 +124,8 @@ void BeaconRegionManager::stopMonitoring(const platform::BeaconRegion& region) {
 std::shared_ptr<platform::BeaconRegion> BeaconRegionManager::createUuidRegion(const std::string& uuidString) const {
     auto uuid = platform::Uuid::parse(uuidString);
     if (!uuid) {
-        GlobalLogger::shared().error({"Impossible to create UUID region: " + uuidString}, kFile,
-                                     "createUuidRegion(uuidString:)", __LINE__);
+        GlobalLogger::shared().error([&] { return LogItems{"Impossible to create UUID region: " + uuidString}; },
+                                     kLogSource, "createUuidRegion(uuidString:)", __LINE__);
         return nullptr;
     }
     auto region = std::make_shared<platform::BeaconRegion>(*uuid, uuidName_ + uuidString);

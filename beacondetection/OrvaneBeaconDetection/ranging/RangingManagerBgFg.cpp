@@ -10,10 +10,11 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kFile = "beacondetection/OrvaneBeaconDetection/ranging/RangingManagerBgFg";
+constexpr const char* kLogSource = "beacondetection/OrvaneBeaconDetection/ranging/RangingManagerBgFg";
 
-void debug(std::vector<std::string> items, const char* function, int line) {
-    GlobalLogger::shared().debug(std::move(items), kFile, function, line);
+template <LogItemsBuilder Build>
+void debug(Build&& build, const char* function, int line) {
+    GlobalLogger::shared().debug(std::forward<Build>(build), kLogSource, function, line);
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -50,11 +51,12 @@ void RangingManagerBgFg::locationManagerDidEnterRegion(LocationManager& /*manage
     if (!region) return;
     synchroQueue_->sync([&] {
         const std::string& identifier = region->identifier();
-        debug({"enter in region: ", identifier, " - isOnBackground: ", boolText(isOnBackground_)},
-              "locationManager(_:didEnterRegion:)", __LINE__);
+        debug(
+            [&] { return LogItems{"enter in region: ", identifier, " - isOnBackground: ", boolText(isOnBackground_)}; },
+            "locationManager(_:didEnterRegion:)", __LINE__);
         if (startsWith(identifier, beaconRegionManager_->uuidName()) && isOnBackground_) {
-            debug({"start ranging in background on entry in uuid region"}, "locationManager(_:didEnterRegion:)",
-                  __LINE__);
+            debug([] { return LogItems{"start ranging in background on entry in uuid region"}; },
+                  "locationManager(_:didEnterRegion:)", __LINE__);
             doActionInBackgroundAndStartRanging();
         }
     });
@@ -64,21 +66,28 @@ void RangingManagerBgFg::locationManagerDidExitRegion(LocationManager& /*manager
     if (!region) return;
     synchroQueue_->sync([&] {
         const std::string& identifier = region->identifier();
-        debug({"exit from region: ", identifier, " - isOnBackground: ", boolText(isOnBackground_)},
-              "locationManager(_:didExitRegion:)", __LINE__);
+        debug(
+            [&] {
+                return LogItems{"exit from region: ", identifier, " - isOnBackground: ", boolText(isOnBackground_)};
+            },
+            "locationManager(_:didExitRegion:)", __LINE__);
         const bool isBeaconRegion = startsWith(identifier, beaconRegionManager_->beaconName());
         if (isOnBackground_) {
             if (startsWith(identifier, beaconRegionManager_->uuidName()) || isBeaconRegion) {
-                debug({"start ranging in background on exit from region"}, "locationManager(_:didExitRegion:)",
-                      __LINE__);
+                debug([] { return LogItems{"start ranging in background on exit from region"}; },
+                      "locationManager(_:didExitRegion:)", __LINE__);
                 doActionInBackgroundAndStartRanging();
             } else {
-                debug({"exit from a region which is not a Orvane Beacon Region - no ranging launch"},
-                      "locationManager(_:didExitRegion:)", __LINE__);
+                debug(
+                    [] {
+                        return LogItems{"exit from a region which is not a Orvane Beacon Region - no ranging launch"};
+                    },
+                    "locationManager(_:didExitRegion:)", __LINE__);
             }
         }
         if (isBeaconRegion) {
-            debug({"stop monitoring region: ", identifier}, "locationManager(_:didExitRegion:)", __LINE__);
+            debug([&] { return LogItems{"stop monitoring region: ", identifier}; }, "locationManager(_:didExitRegion:)",
+                  __LINE__);
             if (auto beaconRegion = std::dynamic_pointer_cast<const platform::BeaconRegion>(region)) {
                 beaconRegionManager_->stopMonitoring(*beaconRegion);
             }
@@ -105,7 +114,7 @@ void RangingManagerBgFg::onAppInForeground() {
 void RangingManagerBgFg::updateParameters(std::shared_ptr<RangingManagerBgFgParameters> parameters) {
     if (!parameters) return;
     synchroQueue_->sync([&] {
-        debug({"RangingManager - update parameters"}, "updateParameters(_:)", __LINE__);
+        debug([] { return LogItems{"RangingManager - update parameters"}; }, "updateParameters(_:)", __LINE__);
         canScanInForeground_ = parameters->scanInForeground();
         canScanInBackground_ = parameters->scanInBackground();
         if (isOnBackground_) {
@@ -140,13 +149,14 @@ void RangingManagerBgFg::doActionInBackgroundAndStartRanging() {
         startRangingInBackground();
         return;
     }
-    debug({"RangingManager - launch background synchro before ranging"}, "doActionInBackgroundAndStartRanging()",
-          __LINE__);
+    debug([] { return LogItems{"RangingManager - launch background synchro before ranging"}; },
+          "doActionInBackgroundAndStartRanging()", __LINE__);
     if (bgActionInProgress_) return; // the running synchronisation's completion starts the ranging
     bgActionInProgress_ = true;
     std::weak_ptr<RangingManagerBgFg> weakSelf = weak_from_this();
     backgroundSynchro_->launchBackgroundSynchro([weakSelf] {
-        debug({"RangingManager - background synchro end"}, "doActionInBackgroundAndStartRanging()", __LINE__);
+        debug([] { return LogItems{"RangingManager - background synchro end"}; },
+              "doActionInBackgroundAndStartRanging()", __LINE__);
         if (auto self = weakSelf.lock()) {
             self->synchroQueue_->sync([&] { self->startRangingInBackground(); });
         }
@@ -159,14 +169,15 @@ void RangingManagerBgFg::startRangingInBackground() {
     // a task that no later step ends.
     if (!canScanInBackground_ || isRangingInBackground_ || !isOnBackground_) return;
     isRangingInBackground_ = true;
-    debug({"RangingManager - start ranging"}, "startRangingInBackground()", __LINE__);
+    debug([] { return LogItems{"RangingManager - start ranging"}; }, "startRangingInBackground()", __LINE__);
 
     // A held task is kept: replacing its identifier would leave it open.
     if (app_ && bgTaskIdentifier_ == platform::invalidBackgroundTask) {
         auto taskCell = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::invalidBackgroundTask);
         std::weak_ptr<RangingManagerBgFg> weakSelf = weak_from_this();
         bgTaskIdentifier_ = app_->beginBackgroundTask(kBackgroundTaskName, [weakSelf, taskCell] {
-            debug({" ranging bg task has expery - stop ranging"}, "startRangingInBackground()", __LINE__);
+            debug([] { return LogItems{" ranging bg task has expery - stop ranging"}; }, "startRangingInBackground()",
+                  __LINE__);
             // A manager that is gone ended its task on destruction.
             if (auto self = weakSelf.lock()) {
                 // Read on the queue: the block that began the task has stored
@@ -188,7 +199,7 @@ void RangingManagerBgFg::backgroundTaskExpired(platform::BackgroundTaskIdentifie
 }
 
 void RangingManagerBgFg::stopRangingInBagNotSync() {
-    debug({"RangingManager - stop ranging"}, "stopRangingInBagNotSync()", __LINE__);
+    debug([] { return LogItems{"RangingManager - stop ranging"}; }, "stopRangingInBagNotSync()", __LINE__);
     if (!isRangingInBackground_ || !isOnBackground_) return;
     isRangingInBackground_ = false;
     beaconRegionManager_->stopRangingInUuidRegions();
@@ -197,7 +208,7 @@ void RangingManagerBgFg::stopRangingInBagNotSync() {
 
 void RangingManagerBgFg::endBackgroundTask() {
     if (bgTaskIdentifier_ == platform::invalidBackgroundTask) return;
-    debug({"RangingManager - end background task"}, "endBackgroundTask()", __LINE__);
+    debug([] { return LogItems{"RangingManager - end background task"}; }, "endBackgroundTask()", __LINE__);
     if (app_) app_->endBackgroundTask(bgTaskIdentifier_);
     bgTaskIdentifier_ = platform::invalidBackgroundTask;
 }

@@ -5,10 +5,11 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "provider/OrvaneProvider/context/GlobalContextProvider";
+constexpr const char* kLogSource = "provider/OrvaneProvider/context/GlobalContextProvider";
 
 void mustNotBeCalled(const char* function, int line) {
-    GlobalLogger::shared().error({"Must not be called at the GlobalContextProvider"}, source, function, line);
+    GlobalLogger::shared().error([] { return LogItems{"Must not be called at the GlobalContextProvider"}; }, kLogSource,
+                                 function, line);
 }
 
 } // namespace

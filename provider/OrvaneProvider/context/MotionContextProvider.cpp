@@ -8,7 +8,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* source = "provider/OrvaneProvider/context/MotionContextProvider";
+constexpr const char* kLogSource = "provider/OrvaneProvider/context/MotionContextProvider";
 constexpr double historyWindowSeconds = 900;
 
 double nowSeconds() {
@@ -46,13 +46,17 @@ bool MotionContextProvider::isEnabled() const {
 void MotionContextProvider::start() {
     if (!isGranted()) {
         GlobalLogger::shared().warning(
-            {"Motion Activity is not available for this deviceor the user have not granted the authorization.."},
-            source, "start()", __LINE__);
+            [] {
+                return LogItems{
+                    "Motion Activity is not available for this deviceor the user have not granted the authorization.."};
+            },
+            kLogSource, "start()", __LINE__);
         return;
     }
     if (!isEnabled()) {
-        GlobalLogger::shared().warning({"Please activate motion context for iOS on the platform"}, source, "start()",
-                                       __LINE__);
+        GlobalLogger::shared().warning(
+            [] { return LogItems{"Please activate motion context for iOS on the platform"}; }, kLogSource, "start()",
+            __LINE__);
         return;
     }
     std::weak_ptr<MotionContextProvider> weak = weak_from_this();
@@ -60,12 +64,12 @@ void MotionContextProvider::start() {
         if (!sample) return;
         if (auto self = weak.lock()) self->update(std::make_shared<MotionProba>(*sample));
     });
-    GlobalLogger::shared().debug({"motionProvider is started"}, source, "start()", __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{"motionProvider is started"}; }, kLogSource, "start()", __LINE__);
 }
 
 void MotionContextProvider::stop() {
     if (isGranted()) motionActivityManager_->stopActivityUpdates();
-    GlobalLogger::shared().debug({"motionProvider is stopped"}, source, "stop()", __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{"motionProvider is stopped"}; }, kLogSource, "stop()", __LINE__);
 }
 
 bool MotionContextProvider::isGranted() const {
@@ -76,8 +80,11 @@ void MotionContextProvider::queryUserActivitiesHistoric(double from, double to,
                                                         platform::MotionService::HistoryHandler handler) {
     if (!isGranted()) {
         GlobalLogger::shared().warning(
-            {"Motion Activity is not available for this device or the user have not granted the authorization."},
-            source, "queryUserActivitiesHistoric(_:to:handler:)", __LINE__);
+            [] {
+                return LogItems{
+                    "Motion Activity is not available for this device or the user have not granted the authorization."};
+            },
+            kLogSource, "queryUserActivitiesHistoric(_:to:handler:)", __LINE__);
         // Release the caller: it may be waiting for this answer.
         if (handler) handler(std::vector<platform::MotionActivity>{}, std::nullopt);
         return;
@@ -88,8 +95,11 @@ void MotionContextProvider::queryUserActivitiesHistoric(double from, double to,
 void MotionContextProvider::checkLastActivityFromHistoricData() {
     if (!isGranted()) {
         GlobalLogger::shared().warning(
-            {"Motion Activity is not available for this device or the user have not granted the authorization."},
-            source, "checkLastActivityFromHistoricData()", __LINE__);
+            [] {
+                return LogItems{
+                    "Motion Activity is not available for this device or the user have not granted the authorization."};
+            },
+            kLogSource, "checkLastActivityFromHistoricData()", __LINE__);
         return;
     }
     const double from = nowSeconds() - historyWindowSeconds;
@@ -105,8 +115,11 @@ void MotionContextProvider::checkLastActivityFromHistoricData() {
             }
             if (error) {
                 GlobalLogger::shared().error(
-                    {"Error while getting historical Motion Activity. Details: " + error->localizedDescription}, source,
-                    "checkLastActivityFromHistoricData()", __LINE__);
+                    [&] {
+                        return LogItems{"Error while getting historical Motion Activity. Details: " +
+                                        error->localizedDescription};
+                    },
+                    kLogSource, "checkLastActivityFromHistoricData()", __LINE__);
             }
         });
 }
