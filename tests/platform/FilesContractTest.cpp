@@ -1,7 +1,8 @@
 // The contract of platform::Files' write steps and of writeFileAtomically,
-// run on each implementation.
+// run on each implementation: the real one and the simulated world's.
 #include "platform/AtomicFile.hpp"
 #include "platform/FolderFiles.hpp"
+#include "platform/sim/SimFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -181,8 +182,13 @@ std::shared_ptr<Files> makeFolderFiles(const fs::path& root) {
     return std::make_shared<platform::FolderFiles>(root);
 }
 
+std::shared_ptr<Files> makeSimFiles(const fs::path& root) {
+    return std::make_shared<platform::sim::SimFiles>(root);
+}
+
 INSTANTIATE_TEST_SUITE_P(Implementations, FilesContractTest,
-                         ::testing::Values(Implementation{"FolderFiles", makeFolderFiles}),
+                         ::testing::Values(Implementation{"FolderFiles", makeFolderFiles},
+                                           Implementation{"SimFiles", makeSimFiles}),
                          [](const ::testing::TestParamInfo<Implementation>& info) {
                              return std::string(info.param.name);
                          });
