@@ -65,6 +65,10 @@ public:
     // Removes the file at `file` (FileStep::remove). Success when there is
     // none. Like rename, durable after syncFolder.
     virtual FileStatus remove(const std::filesystem::path& file) = 0;
+
+    // The name of the SQLite VFS the kit's databases open with; empty for
+    // SQLite's default. Kit code passes it to sqlite3_open_v2.
+    virtual std::string sqliteVfsName() const = 0;
 };
 
 } // namespace platform

@@ -15,6 +15,7 @@ namespace platform {
 // TemporaryFile holds an exclusive flock(2) on its file while it lives; the
 // sweep of stale temporaries removes only the files it can lock without
 // waiting, so it never takes a live writer's file, in this process or another.
+// Databases open with SQLite's default VFS.
 class FolderFiles final : public Files {
 public:
     explicit FolderFiles(std::filesystem::path root);
@@ -30,6 +31,7 @@ public:
     FileStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
     FileStatus syncFolder(const std::filesystem::path& folder) override;
     FileStatus remove(const std::filesystem::path& file) override;
+    std::string sqliteVfsName() const override { return {}; }
 
     const std::filesystem::path& root() const { return root_; }
     // Points the bundle `bundle` at another folder (a library's shipped resources).

@@ -1,5 +1,7 @@
 #include "platform/sim/SimFiles.hpp"
 
+#include "platform/sim/SQLiteFaultVfs.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -133,6 +135,10 @@ SimFiles::SimFiles(std::filesystem::path root) : real_(std::move(root)) {
     static_assert(static_cast<std::size_t>(FileStep::remove) + 1 == kStepKinds, "one countdown per step kind");
 }
 
+SimFiles::~SimFiles() {
+    if (usesFaultVfs_) SQLiteFaultVfs::shared().heal();
+}
+
 std::filesystem::path SimFiles::applicationSupportDirectory() const {
     return real_.applicationSupportDirectory();
 }
@@ -230,6 +236,17 @@ FileStatus SimFiles::remove(const std::filesystem::path& file) {
     if (auto status = real_.remove(file); !status.ok()) return status;
     names_.erase(file);
     return {};
+}
+
+std::string SimFiles::sqliteVfsName() const {
+    std::lock_guard lock(mutex_);
+    return usesFaultVfs_ ? SQLiteFaultVfs::shared().name() : std::string();
+}
+
+SQLiteFaultVfs& SimFiles::useSQLiteFaultVfs() {
+    std::lock_guard lock(mutex_);
+    usesFaultVfs_ = true;
+    return SQLiteFaultVfs::shared();
 }
 
 void SimFiles::failNth(FileStep step, int n) {

@@ -14,6 +14,8 @@
 
 namespace platform::sim {
 
+class SQLiteFaultVfs;
+
 // The files of the simulated world: real files under the world's folder (so
 // that SQLite opens their paths), written by FolderFiles' steps, with hooks
 // that fail a step or cut the power.
@@ -36,11 +38,15 @@ namespace platform::sim {
 // Folders, and files written outside the steps (SQLite's, a test's own), are
 // left as they are. A TemporaryFile made before a power cut fails every call.
 //
+// SQLite: databases open with the default VFS until useSQLiteFaultVfs(); from
+// then on sqliteVfsName() names the fault VFS (see SQLiteFaultVfs), which
+// this object heals when it is destroyed.
+//
 // Thread-safe. REQUIRES: a TemporaryFile it made does not outlive it.
 class SimFiles final : public Files {
 public:
     explicit SimFiles(std::filesystem::path root);
-    ~SimFiles() override = default;
+    ~SimFiles() override;
     SimFiles(const SimFiles&) = delete;
     SimFiles& operator=(const SimFiles&) = delete;
 
@@ -54,6 +60,7 @@ public:
     FileStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
     FileStatus syncFolder(const std::filesystem::path& folder) override;
     FileStatus remove(const std::filesystem::path& file) override;
+    std::string sqliteVfsName() const override;
 
     // As FolderFiles.
     const std::filesystem::path& root() const { return real_.root(); }
@@ -72,6 +79,9 @@ public:
     bool hasPower() const;
     // The calls of `step` made while the power was on (failed ones included).
     std::size_t stepCount(FileStep step) const;
+
+    // Puts the kit's databases opened from now on on the fault VFS.
+    SQLiteFaultVfs& useSQLiteFaultVfs();
 
 private:
     class File;
@@ -110,6 +120,7 @@ private:
     std::uint64_t nextNode_ = 0;
     std::map<std::filesystem::path, std::uint64_t> names_;        // the names as they are now
     std::map<std::filesystem::path, std::uint64_t> durableNames_; // as a power cut leaves them
+    bool usesFaultVfs_ = false;
 };
 
 } // namespace platform::sim

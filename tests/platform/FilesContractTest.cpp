@@ -178,6 +178,10 @@ TEST_P(FilesContractTest, AFailedStepIsNamedAndLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(contentOf(folder_ / "list"), "old");
 }
 
+TEST_P(FilesContractTest, DatabasesOpenWithTheDefaultVfs) {
+    EXPECT_EQ(files_->sqliteVfsName(), "");
+}
+
 std::shared_ptr<Files> makeFolderFiles(const fs::path& root) {
     return std::make_shared<platform::FolderFiles>(root);
 }
