@@ -9,6 +9,13 @@ namespace platform {
 // The application's folders under one root: "Application Support", "tmp" and
 // "Bundles/<name>" (unless a bundle is pointed elsewhere). The simulated world
 // gives each world its own root; on Linux it is the data folder.
+//
+// The steps are the POSIX calls: mkstemp (mode 0600), write, fsync, close,
+// rename, fsync of the folder, unlink; failures carry strerror's text. A
+// TemporaryFile holds an exclusive flock(2) on its file while it lives; the
+// sweep of stale temporaries removes only the files it can lock without
+// waiting, so it never takes a live writer's file, in this process or another.
+// Databases open with SQLite's default VFS.
 class FolderFiles final : public Files {
 public:
     explicit FolderFiles(std::filesystem::path root);
@@ -16,6 +23,15 @@ public:
     std::filesystem::path applicationSupportDirectory() const override;
     std::filesystem::path temporaryDirectory() const override;
     std::filesystem::path bundleResourceDirectory(const std::string& bundle) const override;
+
+    FileStatus createFolder(const std::filesystem::path& folder) override;
+    FileStatus createTemporaryFile(const std::filesystem::path& folder, const std::string& prefix,
+                                   std::unique_ptr<TemporaryFile>& file) override;
+    std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, const std::string& prefix) override;
+    FileStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    FileStatus syncFolder(const std::filesystem::path& folder) override;
+    FileStatus remove(const std::filesystem::path& file) override;
+    std::string sqliteVfsName() const override { return {}; }
 
     const std::filesystem::path& root() const { return root_; }
     // Points the bundle `bundle` at another folder (a library's shipped resources).

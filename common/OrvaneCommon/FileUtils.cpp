@@ -78,8 +78,14 @@ bool save(const std::string& fileName, const char* data, std::size_t size, const
     static constexpr const char* function = "saveToFileSync(fileName:data:)";
     auto path = resolve(fileName, folder, function, __LINE__);
     if (!path) return false;
-    if (auto failure = platform::writeFileAtomically(*path, data, size); !failure.empty()) {
-        logError("FileUtils - " + path->string() + " " + failure, function, __LINE__);
+    // The platform's Files performs the steps of the write, also in a given folder.
+    auto files = platform::services()->files;
+    if (!files) {
+        logError("FileUtils - no files service on this platform to write " + path->string(), function, __LINE__);
+        return false;
+    }
+    if (auto status = platform::writeFileAtomically(*files, *path, data, size); !status.ok()) {
+        logError("FileUtils - " + path->string() + " " + status.message(), function, __LINE__);
         return false;
     }
     return true;

@@ -29,11 +29,14 @@ public:
     // "." or "..", and holding no '/' and no NUL character.
     static bool isPlainFileName(const std::string& name);
 
-    // Replaces the file by `data`: written to a temporary file in the same
-    // folder, flushed and renamed over the file, mode 0600, so a crash leaves
-    // the old file or the new one. Creates the folder when needed. Answers
-    // false (one error logged, the old file untouched, no temporary left)
-    // when anything fails.
+    // Replaces the file by `data` with platform::writeFileAtomically through
+    // the installed platform's Files (in a given folder too): a temporary
+    // file in the same folder, mode 0600, flushed and renamed over the file,
+    // then the folder flushed, so a crash or a power cut leaves the old file
+    // or the new one. Creates the folder when needed. Answers false (one
+    // error logged, no temporary left) when anything fails: the old file is
+    // untouched, except when only the final flush of the folder failed (the
+    // new content is then in place, but not yet safe from a power cut).
     static bool saveToFileSync(const std::string& fileName, const platform::Bytes& data,
                                const std::filesystem::path& folder = {});
     static bool saveToFileSync(const std::string& fileName, const std::string& text,

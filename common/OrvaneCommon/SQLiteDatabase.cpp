@@ -82,7 +82,8 @@ std::vector<const SQLiteValue*> pointers(const std::vector<SQLiteValue>& values)
 
 } // namespace
 
-std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path& path, bool debug) {
+std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path& path, bool debug,
+                                                     const std::string& vfsName) {
     auto fail = [&](const std::string& what) {
         GlobalLogger::shared().error([&] { return LogItems{"SQLiteDatabase ", path.filename().string(), ": ", what}; },
                                      kLogSource, kOpen, __LINE__);
@@ -101,11 +102,12 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
+                             vfsName.empty() ? nullptr : vfsName.c_str());
     std::shared_ptr<sqlite3> connection(raw, sqlite3_close_v2); // closes a half-opened handle too
     if (rc != SQLITE_OK) {
         return fail(std::string("cannot open the database: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
     }
+    sqlite3_busy_timeout(raw, kBusyTimeoutMilliseconds);
     return std::shared_ptr<SQLiteDatabase>(new SQLiteDatabase(std::move(connection), path, debug));
 }
 

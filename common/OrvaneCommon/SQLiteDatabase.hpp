@@ -32,15 +32,24 @@ namespace orvane {
 // and each operation holds the connection's mutex from preparing its statement
 // to reading its result, so every operation may be called from any thread and
 // the row id or change count answered is that of the caller's own statement.
-// A second connection to the same file that meets a lock fails at once with
-// "database is locked"; it does not wait.
+//
+// Locks: a connection that meets another connection's lock on the same file
+// waits for it, retrying for up to kBusyTimeoutMilliseconds (5 seconds), and
+// fails with "database is locked" only when the lock is still held then.
+// While it waits it holds its own connection's mutex.
 class SQLiteDatabase {
 public:
+    // How long a statement waits for another connection's lock.
+    static constexpr int kBusyTimeoutMilliseconds = 5000;
+
     // Opens the database file at `path`, creating it with mode 0600 when it is
     // missing (an existing file is set to 0600 as well). Refuses a symbolic
     // link. `debug` logs every statement's text at debug level (never bound
-    // values). Answers nullptr on failure (logged once).
-    static std::shared_ptr<SQLiteDatabase> open(const std::filesystem::path& path, bool debug);
+    // values). `vfsName` names the SQLite VFS to open it with (empty: SQLite's
+    // default; see platform::Files::sqliteVfsName). Answers nullptr on failure
+    // (logged once).
+    static std::shared_ptr<SQLiteDatabase> open(const std::filesystem::path& path, bool debug,
+                                                const std::string& vfsName = {});
 
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;

@@ -19,13 +19,20 @@ void logError(const std::string& dbName, const std::string& what, int line) {
                                  kGetDatabase, line);
 }
 
+// The installed platform's Files, or null when none is installed.
+std::shared_ptr<platform::Files> installedFiles() {
+    auto services = platform::installedServices();
+    return services ? services->files : nullptr;
+}
+
 } // namespace
 
 SQLiteOpenHelper::SQLiteOpenHelper(std::string dbName, bool debug)
     : dbName_(std::move(dbName)), debug_(debug), files_(platform::services()->files) {}
 
 SQLiteOpenHelper::SQLiteOpenHelper(std::string dbName, bool debug, std::filesystem::path folder)
-    : dbName_(std::move(dbName)), debug_(debug), folder_(std::move(folder)) {}
+    : dbName_(std::move(dbName)), debug_(debug), folder_(std::move(folder)),
+      files_(installedFiles()) {}
 
 SQLiteOpenHelper::~SQLiteOpenHelper() = default;
 
@@ -55,7 +62,8 @@ std::shared_ptr<SQLiteDatabase> SQLiteOpenHelper::getDatabase() {
     }
     auto where = folder();
     if (!where) return nullptr;
-    auto db = SQLiteDatabase::open(*where / dbName_, debug_); // logs its failure
+    const std::string vfs = files_ ? files_->sqliteVfsName() : std::string();
+    auto db = SQLiteDatabase::open(*where / dbName_, debug_, vfs); // logs its failure
     if (!db || !prepareSchema(*db)) return nullptr;
     database_ = std::move(db);
     return database_;

@@ -20,12 +20,19 @@ namespace orvane {
 //
 // When the database is new, onCreate(db) runs once, before any caller gets
 // the database. "New" means its schema version (PRAGMA user_version) is 0:
-// onCreate then runs inside one transaction that also sets the version to 1,
-// so it never runs again for that file, not even from another helper object
-// or a later process, and a crash in the middle leaves a file on which it
-// runs again. The version is set to 1 whatever onCreate's own statements
-// answered: a store whose table could not be created meets the missing table
-// in its later statements.
+// onCreate then runs inside one transaction (BEGIN IMMEDIATE ... COMMIT) that
+// also sets the version to 1, so it never runs again for that file, not even
+// from another helper object or a later process, and a crash in the middle
+// leaves a file on which it runs again. The version is set to 1 whatever
+// onCreate's own statements answered: a store whose table could not be
+// created meets the missing table in its later statements. But when BEGIN,
+// the version write or COMMIT fails, or onCreate throws, the transaction is
+// rolled back: the version stays 0, getDatabase() answers nullptr with one
+// error logged, and the next getDatabase() opens the file and runs onCreate
+// again.
+//
+// The database opens with the SQLite VFS that the installed platform's Files
+// names (platform::Files::sqliteVfsName), read at each opening.
 //
 // Threads: getDatabase() may be called from any thread; the first call opens
 // the database (and runs onCreate) on the caller's thread while the others
@@ -36,7 +43,8 @@ public:
     // installed platform's Files service (read at construction). `debug` logs
     // every statement's text at debug level.
     SQLiteOpenHelper(std::string dbName, bool debug);
-    // A database named `dbName` in `folder` (created when missing).
+    // A database named `dbName` in `folder` (created when missing). The
+    // installed platform's Files, if any, still names the VFS.
     SQLiteOpenHelper(std::string dbName, bool debug, std::filesystem::path folder);
     virtual ~SQLiteOpenHelper();
     SQLiteOpenHelper(const SQLiteOpenHelper&) = delete;
@@ -59,7 +67,8 @@ protected:
 
 private:
     std::optional<std::filesystem::path> folder() const;
-    // Runs onCreate on a new database. Answers false on failure (logged).
+    // Runs onCreate on a new database. Answers false on failure (logged),
+    // with the transaction rolled back.
     bool prepareSchema(SQLiteDatabase& db);
 
     const std::string dbName_;

@@ -25,7 +25,7 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     auto files = std::make_shared<FolderFiles>(dataFolder);
     files->useShippedBundleResources();
     services->files = files;
-    services->keyValueStores = std::make_shared<PlistKeyValueStores>(dataFolder / "Preferences");
+    services->keyValueStores = std::make_shared<PlistKeyValueStores>(files, dataFolder / "Preferences");
     return services;
 }
 

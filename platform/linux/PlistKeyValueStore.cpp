@@ -134,8 +134,8 @@ std::optional<std::string> encode(const std::map<std::string, KeyValue>& values,
 
 } // namespace
 
-PlistKeyValueStore::PlistKeyValueStore(std::filesystem::path file, StoreWarning warn)
-    : file_(std::move(file)), warn_(std::move(warn)) {}
+PlistKeyValueStore::PlistKeyValueStore(std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn)
+    : files_(std::move(files)), file_(std::move(file)), warn_(std::move(warn)) {}
 
 void PlistKeyValueStore::loadIfNeeded() const {
     if (loaded_) return;
@@ -238,8 +238,8 @@ bool PlistKeyValueStore::synchronize() {
         if (warn_) warn_("Preferences file " + file_.string() + " cannot be encoded");
         return false;
     }
-    if (auto failure = writeFileAtomically(file_, encoded->data(), encoded->size()); !failure.empty()) {
-        if (warn_) warn_("Preferences file " + file_.string() + " " + failure);
+    if (auto status = writeFileAtomically(*files_, file_, encoded->data(), encoded->size()); !status.ok()) {
+        if (warn_) warn_("Preferences file " + file_.string() + " " + status.message());
         return false;
     }
     dirty_ = false;

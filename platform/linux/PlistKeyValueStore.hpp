@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Files.hpp"
 #include "platform/KeyValueStore.hpp"
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -20,7 +22,8 @@ using StoreWarning = std::function<void(const std::string& message)>;
 // The file is read on first use. A missing file is an empty store; a file
 // that cannot be read or parsed is an empty store too, with one warning.
 // Changes stay in memory until synchronize(), which rewrites the whole file
-// atomically (temporary file in the same folder, fsync, rename, mode 0600).
+// with platform::writeFileAtomically through the store's Files (temporary
+// file in the same folder, mode 0600, fsync, rename, fsync of the folder).
 // Values of a kind the store does not hold (dates, nested dictionaries,
 // arrays of other things) are skipped when the file is read. Property-list
 // texts cannot hold a NUL character: a key or text holding one is written cut
@@ -29,9 +32,10 @@ using StoreWarning = std::function<void(const std::string& message)>;
 // Thread-safe: every operation may be called from any thread.
 class PlistKeyValueStore final : public KeyValueStore {
 public:
-    // A store kept in `file`. An empty path makes a store that lives in
-    // memory only and whose synchronize() answers false.
-    PlistKeyValueStore(std::filesystem::path file, StoreWarning warn);
+    // A store kept in `file`, written through `files`. An empty path makes a
+    // store that lives in memory only and whose synchronize() answers false.
+    // REQUIRES: `files` is not null.
+    PlistKeyValueStore(std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn);
 
     std::optional<KeyValue> get(const std::string& key) const override;
     void set(const std::string& key, KeyValue value) override;
@@ -40,7 +44,9 @@ public:
     std::vector<std::string> keys() const override;
     // Writes the file when something changed since the last successful write
     // (true when nothing changed). False, with one warning, when the file
-    // could not be written; the changes stay pending for the next call.
+    // could not be written (the file then holds its old content or, when only
+    // the folder could not be flushed, the new one); the changes stay pending
+    // for the next call.
     bool synchronize() override;
 
     const std::filesystem::path& file() const { return file_; }
@@ -49,6 +55,7 @@ private:
     // REQUIRES: mutex_ held.
     void loadIfNeeded() const;
 
+    const std::shared_ptr<Files> files_;
     const std::filesystem::path file_;
     const StoreWarning warn_;
 

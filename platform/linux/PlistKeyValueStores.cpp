@@ -19,8 +19,9 @@ void writeToStandardError(const std::string& message) {
 
 } // namespace
 
-PlistKeyValueStores::PlistKeyValueStores(std::filesystem::path folder, StoreWarning warn)
-    : folder_(std::move(folder)), warn_(warn ? std::move(warn) : StoreWarning(writeToStandardError)) {}
+PlistKeyValueStores::PlistKeyValueStores(std::shared_ptr<Files> files, std::filesystem::path folder, StoreWarning warn)
+    : files_(std::move(files)), folder_(std::move(folder)),
+      warn_(warn ? std::move(warn) : StoreWarning(writeToStandardError)) {}
 
 std::string PlistKeyValueStores::suiteFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return {};
@@ -42,7 +43,7 @@ std::string PlistKeyValueStores::suiteFileName(const std::string& name) {
 
 std::shared_ptr<KeyValueStore> PlistKeyValueStores::standard() {
     std::lock_guard lock(mutex_);
-    if (!standard_) standard_ = std::make_shared<PlistKeyValueStore>(folder_ / "standard.plist", warn_);
+    if (!standard_) standard_ = std::make_shared<PlistKeyValueStore>(files_, folder_ / "standard.plist", warn_);
     return standard_;
 }
 
@@ -53,9 +54,9 @@ std::shared_ptr<KeyValueStore> PlistKeyValueStores::suite(const std::string& nam
         std::string fileName = suiteFileName(name);
         if (fileName.empty()) {
             warn_("Suite name \"" + name + "\" cannot name a preferences file; the suite is kept in memory only");
-            store = std::make_shared<PlistKeyValueStore>(std::filesystem::path(), warn_);
+            store = std::make_shared<PlistKeyValueStore>(files_, std::filesystem::path(), warn_);
         } else {
-            store = std::make_shared<PlistKeyValueStore>(folder_ / fileName, warn_);
+            store = std::make_shared<PlistKeyValueStore>(files_, folder_ / fileName, warn_);
         }
     }
     return store;

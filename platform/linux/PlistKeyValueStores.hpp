@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Files.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "platform/linux/PlistKeyValueStore.hpp"
 
@@ -24,8 +25,10 @@ namespace platform::linuxos {
 // this object.
 class PlistKeyValueStores final : public KeyValueStores {
 public:
-    // `warn` receives the warnings of every store; empty: standard error.
-    explicit PlistKeyValueStores(std::filesystem::path folder, StoreWarning warn = {});
+    // Stores in `folder`, written through `files`. `warn` receives the
+    // warnings of every store; empty: standard error.
+    // REQUIRES: `files` is not null.
+    PlistKeyValueStores(std::shared_ptr<Files> files, std::filesystem::path folder, StoreWarning warn = {});
 
     std::shared_ptr<KeyValueStore> standard() override;
     std::shared_ptr<KeyValueStore> suite(const std::string& name) override;
@@ -35,6 +38,7 @@ public:
     static std::string suiteFileName(const std::string& name);
 
 private:
+    const std::shared_ptr<Files> files_;
     const std::filesystem::path folder_;
     const StoreWarning warn_;
 

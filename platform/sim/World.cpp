@@ -29,7 +29,7 @@ World::World(Options options)
         ownedFolder_ = makeTemporaryFolder();
         folder = ownedFolder_;
     }
-    files_ = std::make_shared<FolderFiles>(folder);
+    files_ = std::make_shared<SimFiles>(folder);
 
     services_ = std::make_shared<Services>();
     services_->clock = clock_;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/Platform.hpp"
-#include "platform/FolderFiles.hpp"
 #include "platform/MemoryKeyValueStores.hpp"
 #include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimApplication.hpp"
+#include "platform/sim/SimFiles.hpp"
 #include "platform/sim/SimLocationService.hpp"
 #include "platform/sim/SimMotionService.hpp"
 #include "platform/sim/VirtualClock.hpp"
@@ -20,7 +20,8 @@ namespace platform::sim {
 // (unless told not to); destroying it puts back what was installed before.
 //
 // What stays real: the file system (under a fresh temporary folder that the
-// world removes), SQLite, JSON and property-list encoding. Nothing waits on
+// world removes, written through SimFiles, which can fail a step or cut the
+// power), SQLite, JSON and property-list encoding. Nothing waits on
 // the wall clock: time moves only through advance() and runNext().
 //
 // REQUIRES: a World is driven from one thread.
@@ -62,7 +63,8 @@ public:
     SimLocationService& location() { return *location_; }
     SimMotionService& motion() { return *motion_; }
     MemoryKeyValueStores& keyValueStores() { return *keyValueStores_; }
-    FolderFiles& files() { return *files_; }
+    // The application's files; scripts fail their steps or cut the power.
+    SimFiles& files() { return *files_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -73,7 +75,7 @@ private:
     std::shared_ptr<SimLocationService> location_;
     std::shared_ptr<SimMotionService> motion_;
     std::shared_ptr<MemoryKeyValueStores> keyValueStores_;
-    std::shared_ptr<FolderFiles> files_;
+    std::shared_ptr<SimFiles> files_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;

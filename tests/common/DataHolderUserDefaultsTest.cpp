@@ -185,20 +185,20 @@ TEST(DataHolderUserDefaultsTest, EveryKindSurvivesAReloadFromThePropertyListFile
     platform::sim::World world;
     const auto folder = world.files().root() / "Preferences";
     {
-        platform::linuxos::PlistKeyValueStores stores(folder);
+        platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder);
         DataHolderUserDefaults holder(stores.suite("LiveEventGenerator"));
         putEveryKind(holder);
         holder.apply();
     }
     {
-        platform::linuxos::PlistKeyValueStores stores(folder);
+        platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder);
         DataHolderUserDefaults holder(stores.suite("LiveEventGenerator"));
         expectEveryKind(holder);
         EXPECT_EQ(holder.getInt("bool"), 0) << "a Boolean comes back as a Boolean";
         holder.clear();
         holder.apply();
     }
-    platform::linuxos::PlistKeyValueStores stores(folder);
+    platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder);
     DataHolderUserDefaults holder(stores.suite("LiveEventGenerator"));
     EXPECT_TRUE(holder.store()->keys().empty());
     EXPECT_FALSE(holder.contains("bool"));

@@ -120,6 +120,67 @@ TEST_F(FileUtilsTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(countAt(*capture, LogLevel::error), 2u) << "a folder cannot be read as a file";
 }
 
+TEST_F(FileUtilsTest, AFaultAtAnyStepKeepsTheOldFileAndTheNextWriteLeavesNoTemporary) {
+    struct Case {
+        platform::FileStep step;
+        const char* stored; // what a reader finds after the fault
+    };
+    using platform::FileStep;
+    const Case cases[] = {
+        {FileStep::createFolder, "old"}, {FileStep::create, "old"}, {FileStep::write, "old"},
+        {FileStep::sync, "old"},         {FileStep::close, "old"},  {FileStep::rename, "old"},
+        {FileStep::syncFolder, "new"}, // in place, not yet durable
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::describe(c.step));
+        capture.sink().clear();
+        ASSERT_TRUE(FileUtils::saveToFileSync("list", std::string("old")));
+        world.files().failNth(c.step);
+        EXPECT_FALSE(FileUtils::saveToFileSync("list", std::string("new")));
+        EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+        EXPECT_TRUE(capture->contains(platform::describe(c.step)));
+        EXPECT_EQ(FileUtils::loadTextFromFileSync("list"), std::optional<std::string>(c.stored));
+        EXPECT_EQ(namesIn(support), std::vector<std::string>{"list"});
+    }
+    // A temporary that could not be removed after a failure is swept next time.
+    world.files().failNth(platform::FileStep::rename);
+    world.files().failNth(platform::FileStep::remove);
+    EXPECT_FALSE(FileUtils::saveToFileSync("list", std::string("lost")));
+    EXPECT_EQ(namesIn(support).size(), 2u);
+    ASSERT_TRUE(FileUtils::saveToFileSync("list", std::string("next")));
+    EXPECT_EQ(namesIn(support), std::vector<std::string>{"list"});
+}
+
+TEST_F(FileUtilsTest, APowerCutAtAnyPointLeavesTheOldFileOrTheNewOne) {
+    struct Case {
+        const char* label;
+        std::optional<platform::FileStep> cutBefore; // none: right after a whole write
+        const char* stored;
+    };
+    using platform::FileStep;
+    const Case cases[] = {
+        {"before write", FileStep::write, "old"},   {"before sync", FileStep::sync, "old"},
+        {"before close", FileStep::close, "old"},   {"before rename", FileStep::rename, "old"},
+        {"before the folder sync", FileStep::syncFolder, "old"}, {"after the write", std::nullopt, "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(FileUtils::saveToFileSync("list", std::string("old")));
+        if (c.cutBefore) {
+            world.files().cutPowerBefore(*c.cutBefore);
+            EXPECT_FALSE(FileUtils::saveToFileSync("list", std::string("new")));
+        } else {
+            ASSERT_TRUE(FileUtils::saveToFileSync("list", std::string("new")));
+            world.files().cutPower();
+        }
+        world.files().powerOn();
+        EXPECT_EQ(FileUtils::loadTextFromFileSync("list"), std::optional<std::string>(c.stored));
+        ASSERT_TRUE(FileUtils::saveToFileSync("other", std::string("x")));
+        ASSERT_TRUE(FileUtils::saveToFileSync("list", std::string("again")));
+        EXPECT_EQ(namesIn(support), (std::vector<std::string>{"list", "other"})) << "no temporary stays behind";
+    }
+}
+
 TEST_F(FileUtilsTest, WithoutPlatformFilesEveryOperationFails) {
     auto bare = std::make_shared<platform::Services>(*world.services());
     bare->files = nullptr;

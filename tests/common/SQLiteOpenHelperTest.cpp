@@ -1,16 +1,21 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/SQLiteOpenHelper.hpp"
+#include "platform/sim/SQLiteFaultVfs.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,11 +31,18 @@ public:
     using SQLiteOpenHelper::SQLiteOpenHelper;
     int creations = 0;
     bool throwInCreate = false;
+    // When set, the next onCreate runs it instead of creating the table.
+    std::function<void(SQLiteDatabase&)> insteadOnce;
+
+    static void createTable(SQLiteDatabase& db) {
+        db.execSQL("CREATE TABLE IF NOT EXISTS \"t\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, \"v\" TEXT);");
+    }
 
 protected:
     void onCreate(SQLiteDatabase& db) override {
         ++creations;
-        db.execSQL("CREATE TABLE IF NOT EXISTS \"t\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, \"v\" TEXT);");
+        if (auto instead = std::exchange(insteadOnce, nullptr)) return instead(db);
+        createTable(db);
         if (throwInCreate) throw std::runtime_error("boom");
     }
 };
@@ -224,6 +236,144 @@ TEST_F(SQLiteOpenHelperTest, ThreadsShareOneDatabaseAndEachGetsItsOwnRowId) {
         }
     }
     EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kRows));
+}
+
+using Operation = platform::sim::SQLiteFaultVfs::Operation;
+
+// What a reopen of the file finds, on the default VFS: the schema version and
+// whether the table exists.
+struct FileState {
+    int version;
+    bool hasTable;
+};
+
+FileState stateOf(const fs::path& path) {
+    auto db = SQLiteDatabase::open(path, false);
+    if (!db) return {-1, false};
+    auto cursor = db->query("sqlite_master", {"COUNT(*)"}, "type = 'table' AND name = ?", {"t"});
+    bool hasTable = cursor && cursor->moveToNext() && cursor->getInt(0) == 1;
+    return {db->getVersion().value_or(-1), hasTable};
+}
+
+TEST_F(SQLiteOpenHelperTest, AFailedCreationRollsBackAnswersNothingAndIsRetriedOnceTheFaultHeals) {
+    auto& vfs = world.files().useSQLiteFaultVfs();
+    struct Case {
+        const char* point;
+        std::function<void(CountingHelper&, const fs::path& file)> arm;
+        const char* loggedBy; // the function of the one error line
+    };
+    const Case cases[] = {
+        {"BEGIN", [&](CountingHelper&, const fs::path&) { vfs.failFromNow(Operation::lock); }, "execSQL(sql:)"},
+        // A file that an older release left without a version: the version
+        // is the transaction's first change to a page the file holds, which
+        // SQLite journals at once (pages of a new file wait for COMMIT).
+        {"version write",
+         [&](CountingHelper& h, const fs::path& file) {
+             ASSERT_TRUE(SQLiteDatabase::open(file, false)->execSQL("CREATE TABLE legacy (x)"));
+             h.insteadOnce = [&](SQLiteDatabase&) { vfs.failNth(Operation::write); };
+         },
+         "setVersion(_:)"},
+        {"COMMIT",
+         [&](CountingHelper& h, const fs::path&) {
+             h.insteadOnce = [&](SQLiteDatabase& db) {
+                 CountingHelper::createTable(db);
+                 vfs.failNth(Operation::sync);
+             };
+         },
+         "execSQL(sql:)"},
+        {"exception",
+         [&](CountingHelper& h, const fs::path&) {
+             h.insteadOnce = [&](SQLiteDatabase& db) {
+                 CountingHelper::createTable(db);
+                 ContentValues values;
+                 values.put("v", "half");
+                 db.insert("t", values);
+                 throw std::runtime_error("boom");
+             };
+         },
+         "getDatabase()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        const std::string name = std::string("store-") + std::to_string(&c - cases);
+        CountingHelper helper(name, false);
+        c.arm(helper, supportFolder() / name);
+        {
+            orvane::ScopedLogCapture capture;
+            EXPECT_EQ(helper.getDatabase(), nullptr);
+            auto lines = capture->entries();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].level, orvane::LogLevel::error);
+            EXPECT_EQ(lines[0].function, c.loggedBy) << lines[0].message();
+        }
+        const FileState failed = stateOf(supportFolder() / name);
+        EXPECT_EQ(failed.version, 0);
+        EXPECT_FALSE(failed.hasTable);
+
+        vfs.heal();
+        auto db = helper.getDatabase();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(db->getVersion(), 1);
+        EXPECT_EQ(rowCount(*db), 0);
+        db.reset();
+        const FileState created = stateOf(supportFolder() / name);
+        EXPECT_EQ(created.version, 1);
+        EXPECT_TRUE(created.hasTable);
+    }
+}
+
+TEST_F(SQLiteOpenHelperTest, ACommittedRowSurvivesAFailedLaterWriteAndAReopen) {
+    auto& vfs = world.files().useSQLiteFaultVfs();
+    {
+        CountingHelper helper("store", false);
+        auto db = helper.getDatabase();
+        ASSERT_NE(db, nullptr);
+        ContentValues values;
+        values.put("v", "committed");
+        ASSERT_EQ(db->insert("t", values), 1);
+
+        vfs.failFromNow(Operation::write);
+        orvane::ScopedLogCapture capture;
+        values.put("v", "failed");
+        EXPECT_EQ(db->insert("t", values), -1);
+        EXPECT_EQ(capture->entries().size(), 1u);
+        vfs.heal();
+    }
+    CountingHelper reopened("store", false);
+    auto db = reopened.getDatabase();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(reopened.creations, 0);
+    auto cursor = db->query("t", {"v"}, "");
+    ASSERT_TRUE(cursor && cursor->moveToNext());
+    EXPECT_EQ(cursor->getString(0), "committed");
+    EXPECT_FALSE(cursor->moveToNext());
+}
+
+TEST_F(SQLiteOpenHelperTest, ASecondConnectionWaitsForALockReleasedWithinTheBusyTimeout) {
+    auto& vfs = world.files().useSQLiteFaultVfs();
+    CountingHelper first("store", false);
+    CountingHelper second("store", false);
+    auto holder = first.getDatabase();
+    auto waiter = second.getDatabase();
+    ASSERT_TRUE(holder && waiter);
+    ASSERT_TRUE(holder->execSQL("BEGIN IMMEDIATE"));
+    ContentValues values;
+    values.put("v", "holder");
+    ASSERT_EQ(holder->insert("t", values), 1);
+
+    const std::size_t seen = vfs.lockContentions();
+    auto waiting = std::async(std::launch::async, [&] {
+        ContentValues mine;
+        mine.put("v", "waiter");
+        return waiter->insert("t", mine);
+    });
+    // The waiter has met the holder's lock; then the holder lets it go.
+    const bool met = vfs.waitForLockContention(seen, 10.0);
+    EXPECT_TRUE(holder->execSQL("COMMIT"));
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(met);
+    EXPECT_EQ(waiting.get(), 2) << "it waited instead of failing with \"database is locked\"";
+    EXPECT_EQ(rowCount(*holder), 2);
 }
 
 } // namespace

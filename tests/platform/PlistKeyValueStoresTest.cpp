@@ -1,3 +1,4 @@
+#include "platform/FolderFiles.hpp"
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 
@@ -25,6 +26,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         folder_ = root_ / "Preferences";
+        files_ = std::make_shared<platform::FolderFiles>(root_);
     }
     void TearDown() override {
         std::error_code ignored;
@@ -33,7 +35,7 @@ protected:
 
     // A new stores object over the folder, as a restarted process makes it.
     std::unique_ptr<PlistKeyValueStores> reopen() {
-        return std::make_unique<PlistKeyValueStores>(folder_,
+        return std::make_unique<PlistKeyValueStores>(files_, folder_,
                                                      [this](const std::string& m) { warnings_.push_back(m); });
     }
 
@@ -44,6 +46,7 @@ protected:
 
     fs::path root_;
     fs::path folder_;
+    std::shared_ptr<platform::FolderFiles> files_;
     std::vector<std::string> warnings_;
 };
 

@@ -1,0 +1,157 @@
+// The property-list store over the simulated files: a fault at any step of a
+// write, or a power cut at any point of it, leaves the old file or the new
+// one, and the next write leaves no temporary file behind.
+#include "platform/linux/PlistKeyValueStores.hpp"
+#include "platform/sim/SimFiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileStep;
+using platform::KeyValue;
+using platform::linuxos::PlistKeyValueStores;
+using platform::sim::SimFiles;
+
+class PlistKeyValueStoreFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orvane-plist-faults-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        folder_ = root_ / "Preferences";
+        files_ = std::make_shared<SimFiles>(root_);
+    }
+    void TearDown() override {
+        files_.reset();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // A new stores object, as a restarted process makes it.
+    std::unique_ptr<PlistKeyValueStores> reopen() {
+        return std::make_unique<PlistKeyValueStores>(files_, folder_,
+                                                     [this](const std::string& m) { warnings_.push_back(m); });
+    }
+
+    // The value of "k" that a restarted process reads, checking that the file
+    // was whole (a torn file would read as empty, with a warning).
+    std::optional<KeyValue> storedValue() {
+        warnings_.clear();
+        auto value = reopen()->standard()->get("k");
+        EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+        return value;
+    }
+
+    std::vector<std::string> namesInFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path root_;
+    fs::path folder_;
+    std::shared_ptr<SimFiles> files_;
+    std::vector<std::string> warnings_;
+};
+
+const KeyValue kOld = std::string("old");
+const KeyValue kNew = std::string("new");
+
+TEST_F(PlistKeyValueStoreFaultTest, AFaultAtAnyStepKeepsTheOldFileAndTheChangePendingUntilTheNextWrite) {
+    struct Case {
+        FileStep step;
+        const KeyValue& stored; // what a restarted process reads after the fault
+    };
+    const Case cases[] = {
+        {FileStep::createFolder, kOld}, {FileStep::create, kOld},     {FileStep::write, kOld},
+        {FileStep::sync, kOld},         {FileStep::close, kOld},      {FileStep::rename, kOld},
+        {FileStep::syncFolder, kNew}, // in place, not yet durable
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::describe(c.step));
+        auto stores = reopen();
+        auto store = stores->standard();
+        store->set("k", kOld);
+        ASSERT_TRUE(store->synchronize());
+
+        store->set("k", kNew);
+        files_->failNth(c.step);
+        warnings_.clear();
+        EXPECT_FALSE(store->synchronize());
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find(platform::describe(c.step)), std::string::npos) << warnings_[0];
+        EXPECT_EQ(storedValue(), c.stored);
+
+        EXPECT_TRUE(store->synchronize()) << "the change stayed pending";
+        EXPECT_EQ(storedValue(), kNew);
+        EXPECT_EQ(namesInFolder(), std::vector<std::string>{"standard.plist"});
+    }
+}
+
+TEST_F(PlistKeyValueStoreFaultTest, APowerCutAtAnyPointLeavesTheOldFileOrTheNewOneNeverATornOne) {
+    struct Case {
+        const char* label;
+        std::optional<FileStep> cutBefore; // none: right after a whole write
+        const KeyValue& stored;
+    };
+    const Case cases[] = {
+        {"before write", FileStep::write, kOld},
+        {"before sync", FileStep::sync, kOld},
+        {"before close", FileStep::close, kOld},
+        {"before rename", FileStep::rename, kOld},
+        {"before the folder sync", FileStep::syncFolder, kOld}, // the rename is undone
+        {"after the write", std::nullopt, kNew},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            auto stores = reopen();
+            auto store = stores->standard();
+            store->set("k", kOld);
+            ASSERT_TRUE(store->synchronize());
+            store->set("k", kNew);
+            if (c.cutBefore) {
+                files_->cutPowerBefore(*c.cutBefore);
+                EXPECT_FALSE(store->synchronize());
+            } else {
+                ASSERT_TRUE(store->synchronize());
+                files_->cutPower();
+            }
+        } // the process dies with the power
+        files_->powerOn();
+        EXPECT_EQ(storedValue(), c.stored);
+
+        auto stores = reopen();
+        stores->standard()->set("other", true);
+        ASSERT_TRUE(stores->standard()->synchronize());
+        EXPECT_EQ(namesInFolder(), std::vector<std::string>{"standard.plist"}) << "no temporary file stays behind";
+        EXPECT_EQ(stores->standard()->get("k"), c.stored);
+    }
+}
+
+TEST_F(PlistKeyValueStoreFaultTest, ANewStoreCutOffBeforeItsFolderSyncIsEmptyNotTorn) {
+    {
+        auto stores = reopen();
+        stores->suite("s")->set("k", kNew);
+        files_->cutPowerBefore(FileStep::syncFolder);
+        EXPECT_FALSE(stores->suite("s")->synchronize());
+    }
+    files_->powerOn();
+    warnings_.clear();
+    auto stores = reopen();
+    EXPECT_TRUE(stores->suite("s")->keys().empty());
+    EXPECT_TRUE(warnings_.empty());
+    stores->suite("s")->set("k", kOld);
+    ASSERT_TRUE(stores->suite("s")->synchronize());
+    EXPECT_EQ(namesInFolder(), std::vector<std::string>{PlistKeyValueStores::suiteFileName("s")});
+}
+
+} // namespace
