@@ -22,7 +22,8 @@ using StoreWarning = std::function<void(const std::string& message)>;
 // Changes stay in memory until synchronize(), which rewrites the whole file
 // atomically (temporary file in the same folder, fsync, rename, mode 0600).
 // Values of a kind the store does not hold (dates, nested dictionaries,
-// arrays of other things) are skipped when the file is read. Property-list
+// arrays of other things) are skipped when the file is read; a file nesting
+// deeper than PropertyListCodec::kMaxDepth cannot be read. Property-list
 // texts cannot hold a NUL character: a key or text holding one is written cut
 // there, with one warning per synchronize().
 //

@@ -1,14 +1,12 @@
 #include "OrvaneCommon/FileUtils.hpp"
 
 #include "OrvaneCommon/GlobalLogger.hpp"
+#include "platform/PropertyListCodec.hpp"
 #include "platform/sim/World.hpp"
-
-#include <plist/plist.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,37 +130,19 @@ TEST_F(FileUtilsTest, WithoutPlatformFilesEveryOperationFails) {
 }
 
 // The beacon detection bundle's parameters, in both property-list formats.
-plist_t beaconParameters() {
-    plist_t dict = plist_new_dict();
-    plist_t uuids = plist_new_array();
-    plist_array_append_item(uuids, plist_new_string("B9407F30-F5F8-466E-AFF9-25556B57FE6D"));
-    plist_array_append_item(uuids, plist_new_string("E2C56DB5-DFFB-48D2-B060-D0F5A71096E0"));
-    plist_dict_set_item(dict, "uuids", uuids);
-    plist_dict_set_item(dict, "listSize", plist_new_uint(5));
-    plist_dict_set_item(dict, "securityDelayBeforeDispatching", plist_new_real(2.5));
-    plist_dict_set_item(dict, "maxDelayToWaitBeforeStoppingRanging", plist_new_real(4.0));
-    plist_dict_set_item(dict, "scanInForeground", plist_new_bool(1));
-    plist_dict_set_item(dict, "scanInBackground", plist_new_bool(0));
-    return dict;
-}
-
 std::string encoded(bool binary) {
-    plist_t dict = beaconParameters();
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    if (binary) {
-        plist_to_bin(dict, &bytes, &length);
-    } else {
-        plist_to_xml(dict, &bytes, &length);
-    }
-    std::string text(bytes, length);
-    if (binary) {
-        plist_to_bin_free(bytes);
-    } else {
-        plist_to_xml_free(bytes);
-    }
-    plist_free(dict);
-    return text;
+    using platform::PropertyList;
+    const PropertyList parameters = PropertyList::Dictionary{
+        {"uuids", PropertyList::Array{"B9407F30-F5F8-466E-AFF9-25556B57FE6D", "E2C56DB5-DFFB-48D2-B060-D0F5A71096E0"}},
+        {"listSize", 5},
+        {"securityDelayBeforeDispatching", 2.5},
+        {"maxDelayToWaitBeforeStoppingRanging", 4.0},
+        {"scanInForeground", true},
+        {"scanInBackground", false},
+    };
+    auto bytes = binary ? platform::PropertyListCodec::encodeBinary(parameters)
+                        : platform::PropertyListCodec::encodeXml(parameters);
+    return bytes.value();
 }
 
 TEST_F(FileUtilsTest, LoadPlistReadsABundleDictionaryWithItsTypes) {
