@@ -3,6 +3,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/PropertyListCodec.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@ using orvane::FileUtils;
 using orvane::LogLevel;
 using platform::Bytes;
 
-std::size_t countAt(const orvane::CapturingLogSink& sink, LogLevel level) {
-    std::size_t count = 0;
-    for (const auto& entry : sink.entries()) count += entry.level == level ? 1 : 0;
-    return count;
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -34,7 +29,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 class FileUtilsTest : public ::testing::Test {
 protected:
     platform::sim::World world;
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     const fs::path support = world.files().applicationSupportDirectory();
 };
 
@@ -81,7 +76,7 @@ TEST_F(FileUtilsTest, ExistsAndDelete) {
     EXPECT_FALSE(FileUtils::fileExists("folder"));
     EXPECT_FALSE(FileUtils::deleteFile("folder"));
     EXPECT_TRUE(fs::is_directory(support / "folder"));
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+    EXPECT_EQ(capture->count(LogLevel::error), 1u);
 }
 
 TEST_F(FileUtilsTest, NamesThatAreNotPlainFileNamesAreRefused) {
@@ -98,7 +93,7 @@ TEST_F(FileUtilsTest, NamesThatAreNotPlainFileNamesAreRefused) {
         EXPECT_FALSE(FileUtils::loadFromFileSync(name).has_value());
         EXPECT_FALSE(FileUtils::fileExists(name));
         EXPECT_FALSE(FileUtils::deleteFile(name));
-        EXPECT_EQ(countAt(*capture, LogLevel::error), 4u);
+        EXPECT_EQ(capture->count(LogLevel::error), 4u);
     }
     std::ifstream in(victim);
     std::string content;
@@ -111,11 +106,11 @@ TEST_F(FileUtilsTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     // The target is a folder that is not empty: the rename fails.
     fs::create_directories(support / "list" / "inside");
     EXPECT_FALSE(FileUtils::saveToFileSync("list", std::string("new")));
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+    EXPECT_EQ(capture->count(LogLevel::error), 1u);
     EXPECT_EQ(namesIn(support), std::vector<std::string>{"list"});
     EXPECT_TRUE(fs::is_directory(support / "list" / "inside"));
     EXPECT_FALSE(FileUtils::loadFromFileSync("list").has_value());
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 2u) << "a folder cannot be read as a file";
+    EXPECT_EQ(capture->count(LogLevel::error), 2u) << "a folder cannot be read as a file";
 }
 
 TEST_F(FileUtilsTest, WithoutPlatformFilesEveryOperationFails) {
@@ -125,7 +120,7 @@ TEST_F(FileUtilsTest, WithoutPlatformFilesEveryOperationFails) {
     EXPECT_FALSE(FileUtils::saveToFileSync("f", std::string("x")));
     EXPECT_FALSE(FileUtils::loadFromFileSync("f").has_value());
     EXPECT_FALSE(FileUtils::loadPlist("OrvaneBeaconDetection").has_value());
-    EXPECT_EQ(countAt(*capture, LogLevel::error) + countAt(*capture, LogLevel::warning), 3u);
+    EXPECT_EQ(capture->count(LogLevel::error) + capture->count(LogLevel::warning), 3u);
     platform::install(world.services());
 }
 
@@ -188,13 +183,13 @@ TEST_F(FileUtilsTest, LoadPlistAnswersNoneWithOneWarningForAMissingOrBadList) {
         fs::remove(bundle / "Info.plist");
         if (label != "missing") std::ofstream(bundle / "Info.plist", std::ios::binary) << content;
         EXPECT_FALSE(FileUtils::loadPlist("OrvaneActions").has_value());
-        EXPECT_EQ(countAt(*capture, LogLevel::warning), 1u);
+        EXPECT_EQ(capture->count(LogLevel::warning), 1u);
         EXPECT_EQ(capture->entries().size(), 1u);
     }
     capture.sink().clear();
     EXPECT_FALSE(FileUtils::loadPlist("../OrvaneActions").has_value());
     EXPECT_FALSE(FileUtils::loadPlist("OrvaneActions", "../Info").has_value());
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 2u);
+    EXPECT_EQ(capture->count(LogLevel::error), 2u);
 }
 
 } // namespace

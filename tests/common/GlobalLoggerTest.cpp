@@ -1,5 +1,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 
+#include "support/ScopedLogCapture.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,7 +12,7 @@ using orvane::LogLevel;
 TEST(GlobalLoggerTest, CaptureKeepsLevelItemsSourceAndRestoresTheSink) {
     auto before = GlobalLogger::shared().sink();
     {
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         GlobalLogger::shared().debug({"resolveStatus ", "success", " - message: ", "m"}, "provider/OrvaneProvider/X",
                                      "resolve(places:)", 42);
         GlobalLogger::shared().error({"boom"}, "f", "g()", 7);
@@ -28,7 +30,7 @@ TEST(GlobalLoggerTest, CaptureKeepsLevelItemsSourceAndRestoresTheSink) {
 }
 
 TEST(GlobalLoggerTest, LinesBelowTheMinimumLevelAreDropped) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     GlobalLogger::shared().setMinimumLevel(LogLevel::warning);
     GlobalLogger::shared().debug({"quiet"}, "f", "g()", 1);
     GlobalLogger::shared().warning({"loud"}, "f", "g()", 2);

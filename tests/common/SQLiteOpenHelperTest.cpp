@@ -1,6 +1,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/SQLiteOpenHelper.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST_F(SQLiteOpenHelperTest, NamesThatWouldLeaveTheFolderAreRefused) {
     const std::vector<std::string> refused = {"", ".", "..", "../escape", "a/b", "/tmp/abs", std::string("nul\0x", 5)};
     for (const auto& name : refused) {
         SCOPED_TRACE(name);
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         CountingHelper helper(name, false);
         EXPECT_EQ(helper.getDatabase(), nullptr);
         EXPECT_EQ(helper.creations, 0);
@@ -130,7 +131,7 @@ TEST_F(SQLiteOpenHelperTest, SymbolicLinkIsNotFollowed) {
     fs::create_directories(supportFolder());
     fs::create_symlink(target, supportFolder() / "linked");
 
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     CountingHelper helper("linked", false);
     EXPECT_EQ(helper.getDatabase(), nullptr);
     EXPECT_EQ(capture->entries().size(), 1u);
@@ -146,7 +147,7 @@ TEST_F(SQLiteOpenHelperTest, FailureIsLoggedOnceAndTheNextCallTriesAgain) {
     }
     CountingHelper helper("broken", false);
     {
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         EXPECT_EQ(helper.getDatabase(), nullptr);
         auto lines = capture->entries();
         ASSERT_EQ(lines.size(), 1u);
@@ -161,7 +162,7 @@ TEST_F(SQLiteOpenHelperTest, FailedCreationIsRolledBackAndRunsAgainOnNextOpen) {
     CountingHelper failing("store", false);
     failing.throwInCreate = true;
     {
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         EXPECT_EQ(failing.getDatabase(), nullptr);
         EXPECT_TRUE(capture->contains("boom"));
     }
@@ -182,7 +183,7 @@ TEST_F(SQLiteOpenHelperTest, WithoutAFilesServiceAnswersNothing) {
     CountingHelper helper("store", false);
     platform::install(world.services());
 
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     EXPECT_EQ(helper.getDatabase(), nullptr);
     EXPECT_EQ(capture->entries().size(), 1u);
 }
