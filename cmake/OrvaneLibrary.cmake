@@ -127,8 +127,12 @@ function(orvane_include_root root spelling)
   endif()
 endfunction()
 
+# -Wall -Wextra always; -Werror with ORVANE_WERROR.
 function(orvane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ORVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     # g++ 12 at -O3 reports std::string concatenation as overlapping memcpy
     # (a known false positive of -Wrestrict).

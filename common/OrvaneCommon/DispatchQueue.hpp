@@ -34,8 +34,8 @@ namespace orvane {
 // Every operation may be called from any thread.
 class DispatchQueue {
 public:
-    // REQUIRES: the queue is the runner's only user (promise 6 comes from the
-    // runner's destruction).
+    // REQUIRES: the queue is the runner's only user (destroying the queue drops
+    // its pending work by destroying the runner).
     DispatchQueue(std::string label, std::shared_ptr<platform::TaskRunner> runner);
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
@@ -49,7 +49,7 @@ public:
     std::shared_ptr<DispatchWorkItem> asyncAfter(double seconds, std::function<void()> work);
     void asyncAfter(double seconds, std::shared_ptr<DispatchWorkItem> item);
 
-    // Answers whether the block ran (guarantees 4 and 7).
+    // Answers whether the block ran: false only when a stopping runner dropped it.
     bool sync(const std::function<void()>& work);
 
     // sync that answers the block's result, or a value-initialised result when

@@ -4,11 +4,9 @@
 #include "platform/Files.hpp"
 #include "platform/Platform.hpp"
 #include "platform/AtomicFile.hpp"
-
-#include <plist/plist.h>
+#include "platform/PropertyListCodec.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -20,10 +18,6 @@ namespace orvane {
 namespace {
 
 constexpr const char* kLogSource = "common/OrvaneCommon/FileUtils";
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr double kPlistDateEpoch = 978307200.0;
-// Deeper property lists are refused rather than walked.
-constexpr int kMaxPlistDepth = 64;
 
 void logError(const std::string& message, const char* function, int line) {
     GlobalLogger::shared().error([&] { return LogItems{message}; }, kLogSource, function, line);
@@ -109,108 +103,28 @@ std::optional<std::string> load(const std::string& fileName, const std::filesyst
     return std::nullopt;
 }
 
-// Owns a plist node tree.
-struct PlistDeleter {
-    void operator()(void* node) const {
-        if (node) plist_free(static_cast<plist_t>(node));
-    }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-std::string takeText(char* text) {
-    std::string value = text ? text : "";
-    std::free(text);
-    return value;
-}
-
-// Converts `node` into `out`; false for a node kind with no JSON form or a
-// tree deeper than kMaxPlistDepth.
-bool toJson(plist_t node, nlohmann::json& out, int depth) {
-    if (depth > kMaxPlistDepth) return false;
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        std::uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        out = value != 0;
-        return true;
-    }
-    case PLIST_UINT: {
-        std::uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        out = static_cast<std::int64_t>(value);
-        return true;
-    }
-    case PLIST_UID: {
-        std::uint64_t value = 0;
-        plist_get_uid_val(node, &value);
-        out = value;
-        return true;
-    }
-    case PLIST_REAL: {
-        double value = 0.0;
-        plist_get_real_val(node, &value);
-        out = value;
-        return true;
-    }
-    case PLIST_STRING: {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        out = takeText(text);
-        return true;
-    }
-    case PLIST_DATE: {
-        std::int32_t sec = 0;
-        std::int32_t usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        out = kPlistDateEpoch + sec + usec / 1e6;
-        return true;
-    }
-    case PLIST_DATA: {
-        char* bytes = nullptr;
-        std::uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        nlohmann::json::binary_t::container_type value;
-        if (bytes) {
-            value.assign(reinterpret_cast<const std::uint8_t*>(bytes),
-                         reinterpret_cast<const std::uint8_t*>(bytes) + length);
-            std::free(bytes);
+// The JSON form of a property-list node: data become JSON binary values and
+// dates seconds since 1970.
+nlohmann::json toJson(const platform::PropertyList& node) {
+    struct Visitor {
+        nlohmann::json operator()(bool v) const { return v; }
+        nlohmann::json operator()(std::int64_t v) const { return v; }
+        nlohmann::json operator()(double v) const { return v; }
+        nlohmann::json operator()(const std::string& v) const { return v; }
+        nlohmann::json operator()(const platform::Bytes& v) const { return nlohmann::json::binary(v); }
+        nlohmann::json operator()(const platform::PropertyList::Date& v) const { return v.secondsSince1970; }
+        nlohmann::json operator()(const platform::PropertyList::Array& v) const {
+            nlohmann::json out = nlohmann::json::array();
+            for (const auto& item : v) out.push_back(toJson(item));
+            return out;
         }
-        out = nlohmann::json::binary(std::move(value));
-        return true;
-    }
-    case PLIST_ARRAY: {
-        out = nlohmann::json::array();
-        const std::uint32_t size = plist_array_get_size(node);
-        for (std::uint32_t i = 0; i < size; ++i) {
-            plist_t item = plist_array_get_item(node, i);
-            nlohmann::json value;
-            if (!item || !toJson(item, value, depth + 1)) return false;
-            out.push_back(std::move(value));
+        nlohmann::json operator()(const platform::PropertyList::Dictionary& v) const {
+            nlohmann::json out = nlohmann::json::object();
+            for (const auto& [key, item] : v) out[key] = toJson(item);
+            return out;
         }
-        return true;
-    }
-    case PLIST_DICT: {
-        out = nlohmann::json::object();
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(node, &iter);
-        if (!iter) return true;
-        bool ok = true;
-        while (ok) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, iter, &key, &item);
-            std::string name = takeText(key);
-            if (!item) break;
-            nlohmann::json value;
-            ok = toJson(item, value, depth + 1);
-            if (ok) out[name] = std::move(value);
-        }
-        std::free(iter);
-        return ok;
-    }
-    default:
-        return false;
-    }
+    };
+    return std::visit(Visitor{}, node.value);
 }
 
 } // namespace
@@ -302,15 +216,12 @@ std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, co
         warn([&] { return "property list " + path.string() + " is empty or too large"; });
         return std::nullopt;
     }
-    plist_t parsed = nullptr;
-    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &parsed);
-    PlistPtr root(parsed);
-    nlohmann::json result;
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT || !toJson(root.get(), result, 0)) {
+    auto root = platform::PropertyListCodec::decode(data);
+    if (!root || !std::holds_alternative<platform::PropertyList::Dictionary>(root->value)) {
         warn([&] { return "property list " + path.string() + " is not a readable dictionary"; });
         return std::nullopt;
     }
-    return result;
+    return toJson(*root);
 }
 
 std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle) {

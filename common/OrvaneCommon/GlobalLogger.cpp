@@ -25,30 +25,6 @@ void StderrLogSink::write(const LogEntry& entry) {
                  entry.function.c_str(), entry.message().c_str());
 }
 
-void CapturingLogSink::write(const LogEntry& entry) {
-    std::lock_guard lock(mutex_);
-    entries_.push_back(entry);
-}
-
-std::vector<LogEntry> CapturingLogSink::entries() const {
-    std::lock_guard lock(mutex_);
-    return entries_;
-}
-
-std::vector<LogEntry> CapturingLogSink::matching(std::string_view text) const {
-    std::lock_guard lock(mutex_);
-    std::vector<LogEntry> found;
-    for (const auto& entry : entries_) {
-        if (entry.message().find(text) != std::string::npos) found.push_back(entry);
-    }
-    return found;
-}
-
-void CapturingLogSink::clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
-}
-
 GlobalLogger::GlobalLogger() : sink_(std::make_shared<StderrLogSink>()) {}
 
 GlobalLogger& GlobalLogger::shared() {
@@ -85,19 +61,6 @@ void GlobalLogger::setSink(std::shared_ptr<LogSink> sink) {
 std::shared_ptr<LogSink> GlobalLogger::sink() const {
     std::lock_guard lock(mutex_);
     return sink_;
-}
-
-ScopedLogCapture::ScopedLogCapture()
-    : capture_(std::make_shared<CapturingLogSink>()),
-      previousSink_(GlobalLogger::shared().sink()),
-      previousLevel_(GlobalLogger::shared().minimumLevel()) {
-    GlobalLogger::shared().setSink(capture_);
-    GlobalLogger::shared().setMinimumLevel(LogLevel::debug);
-}
-
-ScopedLogCapture::~ScopedLogCapture() {
-    GlobalLogger::shared().setSink(previousSink_);
-    GlobalLogger::shared().setMinimumLevel(previousLevel_);
 }
 
 } // namespace orvane

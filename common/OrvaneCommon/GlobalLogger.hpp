@@ -52,21 +52,6 @@ public:
     void write(const LogEntry& entry) override;
 };
 
-// Keeps every line in memory, for tests.
-class CapturingLogSink final : public LogSink {
-public:
-    void write(const LogEntry& entry) override;
-    std::vector<LogEntry> entries() const;
-    // Lines whose message contains `text`.
-    std::vector<LogEntry> matching(std::string_view text) const;
-    bool contains(std::string_view text) const { return !matching(text).empty(); }
-    void clear();
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<LogEntry> entries_;
-};
-
 // The kit's one logger. Lines below the minimum level (default: warning) are
 // dropped before they reach the sink (default: standard error). Never fails.
 // Thread-safe.
@@ -120,25 +105,6 @@ private:
     std::atomic<LogLevel> minimumLevel_{LogLevel::warning};
     mutable std::mutex mutex_;
     std::shared_ptr<LogSink> sink_; // guarded by mutex_
-};
-
-// Installs a capturing sink at debug level for the life of the object, then
-// restores the previous sink and level. For tests.
-class ScopedLogCapture {
-public:
-    ScopedLogCapture();
-    ~ScopedLogCapture();
-    ScopedLogCapture(const ScopedLogCapture&) = delete;
-    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
-    CapturingLogSink& sink() { return *capture_; }
-    const CapturingLogSink& operator*() const { return *capture_; }
-    const CapturingLogSink* operator->() const { return capture_.get(); }
-
-private:
-    std::shared_ptr<CapturingLogSink> capture_;
-    std::shared_ptr<LogSink> previousSink_;
-    LogLevel previousLevel_;
 };
 
 } // namespace orvane

@@ -35,13 +35,13 @@ void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, co
         if (place) report.push_back(place);
     }
 
-    // 1. The new ids join the list; an id already there keeps its object.
+    // The new ids join the list; an id already there keeps its object.
     addIfNotPresent(report);
 
-    // 2. The report replaces this detection manager's previous one.
+    // The report replaces this detection manager's previous one.
     detectionManagersMap_.insert_or_assign(weakKey(detectionManager), std::move(report));
 
-    // 3-4. Ids that no held report has any more leave the list.
+    // Ids that no held report has any more leave the list.
     std::unordered_set<std::string> reportedIds;
     for (const auto& [manager, held] : detectionManagersMap_) {
         for (const auto& place : held) reportedIds.insert(place->getId());
@@ -52,11 +52,12 @@ void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, co
     }
     removeNotPresentPlaces(gone);
 
-    // 5. Sort.
+    // The list is sorted by proximity.
     sortPlaces();
 
-    // 6-9 on a snapshot: a delegate, a listener or the resolver may merge
-    // again from inside its call.
+    // The delegates, the live events and the resolver get a snapshot of the
+    // list: a delegate, a listener or the resolver may merge again from inside
+    // its call.
     const auto sorted = mergePlaces_;
     notifyPlacesInProximities();
     GlobalLogger::shared().debug(

@@ -25,7 +25,8 @@ using StoreWarning = std::function<void(const std::string& message)>;
 // with platform::writeFileAtomically through the store's Files (temporary
 // file in the same folder, mode 0600, fsync, rename, fsync of the folder).
 // Values of a kind the store does not hold (dates, nested dictionaries,
-// arrays of other things) are skipped when the file is read. Property-list
+// arrays of other things) are skipped when the file is read; a file nesting
+// deeper than PropertyListCodec::kMaxDepth cannot be read. Property-list
 // texts cannot hold a NUL character: a key or text holding one is written cut
 // there, with one warning per synchronize().
 //

@@ -8,6 +8,8 @@
 #include "OrvaneCommon/LocationManager.hpp"
 #include "OrvaneCommon/ProximityHealthCheckManager.hpp"
 #include "platform/sim/World.hpp"
+#include "support/RecordingHealthCheckManager.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +69,6 @@ public:
     }
 };
 
-class RecordingHealthCheck : public orvane::ProximityHealthCheckManager {
-public:
-    std::vector<std::int16_t> added;
-    void registerHealthCheck(int) override {}
-    void addError(std::int16_t code, const std::string&) override { added.push_back(code); }
-    void removeErrors(const std::vector<std::int16_t>&) override {}
-};
-
 class BeaconDetectionManagerTest : public ::testing::Test {
 protected:
     void build(std::shared_ptr<orvane::BeaconsToMonitorInBackground> chosen = nullptr) {
@@ -129,7 +123,7 @@ TEST_F(BeaconDetectionManagerTest, AFreshFacadeRangesAndForwardsNothingUntilItsP
 
 TEST_F(BeaconDetectionManagerTest, ParametersOfAnotherTypeChangeNothingAndTheFirstIsNamedOnce) {
     build();
-    orvane::ScopedLogCapture logs;
+    testsupport::ScopedLogCapture logs;
     facade->updateParameters(std::any(42));
     facade->updateParameters(std::any());
     facade->updateParameters(std::any(std::shared_ptr<BeaconDetectionParameters>()));
@@ -149,7 +143,7 @@ TEST_F(BeaconDetectionManagerTest, ParametersOfAnotherTypeChangeNothingAndTheFir
 
 TEST_F(BeaconDetectionManagerTest, ConstParametersAreTakenLikeMutableOnes) {
     build();
-    orvane::ScopedLogCapture logs;
+    testsupport::ScopedLogCapture logs;
     std::shared_ptr<const BeaconDetectionParameters> settings =
         std::make_shared<const BeaconDetectionParameters>(Strings{kUuidA}, 4.5, nullptr);
     facade->updateParameters(std::any(settings));
@@ -159,7 +153,7 @@ TEST_F(BeaconDetectionManagerTest, ConstParametersAreTakenLikeMutableOnes) {
 }
 
 TEST_F(BeaconDetectionManagerTest, ParametersReachEveryComponent) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     build();
     configure({kUuidA, "bad"});
     // The UUID regions are in place before the ranging flags apply.
@@ -202,7 +196,7 @@ TEST_F(BeaconDetectionManagerTest, WiringGivesTheChooserTheRegionManagerAndTheFa
 }
 
 TEST_F(BeaconDetectionManagerTest, AppStateRelaysFollowTheListOrder) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     auto recording = std::make_shared<RecordingChooser>();
     build(recording);
     configure({kUuidA});
@@ -241,7 +235,7 @@ TEST_F(BeaconDetectionManagerTest, AppStateRelaysFollowTheListOrder) {
 // From region entry to ended task: the lists of the security delay are
 // dropped, the first later one is reported once, and ranging stops once.
 TEST_F(BeaconDetectionManagerTest, AWholeBackgroundPeriodGivesOneReportAndOneStop) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     build();
     configure({kUuidA, kUuidB});
     facade->onAppInForeground();
@@ -312,11 +306,11 @@ TEST_F(BeaconDetectionManagerTest, ResetStopsEverythingAndNewParametersStartItAg
 
 TEST_F(BeaconDetectionManagerTest, HealthChecksAreWired) {
     build();
-    auto health = std::make_shared<RecordingHealthCheck>();
+    auto health = std::make_shared<testsupport::RecordingHealthCheckManager>();
     facade->setProximityHealthCheckManager(health);
     sim.setAuthorizationStatus(platform::AuthorizationStatus::denied);
     facade->onAppInForeground();
-    EXPECT_EQ(health->added, (std::vector<std::int16_t>{52, 51}));
+    EXPECT_EQ(health->addedCodes(), (std::vector<std::int16_t>{52, 51}));
 }
 
 TEST_F(BeaconDetectionManagerTest, TheFacadeIsNotKeptAliveByItsComponents) {

@@ -7,6 +7,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST_F(ParametersTest, AbsentArgumentsAreReadFromTheBundlePropertyList) {
 }
 
 TEST_F(ParametersTest, AMissingListOrValuesOfAnotherTypeFallBackWithoutStopping) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     bundleWith("");
     BeaconDetectionParameters missing(std::nullopt, nullptr, nullptr, nullptr);
     EXPECT_TRUE(missing.uuids().empty());

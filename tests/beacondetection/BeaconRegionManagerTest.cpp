@@ -5,6 +5,7 @@
 #include "OrvaneCommon/LocationManager.hpp"
 #include "platform/CircularRegion.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST_F(BeaconRegionManagerTest, SettingsChangeMonitorsOnlyTheDifference) {
 }
 
 TEST_F(BeaconRegionManagerTest, AnEntryThatIsNotAUuidLogsAnErrorAndTheOthersApply) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     auto manager = make();
     manager->updateParameters(std::vector<std::string>{"not-a-uuid", kUuidA, "{" + kUuidB + "}"});
 

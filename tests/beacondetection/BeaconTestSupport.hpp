@@ -10,9 +10,11 @@
 #include "OrvaneCommon/PlaceInProximityDelegate.hpp"
 #include "OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
 #include "OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
-#include "OrvaneCommon/TimeProvider.hpp"
-#include "platform/Beacon.hpp"
-#include "platform/Uuid.hpp"
+#include "support/CapturingLogSink.hpp"
+#include "support/ManualTime.hpp"
+#include "support/TestBeacons.hpp"
+#include "support/TestContent.hpp"
+#include "support/TestPlace.hpp"
 
 #include <algorithm>
 #include <any>
@@ -35,19 +37,11 @@ inline std::string beaconRegionId(const std::string& uuid, int major, int minor)
     return kBeaconPrefix + "." + uuid + "." + std::to_string(major) + "." + std::to_string(minor);
 }
 
-inline platform::Beacon beacon(const std::string& uuid, std::uint16_t major, std::uint16_t minor, int rssi = -70) {
-    platform::Beacon b;
-    b.proximityUUID = *platform::Uuid::parse(uuid);
-    b.major = major;
-    b.minor = minor;
-    b.rssi = rssi;
-    return b;
-}
-
-inline std::shared_ptr<orvane::PlaceBeacon> placeBeacon(const std::string& uuid, std::uint16_t major,
-                                                        std::uint16_t minor, int rssi = -70) {
-    return orvane::PlaceBeacon::create(beacon(uuid, major, minor, rssi));
-}
+using testsupport::beacon;
+using testsupport::content;
+using testsupport::ManualTime;
+using testsupport::placeBeacon;
+using testsupport::TestPlace;
 
 // "major.minor:rssi" of each place that is a beacon, else its id.
 inline std::vector<std::string> describe(const std::vector<orvane::PlacePtr>& places) {
@@ -68,39 +62,6 @@ inline std::vector<std::string> ids(const std::vector<std::shared_ptr<orvane::Pl
     for (const auto& b : beacons) out.push_back(b->getId());
     return out;
 }
-
-class TestPlace : public orvane::Place {
-public:
-    explicit TestPlace(std::string id) : id_(std::move(id)) {}
-    std::string getId() const override { return id_; }
-    bool liveEventEnable() const override { return false; }
-
-private:
-    std::string id_;
-};
-
-class TestContent : public orvane::PlaceContent {
-public:
-    TestContent(std::string placeId, std::string uniqId) : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)) {}
-    std::string getPlaceId() const override { return placeId_; }
-    std::string getUniqId() const override { return uniqId_; }
-    std::shared_ptr<orvane::PlaceContent> duplicate() const override { return nullptr; }
-
-private:
-    std::string placeId_;
-    std::string uniqId_;
-};
-
-inline orvane::PlaceContentPtr content(const std::string& placeId, const std::string& uniqId = "c") {
-    return std::make_shared<TestContent>(placeId, uniqId);
-}
-
-// A clock the test sets.
-class FakeTime : public orvane::TimeProvider {
-public:
-    double now = 0.0;
-    double getTime() const override { return now; }
-};
 
 // One delivery seen by a recording delegate.
 struct Delivery {
@@ -161,7 +122,7 @@ public:
     }
 };
 
-inline std::size_t countMessages(const orvane::CapturingLogSink& sink, const std::string& message) {
+inline std::size_t countMessages(const testsupport::CapturingLogSink& sink, const std::string& message) {
     std::size_t count = 0;
     for (const auto& entry : sink.entries()) count += entry.message() == message ? 1 : 0;
     return count;

@@ -7,6 +7,7 @@
 #include "OrvaneCommon/LocationDispatcher.hpp"
 #include "OrvaneCommon/LocationManager.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
 };
 
 TEST_F(UnifyConsumerTest, CallbacksOfOneCycleGiveOneSortedDeliveryAHundredMillisecondsAfterTheLast) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     ASSERT_TRUE(sim.rangeBeacons(uuidRegionId(kUuidA), {beacon(kUuidA, 1, 1, -60), beacon(kUuidA, 1, 2, 0)}));
     world.advance(0.02);
     ASSERT_TRUE(sim.rangeBeacons(uuidRegionId(kUuidB), {beacon(kUuidB, 2, 1, -80), beacon(kUuidB, 2, 2, -60)}));
@@ -176,7 +177,7 @@ protected:
         notifier->onAppInBackground();
     }
 
-    std::shared_ptr<FakeTime> time = std::make_shared<FakeTime>();
+    std::shared_ptr<ManualTime> time = std::make_shared<ManualTime>();
     std::shared_ptr<orvane::RangeNotifierInBackground> notifier =
         std::make_shared<orvane::RangeNotifierInBackground>(time);
     std::shared_ptr<RecordingPlaceDelegate> listener = std::make_shared<RecordingPlaceDelegate>();
@@ -186,17 +187,17 @@ protected:
 };
 
 TEST_F(BackgroundNotifierTest, DropsListsUntilTheSecurityDelayHasPassedThenDispatchesOnceAndStops) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     notifier->updateParameters(std::make_shared<orvane::BackgroundConsumerParameters>(3.0, 9.0));
     EXPECT_EQ(notifier->securityDelayBeforeDispatching(), 3.0);
-    time->now = 100.0;
+    time->time = 100.0;
     notifier->beforeStartingBackgroundRanging();
     EXPECT_TRUE(notifier->isRanging());
     EXPECT_EQ(notifier->timeToWaitBeforeDispatching(), 103.0);
 
-    time->now = 102.5;
+    time->time = 102.5;
     notifier->placesInProximity(places);
-    time->now = 103.0; // at the limit: still dropped
+    time->time = 103.0; // at the limit: still dropped
     notifier->placesInProximity(places);
     EXPECT_TRUE(listener->background.empty());
     EXPECT_EQ(stopper->stops, 0);
@@ -207,7 +208,7 @@ TEST_F(BackgroundNotifierTest, DropsListsUntilTheSecurityDelayHasPassedThenDispa
     EXPECT_EQ(waits[0].function, "placesInProximity(places:)");
     EXPECT_EQ(waits[1].message(), "0.0 to wait before dispatching places");
 
-    time->now = 103.001; // just after
+    time->time = 103.001; // just after
     notifier->placesInProximity(places);
     ASSERT_EQ(listener->background.size(), 1u);
     EXPECT_EQ(listener->background[0].places, (Strings{"1.1:-60", "1.2:-50"}));
@@ -217,27 +218,27 @@ TEST_F(BackgroundNotifierTest, DropsListsUntilTheSecurityDelayHasPassedThenDispa
     EXPECT_EQ(countMessages(*capture, "2 place(s) dispatch to 1 background listener"), 1u);
     EXPECT_EQ(countMessages(*capture, "Before start ranging in background"), 1u);
 
-    time->now = 104.0; // before the next arming
+    time->time = 104.0; // before the next arming
     notifier->placesInProximity(places);
     EXPECT_EQ(listener->background.size(), 1u);
     EXPECT_EQ(stopper->stops, 1);
 }
 
 TEST_F(BackgroundNotifierTest, WithoutParametersTheFirstListAfterArmingIsDispatched) {
-    time->now = 50.0;
+    time->time = 50.0;
     notifier->beforeStartingBackgroundRanging();
-    time->now = 50.1;
+    time->time = 50.1;
     notifier->placesInProximity(places);
     EXPECT_EQ(listener->background.size(), 1u);
     EXPECT_EQ(stopper->stops, 1);
 }
 
 TEST_F(BackgroundNotifierTest, DropsListsWhileNotArmedOrNotInBackground) {
-    time->now = 10.0;
+    time->time = 10.0;
     notifier->placesInProximity(places); // not armed
     notifier->onAppInForeground();
     notifier->beforeStartingBackgroundRanging();
-    time->now = 11.0;
+    time->time = 11.0;
     notifier->placesInProximity(places); // armed, not in background
     EXPECT_TRUE(listener->background.empty());
     EXPECT_TRUE(notifier->isRanging());
@@ -254,7 +255,7 @@ TEST_F(BackgroundNotifierTest, WithoutAnIdentityNoDelegateIsCalledButThePeriodSt
     bare->setBackgroundRangingStopper(stopper);
     bare->onAppInBackground();
     bare->beforeStartingBackgroundRanging();
-    time->now = 1.0;
+    time->time = 1.0;
     bare->placesInProximity(places);
     EXPECT_TRUE(listener->background.empty());
     EXPECT_EQ(stopper->stops, 1);

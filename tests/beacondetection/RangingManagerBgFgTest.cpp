@@ -5,6 +5,7 @@
 #include "OrvaneCommon/LocationDispatcher.hpp"
 #include "OrvaneCommon/LocationManager.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ protected:
 };
 
 TEST_F(RangingManagerTest, EntryInAUuidRegionInBackgroundOpensOneRangingPeriod) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     build();
     scan(true, true);
     manager->onAppInBackground();
@@ -96,7 +97,7 @@ TEST_F(RangingManagerTest, EntryInAUuidRegionInBackgroundOpensOneRangingPeriod) 
 }
 
 TEST_F(RangingManagerTest, ExitsOfKitRegionsInBackgroundOpenAPeriodAndForeignExitsOnlyLog) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     build();
     scan(false, true);
     manager->onAppInBackground();
@@ -146,7 +147,7 @@ TEST_F(RangingManagerTest, WithoutBackgroundScanningNoPeriodOpens) {
 }
 
 TEST_F(RangingManagerTest, EventsDuringTheSynchronisationLaunchItOnceAndItsCompletionOpensOnePeriod) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     auto synchro = std::make_shared<ManualSynchro>();
     build(synchro);
     scan(true, true);
@@ -197,7 +198,7 @@ TEST_F(RangingManagerTest, ASynchronisationCompletingInForegroundOpensNoPeriod) 
 }
 
 TEST_F(RangingManagerTest, TheTaskExpiryClosesThePeriodAndEndsTheTaskOnce) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     build();
     scan(true, true);
     manager->onAppInBackground();
@@ -221,7 +222,7 @@ TEST_F(RangingManagerTest, TheTaskExpiryClosesThePeriodAndEndsTheTaskOnce) {
 }
 
 TEST_F(RangingManagerTest, ReturningToForegroundClosesThePeriodAndRestartsForegroundRanging) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     build();
     scan(true, true);
     EXPECT_TRUE(rangingUuidRegions());
@@ -241,7 +242,7 @@ TEST_F(RangingManagerTest, ReturningToForegroundClosesThePeriodAndRestartsForegr
 }
 
 TEST_F(RangingManagerTest, ParametersStartOrStopRangingAsTheStateSays) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     build();
     scan(true, false);
     EXPECT_TRUE(rangingUuidRegions());

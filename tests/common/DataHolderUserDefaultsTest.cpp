@@ -3,6 +3,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@ using orvane::DataHolderUserDefaults;
 using orvane::LogLevel;
 using platform::Bytes;
 using StringList = std::vector<std::string>;
-
-std::size_t countAt(const orvane::CapturingLogSink& sink, LogLevel level) {
-    std::size_t count = 0;
-    for (const auto& entry : sink.entries()) count += entry.level == level ? 1 : 0;
-    return count;
-}
 
 // A type whose encoding and decoding fail with exceptions of their own.
 struct Unencodable {};
@@ -119,15 +114,15 @@ TEST(DataHolderUserDefaultsTest, CodableValuesAnswerNoneWhenTheTextDoesNotDecode
     EXPECT_FALSE(holder.loadCodableObject<StringList>("mixed").has_value());
 
     // A value that has no JSON text leaves what was stored before.
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     holder.saveCodableObject("com.tandrel.keyLiveEventHistory", StringList{"not utf-8 \xFF"});
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+    EXPECT_EQ(capture->count(LogLevel::error), 1u);
     EXPECT_EQ(holder.loadCodableObject<StringList>("com.tandrel.keyLiveEventHistory"),
               std::optional<StringList>({"a", "b"}));
 
     // Nor does one whose own encoder throws; a decoder that throws answers none.
     holder.saveCodableObject("com.tandrel.keyLiveEventHistory", Unencodable{});
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 2u);
+    EXPECT_EQ(capture->count(LogLevel::error), 2u);
     EXPECT_EQ(holder.loadCodableObject<StringList>("com.tandrel.keyLiveEventHistory"),
               std::optional<StringList>({"a", "b"}));
     EXPECT_FALSE(holder.loadCodableObject<Unencodable>("com.tandrel.keyLiveEventHistory").has_value());
@@ -154,16 +149,16 @@ TEST(DataHolderUserDefaultsTest, ApplySynchronizesAndWarnsOnceWhenTheStoreCannot
     platform::sim::World world;
     auto store = world.keyValueStores().suiteStore("s");
     DataHolderUserDefaults holder(store);
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     holder.putBoolean("k", true);
     holder.apply();
     EXPECT_EQ(store->synchronizeCount(), 1u);
-    EXPECT_EQ(countAt(*capture, LogLevel::warning), 0u);
+    EXPECT_EQ(capture->count(LogLevel::warning), 0u);
 
     store->setFailsToSynchronize(true);
     holder.apply();
     auto warnings = capture->entries();
-    ASSERT_EQ(countAt(*capture, LogLevel::warning), 1u);
+    ASSERT_EQ(capture->count(LogLevel::warning), 1u);
     EXPECT_EQ(warnings.back().file, "common/OrvaneCommon/DataHolderUserDefaults");
     EXPECT_EQ(warnings.back().function, "apply()");
     EXPECT_TRUE(holder.getBoolean("k")) << "the value stays readable";
@@ -171,9 +166,9 @@ TEST(DataHolderUserDefaultsTest, ApplySynchronizesAndWarnsOnceWhenTheStoreCannot
 
 TEST(DataHolderUserDefaultsTest, ANullStoreGivesAHolderInMemoryWithOneError) {
     platform::sim::World world;
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     DataHolderUserDefaults holder(std::shared_ptr<platform::KeyValueStore>{});
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+    EXPECT_EQ(capture->count(LogLevel::error), 1u);
     holder.putInt("k", 7);
     EXPECT_EQ(holder.getInt("k"), 7);
     holder.apply();

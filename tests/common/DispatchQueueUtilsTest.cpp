@@ -4,6 +4,7 @@
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
 #include "platform/sim/World.hpp"
+#include "support/RunDetached.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using orvane::DispatchQueue;
 using orvane::DispatchQueueUtils;
+using testsupport::runDetached;
 using namespace std::chrono_literals;
 
 // A generous bound for waits on other threads: past it, the test fails.
@@ -41,16 +43,6 @@ private:
     std::once_flag once_;
     platform::linuxos::ThreadedTaskRunnerFactory threaded_;
 };
-
-// Runs `call` on a thread of its own that is left to finish alone: a call that
-// hangs fails the wait for its result instead of hanging the test.
-template <typename F>
-std::future<std::invoke_result_t<F>> runDetached(F call) {
-    std::packaged_task<std::invoke_result_t<F>()> task(std::move(call));
-    auto result = task.get_future();
-    std::thread(std::move(task)).detach();
-    return result;
-}
 
 // Linux services over a temporary folder; the platform installed before the
 // test is put back after it.

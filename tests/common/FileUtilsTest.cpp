@@ -1,14 +1,13 @@
 #include "OrvaneCommon/FileUtils.hpp"
 
 #include "OrvaneCommon/GlobalLogger.hpp"
+#include "platform/PropertyListCodec.hpp"
 #include "platform/sim/World.hpp"
-
-#include <plist/plist.h>
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,12 +19,6 @@ using orvane::FileUtils;
 using orvane::LogLevel;
 using platform::Bytes;
 
-std::size_t countAt(const orvane::CapturingLogSink& sink, LogLevel level) {
-    std::size_t count = 0;
-    for (const auto& entry : sink.entries()) count += entry.level == level ? 1 : 0;
-    return count;
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -36,7 +29,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 class FileUtilsTest : public ::testing::Test {
 protected:
     platform::sim::World world;
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     const fs::path support = world.files().applicationSupportDirectory();
 };
 
@@ -83,7 +76,7 @@ TEST_F(FileUtilsTest, ExistsAndDelete) {
     EXPECT_FALSE(FileUtils::fileExists("folder"));
     EXPECT_FALSE(FileUtils::deleteFile("folder"));
     EXPECT_TRUE(fs::is_directory(support / "folder"));
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+    EXPECT_EQ(capture->count(LogLevel::error), 1u);
 }
 
 TEST_F(FileUtilsTest, NamesThatAreNotPlainFileNamesAreRefused) {
@@ -100,7 +93,7 @@ TEST_F(FileUtilsTest, NamesThatAreNotPlainFileNamesAreRefused) {
         EXPECT_FALSE(FileUtils::loadFromFileSync(name).has_value());
         EXPECT_FALSE(FileUtils::fileExists(name));
         EXPECT_FALSE(FileUtils::deleteFile(name));
-        EXPECT_EQ(countAt(*capture, LogLevel::error), 4u);
+        EXPECT_EQ(capture->count(LogLevel::error), 4u);
     }
     std::ifstream in(victim);
     std::string content;
@@ -113,11 +106,11 @@ TEST_F(FileUtilsTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     // The target is a folder that is not empty: the rename fails.
     fs::create_directories(support / "list" / "inside");
     EXPECT_FALSE(FileUtils::saveToFileSync("list", std::string("new")));
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+    EXPECT_EQ(capture->count(LogLevel::error), 1u);
     EXPECT_EQ(namesIn(support), std::vector<std::string>{"list"});
     EXPECT_TRUE(fs::is_directory(support / "list" / "inside"));
     EXPECT_FALSE(FileUtils::loadFromFileSync("list").has_value());
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 2u) << "a folder cannot be read as a file";
+    EXPECT_EQ(capture->count(LogLevel::error), 2u) << "a folder cannot be read as a file";
 }
 
 TEST_F(FileUtilsTest, AFaultAtAnyStepKeepsTheOldFileAndTheNextWriteLeavesNoTemporary) {
@@ -188,42 +181,24 @@ TEST_F(FileUtilsTest, WithoutPlatformFilesEveryOperationFails) {
     EXPECT_FALSE(FileUtils::saveToFileSync("f", std::string("x")));
     EXPECT_FALSE(FileUtils::loadFromFileSync("f").has_value());
     EXPECT_FALSE(FileUtils::loadPlist("OrvaneBeaconDetection").has_value());
-    EXPECT_EQ(countAt(*capture, LogLevel::error) + countAt(*capture, LogLevel::warning), 3u);
+    EXPECT_EQ(capture->count(LogLevel::error) + capture->count(LogLevel::warning), 3u);
     platform::install(world.services());
 }
 
 // The beacon detection bundle's parameters, in both property-list formats.
-plist_t beaconParameters() {
-    plist_t dict = plist_new_dict();
-    plist_t uuids = plist_new_array();
-    plist_array_append_item(uuids, plist_new_string("B9407F30-F5F8-466E-AFF9-25556B57FE6D"));
-    plist_array_append_item(uuids, plist_new_string("E2C56DB5-DFFB-48D2-B060-D0F5A71096E0"));
-    plist_dict_set_item(dict, "uuids", uuids);
-    plist_dict_set_item(dict, "listSize", plist_new_uint(5));
-    plist_dict_set_item(dict, "securityDelayBeforeDispatching", plist_new_real(2.5));
-    plist_dict_set_item(dict, "maxDelayToWaitBeforeStoppingRanging", plist_new_real(4.0));
-    plist_dict_set_item(dict, "scanInForeground", plist_new_bool(1));
-    plist_dict_set_item(dict, "scanInBackground", plist_new_bool(0));
-    return dict;
-}
-
 std::string encoded(bool binary) {
-    plist_t dict = beaconParameters();
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    if (binary) {
-        plist_to_bin(dict, &bytes, &length);
-    } else {
-        plist_to_xml(dict, &bytes, &length);
-    }
-    std::string text(bytes, length);
-    if (binary) {
-        plist_to_bin_free(bytes);
-    } else {
-        plist_to_xml_free(bytes);
-    }
-    plist_free(dict);
-    return text;
+    using platform::PropertyList;
+    const PropertyList parameters = PropertyList::Dictionary{
+        {"uuids", PropertyList::Array{"B9407F30-F5F8-466E-AFF9-25556B57FE6D", "E2C56DB5-DFFB-48D2-B060-D0F5A71096E0"}},
+        {"listSize", 5},
+        {"securityDelayBeforeDispatching", 2.5},
+        {"maxDelayToWaitBeforeStoppingRanging", 4.0},
+        {"scanInForeground", true},
+        {"scanInBackground", false},
+    };
+    auto bytes = binary ? platform::PropertyListCodec::encodeBinary(parameters)
+                        : platform::PropertyListCodec::encodeXml(parameters);
+    return bytes.value();
 }
 
 TEST_F(FileUtilsTest, LoadPlistReadsABundleDictionaryWithItsTypes) {
@@ -269,13 +244,13 @@ TEST_F(FileUtilsTest, LoadPlistAnswersNoneWithOneWarningForAMissingOrBadList) {
         fs::remove(bundle / "Info.plist");
         if (label != "missing") std::ofstream(bundle / "Info.plist", std::ios::binary) << content;
         EXPECT_FALSE(FileUtils::loadPlist("OrvaneActions").has_value());
-        EXPECT_EQ(countAt(*capture, LogLevel::warning), 1u);
+        EXPECT_EQ(capture->count(LogLevel::warning), 1u);
         EXPECT_EQ(capture->entries().size(), 1u);
     }
     capture.sink().clear();
     EXPECT_FALSE(FileUtils::loadPlist("../OrvaneActions").has_value());
     EXPECT_FALSE(FileUtils::loadPlist("OrvaneActions", "../Info").has_value());
-    EXPECT_EQ(countAt(*capture, LogLevel::error), 2u);
+    EXPECT_EQ(capture->count(LogLevel::error), 2u);
 }
 
 } // namespace

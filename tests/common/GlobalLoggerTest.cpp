@@ -1,5 +1,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 
+#include "support/ScopedLogCapture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +29,7 @@ static_assert(!TakesBuilder<GlobalLogger, int (*)()>);
 TEST(GlobalLoggerTest, CaptureKeepsLevelItemsSourceAndRestoresTheSink) {
     auto before = GlobalLogger::shared().sink();
     {
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         const std::string status = "success";
         GlobalLogger::shared().debug([&] { return LogItems{"resolveStatus ", status, " - message: ", "m"}; },
                                      "provider/OrvaneProvider/X", "resolve(places:)", 42);
@@ -48,7 +50,7 @@ TEST(GlobalLoggerTest, CaptureKeepsLevelItemsSourceAndRestoresTheSink) {
 
 // A dropped line never runs its builder; a written one runs it once.
 TEST(GlobalLoggerTest, ItemsAreBuiltOnlyForLinesThatAreWritten) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     struct Case {
         LogLevel minimum;
         int debugBuilds, warningBuilds, errorBuilds;

@@ -2,6 +2,7 @@
 #include "OrvaneCommon/LocationDispatcher.hpp"
 #include "OrvaneCommon/LocationManager.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(LocationAdaptersTest, MonitoredRegionsLiveInThePlatformNotInTheManager) {
 }
 
 TEST_F(LocationAdaptersTest, WithoutALocationServiceTheManagerDoesNothing) {
-    orvane::ScopedLogCapture logs;
+    testsupport::ScopedLogCapture logs;
     LocationManager manager(nullptr);
     EXPECT_TRUE(logs->contains("no location service"));
     manager.startMonitoring(BeaconRegion(kUuid, "r"));

@@ -1,5 +1,7 @@
 #include "OrvaneCommon/ParametersFromAny.hpp"
 
+#include "support/ScopedLogCapture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <any>
@@ -19,7 +21,7 @@ TEST(ParametersFromAnyTest, TakesMutableAndConstPointersAndNamesWhatItRefuses) {
     auto mutableSettings = std::make_shared<Settings>(Settings{1});
     std::shared_ptr<const Settings> constSettings = std::make_shared<const Settings>(Settings{2});
     ParametersFromAny<Settings> reader;
-    orvane::ScopedLogCapture logs;
+    testsupport::ScopedLogCapture logs;
     EXPECT_EQ(reader.read(std::any(mutableSettings), "owner", "f", "g()", 1)->value, 1);
     EXPECT_EQ(reader.read(std::any(constSettings), "owner", "f", "g()", 1)->value, 2);
     EXPECT_TRUE(logs->entries().empty());

@@ -5,6 +5,10 @@
 #include "OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
 #include "OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
 
+#include "support/RecordingHealthCheckManager.hpp"
+#include "support/TestContent.hpp"
+#include "support/TestPlace.hpp"
+
 #include <gtest/gtest.h>
 
 #include <any>
@@ -25,23 +29,9 @@ using orvane::AnyPlaceInProximityInBackgroundDelegate;
 using orvane::AnyPlaceInProximityInForegroundDelegate;
 using orvane::PlaceContentPtr;
 using orvane::PlacePtr;
-
-class TestPlace : public orvane::Place {
-public:
-    explicit TestPlace(std::string id) : id_(std::move(id)) {}
-    std::string getId() const override { return id_; }
-    bool liveEventEnable() const override { return false; }
-
-private:
-    std::string id_;
-};
-
-class TestContent : public orvane::PlaceContent {
-public:
-    std::string getPlaceId() const override { return "p"; }
-    std::string getUniqId() const override { return "c"; }
-    std::shared_ptr<orvane::PlaceContent> duplicate() const override { return nullptr; }
-};
+using testsupport::RecordingHealthCheckManager;
+using testsupport::TestContent;
+using testsupport::TestPlace;
 
 // A polymorphic first base, so that the protocol parts of the fakes below do
 // not sit at the start of the object: a protocol pointer then differs from the
@@ -90,13 +80,6 @@ private:
         calls.push_back(call);
         lastPlaces = places;
     }
-};
-
-class RecordingHealthCheckManager : public orvane::ProximityHealthCheckManager {
-public:
-    void registerHealthCheck(int) override {}
-    void addError(std::int16_t, const std::string&) override {}
-    void removeErrors(const std::vector<std::int16_t>&) override {}
 };
 
 struct DetectionManagerRecord {
@@ -160,7 +143,7 @@ TEST(ProximityDelegatesTest, PlaceWrappersForwardTheSameListAndDetectionManager)
 
 TEST(ProximityDelegatesTest, ContentWrappersForwardTheSameContents) {
     auto delegate = std::make_shared<RecordingDelegate>();
-    const std::vector<PlaceContentPtr> contents{std::make_shared<TestContent>(), std::make_shared<TestContent>()};
+    const std::vector<PlaceContentPtr> contents{std::make_shared<TestContent>("p", "c"), std::make_shared<TestContent>("p", "c")};
 
     AnyInProximityInForegroundDelegate(delegate).proximityContentsInForeground(contents);
     EXPECT_EQ(delegate->lastContents, contents);

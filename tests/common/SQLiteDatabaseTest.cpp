@@ -4,6 +4,7 @@
 #include "OrvaneCommon/SQLiteDatabase.hpp"
 #include "OrvaneCommon/SQLiteOpenHelper.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -225,14 +226,14 @@ TEST_F(SQLiteDatabaseTest, FailuresAnswerTheirValueAndLogOnce) {
     add("x");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         EXPECT_TRUE(c.failed());
         auto lines = capture->entries();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].level, orvane::LogLevel::error);
         EXPECT_EQ(lines[0].file, "common/OrvaneCommon/SQLiteDatabase");
     }
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     EXPECT_EQ(db->query("missing", {}, ""), nullptr);
     EXPECT_TRUE(capture->contains("no such table: missing"));
     EXPECT_EQ(names(""), std::vector<std::string>{"x"}); // nothing was dropped
@@ -276,7 +277,7 @@ TEST(SQLiteDatabaseDebugTest, DebugTracesStatementsButNeverBoundValues) {
     ItemsHelper helper("traced.db", true);
     auto db = helper.getDatabase();
     ASSERT_NE(db, nullptr);
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     ContentValues values;
     values.put("name", "secret-value");
     values.put("score", 1.0);

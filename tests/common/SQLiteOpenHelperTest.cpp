@@ -2,6 +2,7 @@
 #include "OrvaneCommon/SQLiteOpenHelper.hpp"
 #include "platform/sim/SQLiteFaultVfs.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST_F(SQLiteOpenHelperTest, NamesThatWouldLeaveTheFolderAreRefused) {
     const std::vector<std::string> refused = {"", ".", "..", "../escape", "a/b", "/tmp/abs", std::string("nul\0x", 5)};
     for (const auto& name : refused) {
         SCOPED_TRACE(name);
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         CountingHelper helper(name, false);
         EXPECT_EQ(helper.getDatabase(), nullptr);
         EXPECT_EQ(helper.creations, 0);
@@ -142,7 +143,7 @@ TEST_F(SQLiteOpenHelperTest, SymbolicLinkIsNotFollowed) {
     fs::create_directories(supportFolder());
     fs::create_symlink(target, supportFolder() / "linked");
 
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     CountingHelper helper("linked", false);
     EXPECT_EQ(helper.getDatabase(), nullptr);
     EXPECT_EQ(capture->entries().size(), 1u);
@@ -158,7 +159,7 @@ TEST_F(SQLiteOpenHelperTest, FailureIsLoggedOnceAndTheNextCallTriesAgain) {
     }
     CountingHelper helper("broken", false);
     {
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         EXPECT_EQ(helper.getDatabase(), nullptr);
         auto lines = capture->entries();
         ASSERT_EQ(lines.size(), 1u);
@@ -173,7 +174,7 @@ TEST_F(SQLiteOpenHelperTest, FailedCreationIsRolledBackAndRunsAgainOnNextOpen) {
     CountingHelper failing("store", false);
     failing.throwInCreate = true;
     {
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         EXPECT_EQ(failing.getDatabase(), nullptr);
         EXPECT_TRUE(capture->contains("boom"));
     }
@@ -194,7 +195,7 @@ TEST_F(SQLiteOpenHelperTest, WithoutAFilesServiceAnswersNothing) {
     CountingHelper helper("store", false);
     platform::install(world.services());
 
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     EXPECT_EQ(helper.getDatabase(), nullptr);
     EXPECT_EQ(capture->entries().size(), 1u);
 }
@@ -299,7 +300,7 @@ TEST_F(SQLiteOpenHelperTest, AFailedCreationRollsBackAnswersNothingAndIsRetriedO
         CountingHelper helper(name, false);
         c.arm(helper, supportFolder() / name);
         {
-            orvane::ScopedLogCapture capture;
+            testsupport::ScopedLogCapture capture;
             EXPECT_EQ(helper.getDatabase(), nullptr);
             auto lines = capture->entries();
             ASSERT_EQ(lines.size(), 1u);
@@ -333,7 +334,7 @@ TEST_F(SQLiteOpenHelperTest, ACommittedRowSurvivesAFailedLaterWriteAndAReopen) {
         ASSERT_EQ(db->insert("t", values), 1);
 
         vfs.failFromNow(Operation::write);
-        orvane::ScopedLogCapture capture;
+        testsupport::ScopedLogCapture capture;
         values.put("v", "failed");
         EXPECT_EQ(db->insert("t", values), -1);
         EXPECT_EQ(capture->entries().size(), 1u);

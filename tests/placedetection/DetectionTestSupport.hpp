@@ -15,6 +15,10 @@
 #include "OrvaneDetection/LiveEventListener.hpp"
 #include "OrvaneProvider/ContentResolver.hpp"
 #include "OrvaneProvider/Provider.hpp"
+#include "support/Ids.hpp"
+#include "support/TestBeacons.hpp"
+#include "support/TestContent.hpp"
+#include "support/TestPlace.hpp"
 
 #include <any>
 #include <functional>
@@ -28,16 +32,9 @@ namespace detectiontest {
 using orvane::PlaceContentPtr;
 using orvane::PlacePtr;
 
-// A place of neither beacon nor location kind.
-class OtherPlace : public orvane::Place {
-public:
-    explicit OtherPlace(std::string id) : id_(std::move(id)) {}
-    std::string getId() const override { return id_; }
-    bool liveEventEnable() const override { return true; }
-
-private:
-    std::string id_;
-};
+using testsupport::content;
+using testsupport::ids;
+using testsupport::uniqIds;
 
 class LocationPlace : public orvane::PlaceLocation {
 public:
@@ -54,7 +51,8 @@ private:
     bool liveEvents_;
 };
 
-inline PlacePtr other(const std::string& id) { return std::make_shared<OtherPlace>(id); }
+// A place of neither beacon nor location kind.
+inline PlacePtr other(const std::string& id) { return testsupport::place(id); }
 
 inline std::shared_ptr<LocationPlace> location(const std::string& id, std::optional<double> distance = std::nullopt,
                                                bool liveEvents = true) {
@@ -63,40 +61,7 @@ inline std::shared_ptr<LocationPlace> location(const std::string& id, std::optio
 
 // A beacon whose id is "<UUID>.1.<minor>".
 inline std::shared_ptr<orvane::PlaceBeacon> beacon(std::uint16_t minor, int rssi) {
-    platform::Beacon value;
-    value.proximityUUID = *platform::Uuid::parse("AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB");
-    value.major = 1;
-    value.minor = minor;
-    value.rssi = rssi;
-    return orvane::PlaceBeacon::create(value);
-}
-
-inline std::vector<std::string> ids(const std::vector<PlacePtr>& places) {
-    std::vector<std::string> result;
-    for (const auto& place : places) result.push_back(place->getId());
-    return result;
-}
-
-class Content : public orvane::PlaceContent {
-public:
-    Content(std::string placeId, std::string uniqId) : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)) {}
-    std::string getPlaceId() const override { return placeId_; }
-    std::string getUniqId() const override { return uniqId_; }
-    std::shared_ptr<orvane::PlaceContent> duplicate() const override { return std::make_shared<Content>(*this); }
-
-private:
-    std::string placeId_;
-    std::string uniqId_;
-};
-
-inline PlaceContentPtr content(const std::string& placeId, const std::string& uniqId) {
-    return std::make_shared<Content>(placeId, uniqId);
-}
-
-inline std::vector<std::string> uniqIds(const std::vector<PlaceContentPtr>& contents) {
-    std::vector<std::string> result;
-    for (const auto& item : contents) result.push_back(item->getUniqId());
-    return result;
+    return testsupport::placeBeacon("AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB", 1, minor, rssi);
 }
 
 // A provider that answers only when the test tells it to.

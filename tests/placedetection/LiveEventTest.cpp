@@ -6,6 +6,7 @@
 #include "OrvaneDetection/LiveEventGenerator.hpp"
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(LiveEventGeneratorTest, UnreadableHistoryCountsAsEmpty) {
 }
 
 TEST_F(LiveEventGeneratorTest, LogsTheComparisonAndClearEmptiesTheSuite) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     LiveEventGenerator generator;
     generator.computeEvents({location("A"), location("B")});
     generator.computeEvents({location("B"), location("C")});

@@ -6,6 +6,7 @@
 #include "OrvaneDetection/PlaceDetectionManager.hpp"
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "support/RecordingHealthCheckManager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,6 @@ using orvane::PlaceDetectionManager;
 using orvane::PlaceProximityManagerUpdater;
 using Strings = std::vector<std::string>;
 using StringLists = std::vector<Strings>;
-
-class HealthCheckManager : public orvane::ProximityHealthCheckManager {
-public:
-    void registerHealthCheck(int) override {}
-    void addError(std::int16_t, const std::string&) override {}
-    void removeErrors(const std::vector<std::int16_t>&) override {}
-};
 
 class HostResolverDelegate : public orvane::ResolverDelegate {
 public:
@@ -173,7 +167,7 @@ TEST_F(PlaceDetectionManagerTest, AResolverWithoutDelegatesResolvesButNoContents
 
 TEST_F(PlaceDetectionManagerTest, AHealthCheckManagerReachesNobody) {
     addManager("beacons");
-    facade->setProximityHealthCheckManager(std::make_shared<HealthCheckManager>());
+    facade->setProximityHealthCheckManager(std::make_shared<testsupport::RecordingHealthCheckManager>());
     EXPECT_TRUE(journal->empty());
     EXPECT_TRUE(facade->getHealthCheckManagerRegisters().empty());
 }

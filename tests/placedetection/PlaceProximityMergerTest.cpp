@@ -5,6 +5,7 @@
 #include "OrvaneDetection/PlaceProximityMerger.hpp"
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(PlaceProximityMergerTest, EveryMergeTellsTheDelegatesThenTheListenersThen
     merger.registerPlaceInProximity(orvane::AnyPlaceInProximityDelegate(delegate));
     merger.registerPlaceInProximity(orvane::AnyPlaceInProximityDelegate(delegate));
     merger.registerLiveEventListener(listener);
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
 
     const std::vector<PlacePtr> report = {location("far", 9.0), beacon(1, -60), location("near", 1.0)};
     merger.merge(wrap(first), report);

@@ -6,6 +6,7 @@
 #include "OrvaneDetection/PlaceProximityMerger.hpp"
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST_F(ProximityMergersTest, ForegroundSuccessReachesEveryForegroundConsumerOnly
     foreground->registerInProximityInForeground(AnyInProximityInForegroundDelegate(first));
     foreground->registerInProximityInForeground(AnyInProximityInForegroundDelegate(second));
     background->registerInProximityInBackground(AnyInProximityInBackgroundDelegate(first));
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
 
     reportInForeground({a, b});
     ASSERT_EQ(provider->fetches.size(), 1u);
@@ -122,7 +123,7 @@ TEST_F(ProximityMergersTest, ForegroundErrorDispatchesNothingAndKeepsTheLastCont
     foreground->registerInProximityInForeground(AnyInProximityInForegroundDelegate(first));
     reportInForeground({a});
     provider->answer(0, {{"A", "cA"}});
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
 
     reportInForeground({a, b}); // B is new: asked for
     provider->fail(1, ProviderStatus::backendError);
@@ -179,7 +180,7 @@ TEST_F(ProximityMergersTest, ConsumersRegisteredTwiceAreCalledTwiceAndUnregister
 TEST_F(ProximityMergersTest, BackgroundTaskSpansFromTheReportToTheFirstFinalAnswer) {
     toBackground();
     background->registerInProximityInBackground(AnyInProximityInBackgroundDelegate(first));
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
 
     reportInBackground({a});
     reportInBackground({a, b}); // a second report before any answer: still one task
@@ -221,7 +222,7 @@ TEST_F(ProximityMergersTest, AnswerInForegroundLeavesTheTaskToItsExpiryHandler) 
     ASSERT_NE(held, platform::invalidBackgroundTask);
     EXPECT_EQ(app().openBackgroundTaskCount(taskName), 1u);
 
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     EXPECT_TRUE(app().expireBackgroundTask(held));
     EXPECT_EQ(app().openBackgroundTaskCount(taskName), 0u);
     EXPECT_EQ(background->getBgTaskIdentifier(), platform::invalidBackgroundTask);
@@ -239,7 +240,7 @@ TEST_F(ProximityMergersTest, AnswerInForegroundLeavesTheTaskToItsExpiryHandler) 
 
 TEST_F(ProximityMergersTest, ARefusedTaskIsAskedForAgainOnTheNextReport) {
     app().setGrantsBackgroundTime(false);
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     reportInBackground({a});
     EXPECT_EQ(background->getBgTaskIdentifier(), platform::invalidBackgroundTask);
     EXPECT_TRUE(capture->contains("start new mergerPlace bgTask 0"));

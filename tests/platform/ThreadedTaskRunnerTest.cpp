@@ -1,5 +1,7 @@
 #include "platform/linux/ThreadedTaskRunner.hpp"
 
+#include "support/RunDetached.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 namespace {
 
 using platform::linuxos::ThreadedTaskRunner;
+using testsupport::runDetached;
 using namespace std::chrono_literals;
 
 // A generous bound for waits on other threads: past it, the test fails.
@@ -25,16 +28,6 @@ struct DropSignal {
     ~DropSignal() { promise_.set_value(); }
     std::promise<void>& promise_;
 };
-
-// Runs `call` on a thread of its own that is left to finish alone: a call that
-// hangs fails the wait for its result instead of hanging the test.
-template <typename F>
-std::future<std::invoke_result_t<F>> runDetached(F call) {
-    std::packaged_task<std::invoke_result_t<F>()> task(std::move(call));
-    auto result = task.get_future();
-    std::thread(std::move(task)).detach();
-    return result;
-}
 
 // Whether `runner` drops a task posted now on the spot, as a stopping runner does.
 bool dropsWhatIsPosted(ThreadedTaskRunner& runner) {

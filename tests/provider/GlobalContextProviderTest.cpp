@@ -6,6 +6,7 @@
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceContentResolver.hpp"
 #include "OrvaneProvider/context/GlobalContextProvider.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ protected:
 };
 
 TEST_F(GlobalContextProviderTest, FreshInstallRelaysOnlyAfterTheFirstSettings) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     auto motion = global->getMotionContextProvider();
     world.motion().pushActivity(walking()); // no updates running yet
     motion->update(std::make_shared<orvane::MotionProba>(walking()));
@@ -106,7 +107,7 @@ TEST_F(GlobalContextProviderTest, FreshInstallRelaysOnlyAfterTheFirstSettings) {
 }
 
 TEST_F(GlobalContextProviderTest, DisabledSettingsStopTheMotionProvider) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     global->updateParameters(settings(false));
     EXPECT_EQ(capture->matching("motionProvider is stopped").size(), 1u);
     EXPECT_FALSE(capture->contains("motionProvider is started"));
@@ -114,7 +115,7 @@ TEST_F(GlobalContextProviderTest, DisabledSettingsStopTheMotionProvider) {
 }
 
 TEST_F(GlobalContextProviderTest, ALaterLaunchLoadsStartsTwiceAndRelaysTheLatestContext) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     holder->booleans[flagKey] = true;
     auto motion = global->getMotionContextProvider();
     motion->update(std::make_shared<orvane::MotionProba>(walking()));
@@ -128,7 +129,7 @@ TEST_F(GlobalContextProviderTest, ALaterLaunchLoadsStartsTwiceAndRelaysTheLatest
 }
 
 TEST_F(GlobalContextProviderTest, ALaterLaunchWithoutAContextOrWithMotionDisabled) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     holder->booleans[flagKey] = true;
     global->updateParameters(settings(false));
     EXPECT_EQ(capture->matching("motionProvider is stopped").size(), 1u);
@@ -156,7 +157,7 @@ TEST_F(GlobalContextProviderTest, UnregisteringLeavesTheGlobalProviderAsTheOnlyM
 }
 
 TEST_F(GlobalContextProviderTest, ProviderOperationsAreNotForTheGlobalProvider) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     global->start();
     global->stop();
     global->load(holder);

@@ -5,6 +5,7 @@
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/context/AnyContextProvider.hpp"
 #include "OrvaneProvider/context/MotionContextProvider.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST_F(MotionContextProviderTest, RegistersItselfThenItsHealthCheckManager) {
 }
 
 TEST_F(MotionContextProviderTest, StartChecksAvailabilityThenSettings) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     world.motion().setActivityAvailable(false);
     provider->start(); // disabled as well: only the first warning
     EXPECT_EQ(capture->matching(unavailableAtStart).size(), 1u);
@@ -97,7 +98,7 @@ TEST_F(MotionContextProviderTest, StartChecksAvailabilityThenSettings) {
 }
 
 TEST_F(MotionContextProviderTest, StopSkipsTheServiceWhenUnavailable) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     enabledAndStarted();
     world.motion().setActivityAvailable(false);
     provider->stop();
@@ -189,7 +190,7 @@ TEST_F(MotionContextProviderTest, HistoryQueriesPassTheAnswerThrough) {
 // A caller waiting for the answer must be released even when the service is
 // unavailable: the handler is called once, with no activities and no error.
 TEST_F(MotionContextProviderTest, UnavailableHistoryQueryStillAnswersOnce) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     world.motion().setAuthorizationStatus(platform::MotionAuthorizationStatus::denied);
     EXPECT_FALSE(provider->isGranted());
     int calls = 0;
@@ -208,7 +209,7 @@ TEST_F(MotionContextProviderTest, UnavailableHistoryQueryStillAnswersOnce) {
 }
 
 TEST_F(MotionContextProviderTest, LastActivityFromHistoryUsesTheLatestOfThe900SecondWindow) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     provider->registerContextDelegate(AnyContextDelegate<MotionContext>(listener));
     world.advance(1000);
     provider->checkLastActivityFromHistoricData();

@@ -4,6 +4,7 @@
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceContentResolver.hpp"
 #include "OrvaneProvider/ProviderCallErrorLimiterEmpty.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,12 +168,12 @@ TEST_F(PlaceContentResolverTest, AnswersKeepEarlierContentsAndMayBringNewPlaces)
 }
 
 TEST_F(PlaceContentResolverTest, FakeMultiZoneStoresCopiesFromDuplicate) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     auto resolver = makeResolver(true);
     resolver->enableFakeMultiZone(true);
     resolver->setfakeMultiZoneCount(3);
     resolver->resolve(places({"a", "b"}));
-    auto uncopyable = std::make_shared<providertest::TestContent>("b", "ub", false);
+    auto uncopyable = std::make_shared<providertest::UpdatableContent>("b", "ub", false);
     answer(0, {content("a", "ua"), uncopyable});
 
     EXPECT_EQ(resolver->cacheForTesting().object("a")->getPlaceContent().size(), 3u);
@@ -302,7 +303,7 @@ TEST_F(PlaceContentResolverTest, CacheHoldsAHundredEntriesAndForgetsTheOldest) {
 }
 
 TEST_F(PlaceContentResolverTest, LogLinesCarryTheirSourceAndSignature) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     auto resolver = makeResolver(true);
     resolver->resolve(places({"a"}));
     fail(0, ProviderStatus::backendError, 3, "broken");

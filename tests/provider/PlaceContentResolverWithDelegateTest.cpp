@@ -4,6 +4,7 @@
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 #include "OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST_F(PlaceContentResolverWithDelegateTest, WithAHoldingLimiterNewPlacesAreHand
 }
 
 TEST_F(PlaceContentResolverWithDelegateTest, AnAnswerBeforeAnyResolutionOnlyWarns) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     auto delegate = registered();
     resolver->receiveUpdate("x", {content("a", "ua")}, {});
     EXPECT_TRUE(delegate->events.empty());
@@ -185,7 +186,7 @@ TEST_F(PlaceContentResolverWithDelegateTest, AnAnswerBeforeAnyResolutionOnlyWarn
 }
 
 TEST_F(PlaceContentResolverWithDelegateTest, LogLinesCarryTheirSourceAndSignature) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     registered();
     resolver->resolve(places({"a"}));                        // in progress
     answer(0, {content("a", "ua")});                         // re-resolution: notifyDelegates

@@ -4,8 +4,6 @@
 #include "OrvaneCommon/ErrorProviderDelegate.hpp"
 #include "OrvaneCommon/Place.hpp"
 #include "OrvaneCommon/PlaceContent.hpp"
-#include "OrvaneCommon/ProximityHealthCheckManager.hpp"
-#include "OrvaneCommon/TimeProvider.hpp"
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceUpdater.hpp"
 #include "OrvaneProvider/Provider.hpp"
@@ -13,6 +11,10 @@
 #include "OrvaneProvider/context/AnyContextProvider.hpp"
 #include "OrvaneProvider/context/ContextDelegate.hpp"
 #include "OrvaneProvider/context/model/motion/MotionContext.hpp"
+#include "support/Ids.hpp"
+#include "support/ManualTime.hpp"
+#include "support/RecordingHealthCheckManager.hpp"
+#include "support/TestPlace.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -26,37 +28,24 @@ namespace providertest {
 using orvane::PlaceContentPtr;
 using orvane::PlacePtr;
 
-class TestPlace final : public orvane::Place {
-public:
-    explicit TestPlace(std::string id) : id_(std::move(id)) {}
-    std::string getId() const override { return id_; }
-    bool liveEventEnable() const override { return true; }
-
-private:
-    std::string id_;
-};
-
-inline PlacePtr place(const std::string& id) {
-    return std::make_shared<TestPlace>(id);
-}
-
-inline std::vector<PlacePtr> places(std::initializer_list<const char*> ids) {
-    std::vector<PlacePtr> list;
-    for (const char* id : ids) list.push_back(place(id));
-    return list;
-}
+using testsupport::ids;
+using testsupport::ManualTime;
+using testsupport::place;
+using testsupport::places;
+using testsupport::RecordingHealthCheckManager;
+using testsupport::uniqIds;
 
 // A content that copies itself (unless told not to) and remembers the places
 // it was given through update(place:).
-class TestContent final : public orvane::PlaceContent, public orvane::PlaceUpdater {
+class UpdatableContent final : public orvane::PlaceContent, public orvane::PlaceUpdater {
 public:
-    TestContent(std::string placeId, std::string uniqId, bool copyable = true)
+    UpdatableContent(std::string placeId, std::string uniqId, bool copyable = true)
         : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)), copyable_(copyable) {}
     std::string getPlaceId() const override { return placeId_; }
     std::string getUniqId() const override { return uniqId_; }
     std::shared_ptr<orvane::PlaceContent> duplicate() const override {
         if (!copyable_) return nullptr;
-        return std::make_shared<TestContent>(placeId_, uniqId_, copyable_);
+        return std::make_shared<UpdatableContent>(placeId_, uniqId_, copyable_);
     }
     void update(const PlacePtr& place) override { updatedWith.push_back(place); }
 
@@ -68,20 +57,8 @@ private:
     bool copyable_;
 };
 
-inline std::shared_ptr<TestContent> content(const std::string& placeId, const std::string& uniqId) {
-    return std::make_shared<TestContent>(placeId, uniqId);
-}
-
-inline std::vector<std::string> ids(const std::vector<PlacePtr>& list) {
-    std::vector<std::string> result;
-    for (const auto& p : list) result.push_back(p->getId());
-    return result;
-}
-
-inline std::vector<std::string> uniqIds(const std::vector<PlaceContentPtr>& list) {
-    std::vector<std::string> result;
-    for (const auto& c : list) result.push_back(c->getUniqId());
-    return result;
+inline std::shared_ptr<UpdatableContent> content(const std::string& placeId, const std::string& uniqId) {
+    return std::make_shared<UpdatableContent>(placeId, uniqId);
 }
 
 // Records every fetch; answers only when the test says so, later, from the
@@ -146,17 +123,6 @@ public:
     std::vector<Report> reports;
 };
 
-class RecordingHealthCheckManager final : public orvane::ProximityHealthCheckManager {
-public:
-    void registerHealthCheck(int type) override { registered.push_back(type); }
-    void addError(std::int16_t code, const std::string& message) override { added.emplace_back(code, message); }
-    void removeErrors(const std::vector<std::int16_t>& codes) override { removed.push_back(codes); }
-
-    std::vector<int> registered;
-    std::vector<std::pair<std::int16_t, std::string>> added;
-    std::vector<std::vector<std::int16_t>> removed;
-};
-
 // Records what it hears; `onResolveHook` runs inside each onResolve.
 class RecordingResolverDelegate final : public orvane::ResolverDelegate {
 public:
@@ -170,13 +136,6 @@ public:
     std::vector<std::string> events;
     std::vector<std::shared_ptr<orvane::ResolverInfo>> infos;
     std::function<void(const std::shared_ptr<orvane::ResolverInfo>&)> onResolveHook;
-};
-
-// A clock the test sets.
-class ManualTime final : public orvane::TimeProvider {
-public:
-    double getTime() const override { return time; }
-    double time = 0;
 };
 
 // Keeps every motion-context update it is told of.

@@ -7,6 +7,7 @@
 #include "OrvaneProvider/PlaceContentResolver.hpp"
 #include "OrvaneProvider/model/PlaceCacheInfo.hpp"
 #include "OrvaneProvider/model/PlaceIdentifier.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(AnyResolverDelegateTest, DefaultIdentityIsTheObject) {
 }
 
 TEST(ContentResolverTest, BaseClassLogsAnErrorAndAnswersAnEmptySuccess) {
-    orvane::ScopedLogCapture capture;
+    testsupport::ScopedLogCapture capture;
     orvane::ContentResolver resolver;
     for (int i = 0; i < 2; ++i) {
         auto info = resolver.resolve(providertest::places({"a", "b"}));
