@@ -130,7 +130,7 @@ TEST_F(FileUtilsTest, AFaultAtAnyStepKeepsTheOldFileAndTheNextWriteLeavesNoTempo
         ASSERT_TRUE(FileUtils::saveToFileSync("list", std::string("old")));
         world.files().failNth(c.step);
         EXPECT_FALSE(FileUtils::saveToFileSync("list", std::string("new")));
-        EXPECT_EQ(countAt(*capture, LogLevel::error), 1u);
+        EXPECT_EQ(capture->count(LogLevel::error), 1u);
         EXPECT_TRUE(capture->contains(platform::describe(c.step)));
         EXPECT_EQ(FileUtils::loadTextFromFileSync("list"), std::optional<std::string>(c.stored));
         EXPECT_EQ(namesIn(support), std::vector<std::string>{"list"});
