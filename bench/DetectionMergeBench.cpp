@@ -68,7 +68,8 @@ public:
 
 class Detector : public orvane::DetectionManager {
 public:
-    void registerPlaceInProximityInForeground(const orvane::AnyPlaceInProximityInForegroundDelegate& delegate) override {
+    void registerPlaceInProximityInForeground(
+        const orvane::AnyPlaceInProximityInForegroundDelegate& delegate) override {
         foreground.push_back(delegate);
     }
     void registerPlaceInProximityInBackground(const orvane::AnyPlaceInProximityInBackgroundDelegate&) override {}

@@ -41,7 +41,8 @@ private:
 class SilentProvider final : public orvane::Provider {
 public:
     void fetchContent(const std::string&, const std::vector<orvane::PlacePtr>& places,
-                      const std::shared_ptr<orvane::GlobalContext>&, const std::shared_ptr<orvane::Receiver>&) override {
+                      const std::shared_ptr<orvane::GlobalContext>&,
+                      const std::shared_ptr<orvane::Receiver>&) override {
         requested += places.size();
     }
     std::size_t requested = 0;

@@ -2,8 +2,7 @@
 
 namespace platform {
 
-BeaconRegion::BeaconRegion(const Uuid& uuid, std::string identifier)
-    : Region(std::move(identifier)), uuid_(uuid) {}
+BeaconRegion::BeaconRegion(const Uuid& uuid, std::string identifier) : Region(std::move(identifier)), uuid_(uuid) {}
 
 BeaconRegion::BeaconRegion(const Uuid& uuid, std::uint16_t major, std::string identifier)
     : Region(std::move(identifier)), uuid_(uuid), major_(major) {}
@@ -16,7 +15,9 @@ bool BeaconRegion::matches(const Beacon& beacon) const {
            (!minor_ || *minor_ == beacon.minor);
 }
 
-std::shared_ptr<Region> BeaconRegion::clone() const { return std::make_shared<BeaconRegion>(*this); }
+std::shared_ptr<Region> BeaconRegion::clone() const {
+    return std::make_shared<BeaconRegion>(*this);
+}
 
 bool BeaconRegion::isEqual(const Region& other) const {
     if (!Region::isEqual(other)) return false;

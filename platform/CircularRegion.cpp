@@ -5,7 +5,9 @@ namespace platform {
 CircularRegion::CircularRegion(Coordinate center, double radius, std::string identifier)
     : Region(std::move(identifier)), center_(center), radius_(radius) {}
 
-std::shared_ptr<Region> CircularRegion::clone() const { return std::make_shared<CircularRegion>(*this); }
+std::shared_ptr<Region> CircularRegion::clone() const {
+    return std::make_shared<CircularRegion>(*this);
+}
 
 bool CircularRegion::isEqual(const Region& other) const {
     if (!Region::isEqual(other)) return false;

@@ -4,22 +4,14 @@ namespace platform {
 
 const char* describe(FileStep step) {
     switch (step) {
-    case FileStep::createFolder:
-        return "create the folder";
-    case FileStep::create:
-        return "create a temporary file";
-    case FileStep::write:
-        return "write";
-    case FileStep::sync:
-        return "flush the file";
-    case FileStep::close:
-        return "close the file";
-    case FileStep::rename:
-        return "replace the file";
-    case FileStep::syncFolder:
-        return "flush the folder";
-    case FileStep::remove:
-        return "remove the file";
+    case FileStep::createFolder: return "create the folder";
+    case FileStep::create: return "create a temporary file";
+    case FileStep::write: return "write";
+    case FileStep::sync: return "flush the file";
+    case FileStep::close: return "close the file";
+    case FileStep::rename: return "replace the file";
+    case FileStep::syncFolder: return "flush the folder";
+    case FileStep::remove: return "remove the file";
     }
     return "touch the file";
 }

@@ -48,8 +48,7 @@ public:
     // letters or digits that no live TemporaryFile holds: what a writer that
     // died left behind. Answers how many were removed; a file that cannot be
     // removed is left for the next call. Never touches a held file.
-    virtual std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder,
-                                                  const std::string& prefix) = 0;
+    virtual std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, const std::string& prefix) = 0;
 
     // Renames `from` to `to`, replacing a file at `to` in one step: a reader
     // sees the old file or the new one (FileStep::rename). The new name is

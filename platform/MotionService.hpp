@@ -9,14 +9,14 @@ namespace platform {
 
 // One motion-activity sample of the device's activity service.
 struct MotionActivity {
-    double startDate = 0;   // seconds since 1970
+    double startDate = 0; // seconds since 1970
     bool stationary = false;
     bool walking = false;
     bool running = false;
     bool automotive = false;
     bool cycling = false;
     bool unknown = false;
-    int confidence = 0;     // 0 low, 1 medium, 2 high (other values may appear)
+    int confidence = 0; // 0 low, 1 medium, 2 high (other values may appear)
 };
 
 struct MotionError {
@@ -30,8 +30,7 @@ enum class MotionAuthorizationStatus { notDetermined, restricted, denied, author
 class MotionService {
 public:
     using ActivityHandler = std::function<void(std::optional<MotionActivity>)>;
-    using HistoryHandler =
-        std::function<void(std::optional<std::vector<MotionActivity>>, std::optional<MotionError>)>;
+    using HistoryHandler = std::function<void(std::optional<std::vector<MotionActivity>>, std::optional<MotionError>)>;
 
     virtual ~MotionService() = default;
 

@@ -31,7 +31,7 @@ struct PropertyList {
     // A node holding `v`: a bool is a Boolean, any other integer an integer,
     // a text literal a text.
     template <typename T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, PropertyList> && std::is_constructible_v<Value, T &&>)
+        requires(!std::is_same_v<std::remove_cvref_t<T>, PropertyList> && std::is_constructible_v<Value, T&&>)
     PropertyList(T&& v) : value(std::forward<T>(v)) {}
 
     friend bool operator==(const PropertyList&, const PropertyList&) = default;

@@ -126,8 +126,7 @@ bool decodeNode(plist_t node, int depth, PropertyList& out) {
         out.value = std::move(dictionary);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

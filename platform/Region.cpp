@@ -10,7 +10,9 @@ bool Region::isEqual(const Region& other) const {
            notifyOnEntry_ == other.notifyOnEntry_ && notifyOnExit_ == other.notifyOnExit_;
 }
 
-std::string Region::description() const { return "Region(" + identifier_ + ")"; }
+std::string Region::description() const {
+    return "Region(" + identifier_ + ")";
+}
 
 std::size_t RegionPtrHash::operator()(const RegionPtr& region) const noexcept {
     return region ? std::hash<std::string>{}(region->identifier()) : 0;

@@ -48,7 +48,9 @@ private:
 
 using RegionPtr = std::shared_ptr<const Region>;
 
-inline bool operator==(const Region& a, const Region& b) { return a.isEqual(b); }
+inline bool operator==(const Region& a, const Region& b) {
+    return a.isEqual(b);
+}
 
 // Hashing and equality by value for sets of region pointers
 // (std::unordered_set<RegionPtr, RegionPtrHash, RegionPtrEqual>). Two null

@@ -17,9 +17,9 @@ std::shared_ptr<BeaconDetectionManager> BeaconDetectionManager::create(
     std::shared_ptr<LocationManager> locationManager, std::shared_ptr<LocationDispatcher> locationDispatcher,
     const AnyBeaconsToMonitorInBackground& beaconsToMonitorInBackground,
     std::shared_ptr<ParameterBackgroundSynchro> backgroundSynchro) {
-    std::shared_ptr<BeaconDetectionManager> manager(new BeaconDetectionManager(
-        std::move(locationManager), std::move(locationDispatcher), beaconsToMonitorInBackground,
-        std::move(backgroundSynchro)));
+    std::shared_ptr<BeaconDetectionManager> manager(
+        new BeaconDetectionManager(std::move(locationManager), std::move(locationDispatcher),
+                                   beaconsToMonitorInBackground, std::move(backgroundSynchro)));
     manager->configureBeaconsToMonitorInBackground();
     manager->registerDetectionManager();
     manager->configureRangeNotifyUnifyConsumer();
@@ -115,8 +115,8 @@ void BeaconDetectionManager::setProximityHealthCheckManager(std::shared_ptr<Prox
 }
 
 void BeaconDetectionManager::updateParameters(const std::any& parameters) {
-    const auto held = parametersReader_.read(parameters, "beaconDetection", kLogSource,
-                                             "updateParameters(parameters:)", __LINE__);
+    const auto held =
+        parametersReader_.read(parameters, "beaconDetection", kLogSource, "updateParameters(parameters:)", __LINE__);
     if (!held) return;
     const auto& settings = *held;
     beaconRegionManager_->updateParameters(settings.uuids());

@@ -51,10 +51,10 @@ class BeaconDetectionManager : public DetectionManager, public std::enable_share
 public:
     // Builds and wires everything (see above). `backgroundSynchro` may be null.
     // REQUIRES: locationManager and locationDispatcher are not null.
-    static std::shared_ptr<BeaconDetectionManager> create(std::shared_ptr<LocationManager> locationManager,
-                                                          std::shared_ptr<LocationDispatcher> locationDispatcher,
-                                                          const AnyBeaconsToMonitorInBackground& beaconsToMonitorInBackground,
-                                                          std::shared_ptr<ParameterBackgroundSynchro> backgroundSynchro);
+    static std::shared_ptr<BeaconDetectionManager> create(
+        std::shared_ptr<LocationManager> locationManager, std::shared_ptr<LocationDispatcher> locationDispatcher,
+        const AnyBeaconsToMonitorInBackground& beaconsToMonitorInBackground,
+        std::shared_ptr<ParameterBackgroundSynchro> backgroundSynchro);
 
     // Foreground reports, with this manager's identity.
     void registerPlaceInProximityInForeground(const AnyPlaceInProximityInForegroundDelegate& delegate) override;

@@ -96,7 +96,9 @@ void BeaconsToMonitorInBackgroundDefault::updateParameters(std::shared_ptr<Beaco
 
 void BeaconsToMonitorInBackgroundDefault::onAppInForeground() {}
 
-void BeaconsToMonitorInBackgroundDefault::onAppInBackground() { monitorBeacons(); }
+void BeaconsToMonitorInBackgroundDefault::onAppInBackground() {
+    monitorBeacons();
+}
 
 std::int64_t BeaconsToMonitorInBackgroundDefault::listSize() const {
     std::lock_guard lock(mutex_);

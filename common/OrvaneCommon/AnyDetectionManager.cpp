@@ -15,13 +15,15 @@ std::shared_ptr<DetectionManager> AnyDetectionManager::get() const {
     return strong_ ? strong_ : weak_.lock();
 }
 
-void AnyDetectionManager::registerPlaceInProximityInForeground(const AnyPlaceInProximityInForegroundDelegate& delegate) {
+void AnyDetectionManager::registerPlaceInProximityInForeground(
+    const AnyPlaceInProximityInForegroundDelegate& delegate) {
     if (auto manager = get()) {
         manager->registerPlaceInProximityInForeground(delegate);
     }
 }
 
-void AnyDetectionManager::registerPlaceInProximityInBackground(const AnyPlaceInProximityInBackgroundDelegate& delegate) {
+void AnyDetectionManager::registerPlaceInProximityInBackground(
+    const AnyPlaceInProximityInBackgroundDelegate& delegate) {
     if (auto manager = get()) {
         manager->registerPlaceInProximityInBackground(delegate);
     }

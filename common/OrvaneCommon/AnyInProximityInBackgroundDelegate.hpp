@@ -7,7 +7,8 @@ namespace orvane {
 
 // Holds a background content consumer and forwards each call to it unchanged, on the caller's
 // thread. Equality and hashing: see AnyWrapper.
-class AnyInProximityInBackgroundDelegate final : public InProximityInBackgroundDelegate, public AnyWrapper<InProximityInBackgroundDelegate> {
+class AnyInProximityInBackgroundDelegate final : public InProximityInBackgroundDelegate,
+                                                 public AnyWrapper<InProximityInBackgroundDelegate> {
 public:
     explicit AnyInProximityInBackgroundDelegate(std::shared_ptr<InProximityInBackgroundDelegate> delegate)
         : AnyWrapper(std::move(delegate)) {}
@@ -20,4 +21,5 @@ public:
 } // namespace orvane
 
 template <>
-struct std::hash<orvane::AnyInProximityInBackgroundDelegate> : orvane::AnyWrapperHash<orvane::AnyInProximityInBackgroundDelegate> {};
+struct std::hash<orvane::AnyInProximityInBackgroundDelegate>
+    : orvane::AnyWrapperHash<orvane::AnyInProximityInBackgroundDelegate> {};

@@ -7,7 +7,8 @@ namespace orvane {
 
 // Holds a foreground content consumer and forwards each call to it unchanged, on the caller's
 // thread. Equality and hashing: see AnyWrapper.
-class AnyInProximityInForegroundDelegate final : public InProximityInForegroundDelegate, public AnyWrapper<InProximityInForegroundDelegate> {
+class AnyInProximityInForegroundDelegate final : public InProximityInForegroundDelegate,
+                                                 public AnyWrapper<InProximityInForegroundDelegate> {
 public:
     explicit AnyInProximityInForegroundDelegate(std::shared_ptr<InProximityInForegroundDelegate> delegate)
         : AnyWrapper(std::move(delegate)) {}
@@ -20,4 +21,5 @@ public:
 } // namespace orvane
 
 template <>
-struct std::hash<orvane::AnyInProximityInForegroundDelegate> : orvane::AnyWrapperHash<orvane::AnyInProximityInForegroundDelegate> {};
+struct std::hash<orvane::AnyInProximityInForegroundDelegate>
+    : orvane::AnyWrapperHash<orvane::AnyInProximityInForegroundDelegate> {};

@@ -7,7 +7,8 @@ namespace orvane {
 
 // Holds a background place-in-proximity delegate and forwards each call to it unchanged, on the caller's
 // thread. Equality and hashing: see AnyWrapper.
-class AnyPlaceInProximityInBackgroundDelegate final : public PlaceInProximityInBackgroundDelegate, public AnyWrapper<PlaceInProximityInBackgroundDelegate> {
+class AnyPlaceInProximityInBackgroundDelegate final : public PlaceInProximityInBackgroundDelegate,
+                                                      public AnyWrapper<PlaceInProximityInBackgroundDelegate> {
 public:
     explicit AnyPlaceInProximityInBackgroundDelegate(std::shared_ptr<PlaceInProximityInBackgroundDelegate> delegate)
         : AnyWrapper(std::move(delegate)) {}
@@ -21,4 +22,5 @@ public:
 } // namespace orvane
 
 template <>
-struct std::hash<orvane::AnyPlaceInProximityInBackgroundDelegate> : orvane::AnyWrapperHash<orvane::AnyPlaceInProximityInBackgroundDelegate> {};
+struct std::hash<orvane::AnyPlaceInProximityInBackgroundDelegate>
+    : orvane::AnyWrapperHash<orvane::AnyPlaceInProximityInBackgroundDelegate> {};

@@ -7,7 +7,8 @@ namespace orvane {
 
 // Holds a foreground place-in-proximity delegate and forwards each call to it unchanged, on the caller's
 // thread. Equality and hashing: see AnyWrapper.
-class AnyPlaceInProximityInForegroundDelegate final : public PlaceInProximityInForegroundDelegate, public AnyWrapper<PlaceInProximityInForegroundDelegate> {
+class AnyPlaceInProximityInForegroundDelegate final : public PlaceInProximityInForegroundDelegate,
+                                                      public AnyWrapper<PlaceInProximityInForegroundDelegate> {
 public:
     explicit AnyPlaceInProximityInForegroundDelegate(std::shared_ptr<PlaceInProximityInForegroundDelegate> delegate)
         : AnyWrapper(std::move(delegate)) {}
@@ -21,4 +22,5 @@ public:
 } // namespace orvane
 
 template <>
-struct std::hash<orvane::AnyPlaceInProximityInForegroundDelegate> : orvane::AnyWrapperHash<orvane::AnyPlaceInProximityInForegroundDelegate> {};
+struct std::hash<orvane::AnyPlaceInProximityInForegroundDelegate>
+    : orvane::AnyWrapperHash<orvane::AnyPlaceInProximityInForegroundDelegate> {};

@@ -2,8 +2,7 @@
 
 namespace orvane {
 
-void BluetoothHealthCheckManager::setProximityHealthCheckManager(
-    std::shared_ptr<ProximityHealthCheckManager> manager) {
+void BluetoothHealthCheckManager::setProximityHealthCheckManager(std::shared_ptr<ProximityHealthCheckManager> manager) {
     std::lock_guard lock(mutex_);
     healthCheckManager_ = std::move(manager);
 }
@@ -27,8 +26,7 @@ void BluetoothHealthCheckManager::centralManagerDidUpdateState(BluetoothState st
         break;
     case BluetoothState::unknown:
     case BluetoothState::resetting:
-    case BluetoothState::unsupported:
-        break;
+    case BluetoothState::unsupported: break;
     }
 }
 

@@ -4,9 +4,13 @@
 
 namespace orvane {
 
-void ContentValues::put(const std::string& key, double value) { set(key, SQLiteValue{value}); }
+void ContentValues::put(const std::string& key, double value) {
+    set(key, SQLiteValue{value});
+}
 
-void ContentValues::put(const std::string& key, std::string value) { set(key, SQLiteValue{std::move(value)}); }
+void ContentValues::put(const std::string& key, std::string value) {
+    set(key, SQLiteValue{std::move(value)});
+}
 
 void ContentValues::put(const std::string& key, const char* value) {
     if (value == nullptr) {
@@ -16,9 +20,13 @@ void ContentValues::put(const std::string& key, const char* value) {
     set(key, SQLiteValue{std::string(value)});
 }
 
-void ContentValues::put(const std::string& key, bool value) { set(key, SQLiteValue{std::int64_t{value ? 1 : 0}}); }
+void ContentValues::put(const std::string& key, bool value) {
+    set(key, SQLiteValue{std::int64_t{value ? 1 : 0}});
+}
 
-void ContentValues::putNull(const std::string& key) { set(key, SQLiteValue{}); }
+void ContentValues::putNull(const std::string& key) {
+    set(key, SQLiteValue{});
+}
 
 void ContentValues::set(const std::string& key, SQLiteValue value) {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.first == key; });

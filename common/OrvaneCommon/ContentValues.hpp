@@ -29,9 +29,7 @@ public:
     // REQUIRES: the value fits in std::int64_t.
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    void put(const std::string& key, T value) {
-        set(key, SQLiteValue{static_cast<std::int64_t>(value)});
-    }
+    void put(const std::string& key, T value) { set(key, SQLiteValue{static_cast<std::int64_t>(value)}); }
     void putNull(const std::string& key);
 
     const std::vector<Entry>& entries() const { return entries_; }

@@ -42,12 +42,16 @@ bool Cursor::moveToNext() {
         message = sqlite3_errmsg(connection_.get());
     }
     GlobalLogger::shared().error(
-        [&] { return LogItems{"Cursor ", databaseName_, ": reading the next row failed: ", message}; }, kLogSource,
-        "moveToNext()", __LINE__);
+        [&] {
+            return LogItems{"Cursor ", databaseName_, ": reading the next row failed: ", message};
+        },
+        kLogSource, "moveToNext()", __LINE__);
     return false;
 }
 
-int Cursor::getColumnCount() const { return statement_ ? sqlite3_column_count(statement_.get()) : 0; }
+int Cursor::getColumnCount() const {
+    return statement_ ? sqlite3_column_count(statement_.get()) : 0;
+}
 
 bool Cursor::readable(int index) const {
     return state_ == State::onRow && index >= 0 && index < sqlite3_column_count(statement_.get()) &&

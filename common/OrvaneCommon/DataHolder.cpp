@@ -10,8 +10,11 @@ constexpr const char* kLogSource = "common/OrvaneCommon/DataHolder";
 } // namespace
 
 void DataHolder::logEncodingFailure(const std::string& key, const char* what) {
-    GlobalLogger::shared().error([&] { return LogItems{"DataHolder - cannot encode the value of ", key, ": ", what}; },
-                                 kLogSource, "saveCodableObject(key:value:)", __LINE__);
+    GlobalLogger::shared().error(
+        [&] {
+            return LogItems{"DataHolder - cannot encode the value of ", key, ": ", what};
+        },
+        kLogSource, "saveCodableObject(key:value:)", __LINE__);
 }
 
 } // namespace orvane

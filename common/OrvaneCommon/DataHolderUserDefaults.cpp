@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kLogSource = "common/OrvaneCommon/DataHolderUserDefaults";
 
-std::shared_ptr<platform::KeyValueStore> usable(std::shared_ptr<platform::KeyValueStore> store,
-                                                const char* function, int line) {
+std::shared_ptr<platform::KeyValueStore> usable(std::shared_ptr<platform::KeyValueStore> store, const char* function,
+                                                int line) {
     if (store) return store;
     GlobalLogger::shared().error(
         [] { return LogItems{"DataHolderUserDefaults - no key-value store: values are kept in memory only"}; },
@@ -113,7 +113,9 @@ void DataHolderUserDefaults::saveCodableJson(const std::string& key, const nlohm
         text = value.dump();
     } catch (const nlohmann::json::exception& e) {
         GlobalLogger::shared().error(
-            [&] { return LogItems{"DataHolderUserDefaults - cannot encode the value of ", key, ": ", e.what()}; },
+            [&] {
+                return LogItems{"DataHolderUserDefaults - cannot encode the value of ", key, ": ", e.what()};
+            },
             kLogSource, "saveCodableObject(key:value:)", __LINE__);
         return;
     }

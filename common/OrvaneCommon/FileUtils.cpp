@@ -92,12 +92,9 @@ std::optional<std::string> load(const std::string& fileName, const std::filesyst
     std::string data;
     std::string why;
     switch (readWhole(*path, data, why)) {
-    case ReadResult::ok:
-        return data;
-    case ReadResult::missing:
-        return std::nullopt;
-    case ReadResult::failed:
-        break;
+    case ReadResult::ok: return data;
+    case ReadResult::missing: return std::nullopt;
+    case ReadResult::failed: break;
     }
     logError("FileUtils - " + path->string() + " " + why, function, __LINE__);
     return std::nullopt;
@@ -189,8 +186,7 @@ std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, co
                                        __LINE__);
     };
     if (!FileUtils::isPlainFileName(bundle) || !FileUtils::isPlainFileName(name)) {
-        logError("FileUtils - refused property list \"" + name + "\" of bundle \"" + bundle + "\"", function,
-                 __LINE__);
+        logError("FileUtils - refused property list \"" + name + "\" of bundle \"" + bundle + "\"", function, __LINE__);
         return std::nullopt;
     }
     auto services = platform::services();
@@ -203,14 +199,9 @@ std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, co
     std::string data;
     std::string why;
     switch (readWhole(path, data, why)) {
-    case ReadResult::ok:
-        break;
-    case ReadResult::missing:
-        warn([&] { return "no property list at " + path.string(); });
-        return std::nullopt;
-    case ReadResult::failed:
-        warn([&] { return "property list " + path.string() + " " + why; });
-        return std::nullopt;
+    case ReadResult::ok: break;
+    case ReadResult::missing: warn([&] { return "no property list at " + path.string(); }); return std::nullopt;
+    case ReadResult::failed: warn([&] { return "property list " + path.string() + " " + why; }); return std::nullopt;
     }
     if (data.empty() || data.size() > std::numeric_limits<std::uint32_t>::max()) {
         warn([&] { return "property list " + path.string() + " is empty or too large"; });

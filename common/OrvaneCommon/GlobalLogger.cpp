@@ -32,8 +32,7 @@ GlobalLogger& GlobalLogger::shared() {
     return logger;
 }
 
-void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, std::string_view function,
-                         int line) {
+void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, std::string_view function, int line) {
     std::shared_ptr<LogSink> sink;
     {
         std::lock_guard lock(mutex_);

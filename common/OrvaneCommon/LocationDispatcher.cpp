@@ -4,7 +4,9 @@
 
 namespace orvane {
 
-std::shared_ptr<LocationDispatcher> LocationDispatcher::create() { return create(nullptr); }
+std::shared_ptr<LocationDispatcher> LocationDispatcher::create() {
+    return create(nullptr);
+}
 
 std::shared_ptr<LocationDispatcher> LocationDispatcher::create(std::shared_ptr<LocationManager> manager) {
     if (!manager) manager = std::make_shared<LocationManager>();

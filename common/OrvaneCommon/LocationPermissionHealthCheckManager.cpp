@@ -25,8 +25,7 @@ void LocationPermissionHealthCheckManager::locationManagerDidChangeAuthorization
     case platform::AuthorizationStatus::authorizedWhenInUse:
         manager->removeErrors({LOCATION_PERMISSION_DENIED_ERROR_CODE});
         break;
-    case platform::AuthorizationStatus::notDetermined:
-        break;
+    case platform::AuthorizationStatus::notDetermined: break;
     }
 }
 

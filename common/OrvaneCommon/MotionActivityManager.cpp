@@ -14,8 +14,8 @@ MotionActivityManager::MotionActivityManager(std::shared_ptr<platform::MotionSer
 void MotionActivityManager::registerMotionRequestDelegate(const std::shared_ptr<MotionRequestDelegate>& delegate) {
     if (!delegate) return;
     std::lock_guard lock(mutex_);
-    const bool known = std::any_of(delegates_.begin(), delegates_.end(),
-                                   [&](const auto& weak) { return weak.lock() == delegate; });
+    const bool known =
+        std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) { return weak.lock() == delegate; });
     if (!known) delegates_.push_back(delegate);
 }
 

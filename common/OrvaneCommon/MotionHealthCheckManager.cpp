@@ -14,9 +14,13 @@ void MotionHealthCheckManager::setProximityHealthCheckManager(std::shared_ptr<Pr
     healthCheckManager_ = std::move(manager);
 }
 
-void MotionHealthCheckManager::onMotionRequest() { check(); }
+void MotionHealthCheckManager::onMotionRequest() {
+    check();
+}
 
-void MotionHealthCheckManager::onAppInForeground() { check(); }
+void MotionHealthCheckManager::onAppInForeground() {
+    check();
+}
 
 void MotionHealthCheckManager::onAppInBackground() {}
 

@@ -45,8 +45,8 @@ public:
     static std::string heldTypeName(const std::any& value) {
         if (!value.has_value()) return "nothing";
         // A refused pointer of an accepted type can only be a null one.
-        const bool accepted =
-            value.type() == typeid(std::shared_ptr<P>) || value.type() == typeid(std::shared_ptr<const P>);
+        const bool accepted = value.type() == typeid(std::shared_ptr<P>) ||
+                              value.type() == typeid(std::shared_ptr<const P>);
         return (accepted ? "a null " : "") + demangledTypeName(value.type());
     }
 

@@ -85,8 +85,11 @@ std::vector<const SQLiteValue*> pointers(const std::vector<SQLiteValue>& values)
 std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path& path, bool debug,
                                                      const std::string& vfsName) {
     auto fail = [&](const std::string& what) {
-        GlobalLogger::shared().error([&] { return LogItems{"SQLiteDatabase ", path.filename().string(), ": ", what}; },
-                                     kLogSource, kOpen, __LINE__);
+        GlobalLogger::shared().error(
+            [&] {
+                return LogItems{"SQLiteDatabase ", path.filename().string(), ": ", what};
+            },
+            kLogSource, kOpen, __LINE__);
         return std::shared_ptr<SQLiteDatabase>();
     };
 
@@ -245,7 +248,9 @@ bool SQLiteDatabase::setVersion(int version) {
     return statement && runToEnd(statement.get(), kSetVersion, __LINE__);
 }
 
-bool SQLiteDatabase::inTransaction() { return sqlite3_get_autocommit(connection_.get()) == 0; }
+bool SQLiteDatabase::inTransaction() {
+    return sqlite3_get_autocommit(connection_.get()) == 0;
+}
 
 Cursor::Statement SQLiteDatabase::prepare(const std::string& sql, const std::vector<const SQLiteValue*>& args,
                                           const char* function, int line) {
@@ -265,8 +270,8 @@ Cursor::Statement SQLiteDatabase::prepare(const std::string& sql, const std::vec
     int expected = sqlite3_bind_parameter_count(statement.get());
     if (expected != static_cast<int>(args.size())) {
         logFailure(function, line,
-                   "the statement has " + std::to_string(expected) + " parameters but " +
-                       std::to_string(args.size()) + " values were given");
+                   "the statement has " + std::to_string(expected) + " parameters but " + std::to_string(args.size()) +
+                       " values were given");
         return Cursor::Statement(nullptr, sqlite3_finalize);
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -288,20 +293,28 @@ bool SQLiteDatabase::runToEnd(sqlite3_stmt* statement, const char* function, int
 }
 
 void SQLiteDatabase::logFailure(const char* function, int line, const std::string& what) const {
-    GlobalLogger::shared().error([&] { return LogItems{"SQLiteDatabase ", name_, ": ", what}; }, kLogSource, function,
-                                 line);
+    GlobalLogger::shared().error(
+        [&] {
+            return LogItems{"SQLiteDatabase ", name_, ": ", what};
+        },
+        kLogSource, function, line);
 }
 
 void SQLiteDatabase::logSQLiteFailure(const char* function, int line, const std::string& what) const {
     GlobalLogger::shared().error(
-        [&] { return LogItems{"SQLiteDatabase ", name_, ": ", what, sqlite3_errmsg(connection_.get())}; }, kLogSource,
-        function, line);
+        [&] {
+            return LogItems{"SQLiteDatabase ", name_, ": ", what, sqlite3_errmsg(connection_.get())};
+        },
+        kLogSource, function, line);
 }
 
 void SQLiteDatabase::trace(const std::string& sql) const {
     if (debug_) {
-        GlobalLogger::shared().debug([&] { return LogItems{"SQLiteDatabase ", name_, ": ", sql}; }, kLogSource,
-                                     "trace(sql:)", __LINE__);
+        GlobalLogger::shared().debug(
+            [&] {
+                return LogItems{"SQLiteDatabase ", name_, ": ", sql};
+            },
+            kLogSource, "trace(sql:)", __LINE__);
     }
 }
 

@@ -98,8 +98,8 @@ private:
     // Prepares `sql` (exactly one statement) and binds `args` in order.
     // Answers an empty statement on failure, logged under `function`.
     // REQUIRES: the caller holds the connection's mutex.
-    Cursor::Statement prepare(const std::string& sql, const std::vector<const SQLiteValue*>& args,
-                              const char* function, int line);
+    Cursor::Statement prepare(const std::string& sql, const std::vector<const SQLiteValue*>& args, const char* function,
+                              int line);
     // Steps a statement that answers no row to its end. Logs and answers
     // false on failure. REQUIRES: the caller holds the connection's mutex.
     bool runToEnd(sqlite3_stmt* statement, const char* function, int line);

@@ -15,8 +15,11 @@ constexpr const char* kLogSource = "common/OrvaneCommon/SQLiteOpenHelper";
 constexpr const char* kGetDatabase = "getDatabase()";
 
 void logError(const std::string& dbName, const std::string& what, int line) {
-    GlobalLogger::shared().error([&] { return LogItems{"SQLiteOpenHelper ", dbName, ": ", what}; }, kLogSource,
-                                 kGetDatabase, line);
+    GlobalLogger::shared().error(
+        [&] {
+            return LogItems{"SQLiteOpenHelper ", dbName, ": ", what};
+        },
+        kLogSource, kGetDatabase, line);
 }
 
 // The installed platform's Files, or null when none is installed.
@@ -31,8 +34,7 @@ SQLiteOpenHelper::SQLiteOpenHelper(std::string dbName, bool debug)
     : dbName_(std::move(dbName)), debug_(debug), files_(platform::services()->files) {}
 
 SQLiteOpenHelper::SQLiteOpenHelper(std::string dbName, bool debug, std::filesystem::path folder)
-    : dbName_(std::move(dbName)), debug_(debug), folder_(std::move(folder)),
-      files_(installedFiles()) {}
+    : dbName_(std::move(dbName)), debug_(debug), folder_(std::move(folder)), files_(installedFiles()) {}
 
 SQLiteOpenHelper::~SQLiteOpenHelper() = default;
 

@@ -36,10 +36,11 @@ void CatalogueProvider::fetchContent(const std::string& fetchId, const std::vect
         described.push_back(catalogue_->describe(*place));
     }
     const Failure failure = currentFailure();
-    account_->record("provider",
-                     "fetch " + fetchId + " for " + std::to_string(places.size()) + " place" +
-                         (places.size() == 1 ? "" : "s") + ": " + names + " [" + contextText(context) + "]",
-                     {{"action", "fetch"}, {"fetchId", fetchId}, {"places", described}, {"context", contextText(context)}});
+    account_->record(
+        "provider",
+        "fetch " + fetchId + " for " + std::to_string(places.size()) + " place" + (places.size() == 1 ? "" : "s") +
+            ": " + names + " [" + contextText(context) + "]",
+        {{"action", "fetch"}, {"fetchId", fetchId}, {"places", described}, {"context", contextText(context)}});
     const double requestTime = clock_.getTime();
     std::weak_ptr<orvane::Receiver> weakReceiver = receiver;
     queue_->asyncAfter(latency_, [this, fetchId, places, failure, requestTime, weakReceiver] {
@@ -47,8 +48,8 @@ void CatalogueProvider::fetchContent(const std::string& fetchId, const std::vect
     });
 }
 
-void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orvane::PlacePtr>& places,
-                               Failure failure, double requestTime, const std::weak_ptr<orvane::Receiver>& receiver) {
+void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orvane::PlacePtr>& places, Failure failure,
+                               double requestTime, const std::weak_ptr<orvane::Receiver>& receiver) {
     auto target = receiver.lock();
     if (!target) {
         account_->record("provider", "answer to fetch " + fetchId + " dropped: the resolver is gone",
@@ -92,11 +93,12 @@ void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orv
             contentIds.push_back(content.id);
         }
     }
-    account_->record("provider",
-                     "answer to fetch " + fetchId + ": " + std::to_string(contents.size()) + " content" +
-                         (contents.size() == 1 ? "" : "s") + ", " + std::to_string(unresolved.size()) +
-                         " place" + (unresolved.size() == 1 ? "" : "s") + " without content",
-                     {{"action", "answer"}, {"fetchId", fetchId}, {"contents", contentIds}, {"unresolved", unresolvedIds}});
+    account_->record(
+        "provider",
+        "answer to fetch " + fetchId + ": " + std::to_string(contents.size()) + " content" +
+            (contents.size() == 1 ? "" : "s") + ", " + std::to_string(unresolved.size()) + " place" +
+            (unresolved.size() == 1 ? "" : "s") + " without content",
+        {{"action", "answer"}, {"fetchId", fetchId}, {"contents", contentIds}, {"unresolved", unresolvedIds}});
     target->receiveUpdate(fetchId, contents, unresolved);
 }
 

@@ -30,9 +30,13 @@ constexpr double kDrainSeconds = 3600.0;
 // A world that runs more tasks than this never rests: the run is stopped.
 constexpr std::size_t kMaxTasks = 5'000'000;
 
-std::string text(double value) { return orvane::NumberUtils::doubleText(value); }
+std::string text(double value) {
+    return orvane::NumberUtils::doubleText(value);
+}
 
-std::string onOff(bool value) { return value ? "on" : "off"; }
+std::string onOff(bool value) {
+    return value ? "on" : "off";
+}
 
 platform::AuthorizationStatus authorization(const std::string& name) {
     if (name == "notDetermined") return platform::AuthorizationStatus::notDetermined;
@@ -155,22 +159,22 @@ void HostApp::wire() {
 
     std::string uuids;
     for (const auto& uuid : settings.uuids) uuids += (uuids.empty() ? "" : ", ") + uuid;
-    account_->record(
-        "host",
-        "kit wired: beacons [" + (uuids.empty() ? std::string("none") : uuids) + "], list size " +
-            std::to_string(settings.listSize) + ", security delay " + text(settings.securityDelayBeforeDispatching) +
-            " s, scan in foreground " + onOff(settings.scanInForeground) + ", in background " +
-            onOff(settings.scanInBackground) + "; provider latency " + text(settings.providerLatency) +
-            " s, back-off " + onOff(settings.providerBackoff) + "; motion " + onOff(settings.motionEnabled),
-        {{"uuids", settings.uuids},
-         {"listSize", settings.listSize},
-         {"securityDelayBeforeDispatching", settings.securityDelayBeforeDispatching},
-         {"maxDelayToWaitBeforeStoppingRanging", settings.maxDelayToWaitBeforeStoppingRanging},
-         {"scanInForeground", settings.scanInForeground},
-         {"scanInBackground", settings.scanInBackground},
-         {"providerLatency", settings.providerLatency},
-         {"providerBackoff", settings.providerBackoff},
-         {"motionEnabled", settings.motionEnabled}});
+    account_->record("host",
+                     "kit wired: beacons [" + (uuids.empty() ? std::string("none") : uuids) + "], list size " +
+                         std::to_string(settings.listSize) + ", security delay " +
+                         text(settings.securityDelayBeforeDispatching) + " s, scan in foreground " +
+                         onOff(settings.scanInForeground) + ", in background " + onOff(settings.scanInBackground) +
+                         "; provider latency " + text(settings.providerLatency) + " s, back-off " +
+                         onOff(settings.providerBackoff) + "; motion " + onOff(settings.motionEnabled),
+                     {{"uuids", settings.uuids},
+                      {"listSize", settings.listSize},
+                      {"securityDelayBeforeDispatching", settings.securityDelayBeforeDispatching},
+                      {"maxDelayToWaitBeforeStoppingRanging", settings.maxDelayToWaitBeforeStoppingRanging},
+                      {"scanInForeground", settings.scanInForeground},
+                      {"scanInBackground", settings.scanInBackground},
+                      {"providerLatency", settings.providerLatency},
+                      {"providerBackoff", settings.providerBackoff},
+                      {"motionEnabled", settings.motionEnabled}});
 
     // The relays begin with the state the application was launched in...
     if (settings.launchInBackground) {
@@ -189,8 +193,7 @@ void HostApp::wire() {
         settings.uuids, std::make_shared<orvane::BeaconsToMonitorParameters>(settings.listSize),
         std::make_shared<orvane::BackgroundConsumerParameters>(settings.securityDelayBeforeDispatching,
                                                                settings.maxDelayToWaitBeforeStoppingRanging),
-        std::make_shared<orvane::RangingManagerBgFgParameters>(settings.scanInForeground,
-                                                               settings.scanInBackground))));
+        std::make_shared<orvane::RangingManagerBgFgParameters>(settings.scanInForeground, settings.scanInBackground))));
 
     tasksRun_ += world_.runUntilIdle();
 }
@@ -261,96 +264,90 @@ void HostApp::rangeBeacons(const TimelineEvent& event) {
 void HostApp::perform(const TimelineEvent& event) {
     auto& sim = world_.location();
     switch (event.type) {
-        case EventType::foreground:
-            account_->record("app", "to the foreground", {{"state", "foreground"}});
-            world_.application().setApplicationState(platform::ApplicationState::active);
-            placeDetection_->onAppInForeground();
-            contextProvider_->onAppInForeground();
-            break;
-        case EventType::background:
-            account_->record("app", "to the background", {{"state", "background"}});
-            world_.application().setApplicationState(platform::ApplicationState::background);
-            placeDetection_->onAppInBackground();
-            contextProvider_->onAppInBackground();
-            break;
-        case EventType::enterRegion:
-        case EventType::exitRegion: {
-            const bool enter = event.type == EventType::enterRegion;
-            // Written first: the kit's reaction follows on this line.
-            account_->record("world",
-                             std::string(enter ? "the device enters the " : "the device leaves the ") +
-                                 regionLabel(*catalogue_, event.regionIdentifier),
-                             {{"action", enter ? "enterRegion" : "exitRegion"}, {"region", event.regionIdentifier}});
-            const bool told = enter ? sim.enterRegion(event.regionIdentifier) : sim.exitRegion(event.regionIdentifier);
-            if (!told) {
-                account_->record("world", "not reported: the region is not monitored or location is not allowed",
-                                 {{"action", "notReported"}, {"region", event.regionIdentifier}});
-            }
-            break;
+    case EventType::foreground:
+        account_->record("app", "to the foreground", {{"state", "foreground"}});
+        world_.application().setApplicationState(platform::ApplicationState::active);
+        placeDetection_->onAppInForeground();
+        contextProvider_->onAppInForeground();
+        break;
+    case EventType::background:
+        account_->record("app", "to the background", {{"state", "background"}});
+        world_.application().setApplicationState(platform::ApplicationState::background);
+        placeDetection_->onAppInBackground();
+        contextProvider_->onAppInBackground();
+        break;
+    case EventType::enterRegion:
+    case EventType::exitRegion: {
+        const bool enter = event.type == EventType::enterRegion;
+        // Written first: the kit's reaction follows on this line.
+        account_->record("world",
+                         std::string(enter ? "the device enters the " : "the device leaves the ") +
+                             regionLabel(*catalogue_, event.regionIdentifier),
+                         {{"action", enter ? "enterRegion" : "exitRegion"}, {"region", event.regionIdentifier}});
+        const bool told = enter ? sim.enterRegion(event.regionIdentifier) : sim.exitRegion(event.regionIdentifier);
+        if (!told) {
+            account_->record("world", "not reported: the region is not monitored or location is not allowed",
+                             {{"action", "notReported"}, {"region", event.regionIdentifier}});
         }
-        case EventType::motion: {
-            platform::MotionActivity activity;
-            activity.startDate = world_.now();
-            activity.stationary = event.activity == "stationary";
-            activity.walking = event.activity == "walking";
-            activity.running = event.activity == "running";
-            activity.automotive = event.activity == "automotive";
-            activity.cycling = event.activity == "cycling";
-            activity.unknown = event.activity == "unknown";
-            activity.confidence = event.confidence;
-            static const char* const confidences[] = {"low", "medium", "high"};
-            account_->record("world",
-                             "activity sample: " + event.activity + ", " + confidences[event.confidence] +
-                                 " confidence",
-                             {{"action", "motion"}, {"activity", event.activity}, {"confidence", event.confidence}});
-            if (!world_.motion().pushActivity(activity)) {
-                account_->record("world", "not delivered: no activity updates run", {{"action", "notDelivered"}});
-            }
-            break;
+        break;
+    }
+    case EventType::motion: {
+        platform::MotionActivity activity;
+        activity.startDate = world_.now();
+        activity.stationary = event.activity == "stationary";
+        activity.walking = event.activity == "walking";
+        activity.running = event.activity == "running";
+        activity.automotive = event.activity == "automotive";
+        activity.cycling = event.activity == "cycling";
+        activity.unknown = event.activity == "unknown";
+        activity.confidence = event.confidence;
+        static const char* const confidences[] = {"low", "medium", "high"};
+        account_->record("world",
+                         "activity sample: " + event.activity + ", " + confidences[event.confidence] + " confidence",
+                         {{"action", "motion"}, {"activity", event.activity}, {"confidence", event.confidence}});
+        if (!world_.motion().pushActivity(activity)) {
+            account_->record("world", "not delivered: no activity updates run", {{"action", "notDelivered"}});
         }
-        case EventType::providerFailure: {
-            const bool backend = event.failureKind == "backend";
-            account_->record("world",
-                             event.duration > 0 ? std::string(backend ? "the back end fails" : "the network is down") +
-                                                      " for " + text(event.duration) + " s"
-                                                : std::string("the provider works again"),
-                             {{"action", "providerFailure"}, {"failure", event.failureKind}, {"duration", event.duration}});
-            provider_->failFor(event.duration > 0 ? (backend ? CatalogueProvider::Failure::backend
-                                                             : CatalogueProvider::Failure::network)
-                                                  : CatalogueProvider::Failure::none,
-                               event.duration);
-            break;
+        break;
+    }
+    case EventType::providerFailure: {
+        const bool backend = event.failureKind == "backend";
+        account_->record("world",
+                         event.duration > 0 ? std::string(backend ? "the back end fails" : "the network is down") +
+                                                  " for " + text(event.duration) + " s"
+                                            : std::string("the provider works again"),
+                         {{"action", "providerFailure"}, {"failure", event.failureKind}, {"duration", event.duration}});
+        provider_->failFor(event.duration > 0
+                               ? (backend ? CatalogueProvider::Failure::backend : CatalogueProvider::Failure::network)
+                               : CatalogueProvider::Failure::none,
+                           event.duration);
+        break;
+    }
+    case EventType::places: {
+        std::vector<orvane::PlacePtr> places;
+        std::string seen;
+        for (const auto& place : event.places) {
+            places.push_back(std::make_shared<HostPlaceLocation>(place.id, place.distance));
+            seen += (seen.empty() ? "" : ", ") + catalogue_->label(*places.back());
         }
-        case EventType::places: {
-            std::vector<orvane::PlacePtr> places;
-            std::string seen;
-            for (const auto& place : event.places) {
-                places.push_back(std::make_shared<HostPlaceLocation>(place.id, place.distance));
-                seen += (seen.empty() ? "" : ", ") + catalogue_->label(*places.back());
-            }
-            account_->record("world", "the host's geofence detector reports " + (seen.empty() ? "no place" : seen),
-                             {{"action", "places"}, {"places", places.size()}});
-            geofences_->report(places);
-            break;
-        }
-        case EventType::authorization:
-            account_->record("world", "location permission: " + event.authorization,
-                             {{"action", "authorization"}, {"status", event.authorization}});
-            sim.setAuthorizationStatus(authorization(event.authorization));
-            break;
-        case EventType::expireBackgroundTasks:
-            account_->record("world", "the platform expires the open background tasks",
-                             {{"action", "expireBackgroundTasks"}});
-            world_.application().expireAllBackgroundTasks();
-            break;
-        case EventType::note:
-            account_->record("note", event.text);
-            break;
-        case EventType::rangeBeacons:
-            rangeBeacons(event);
-            break;
-        case EventType::advance:
-            break;
+        account_->record("world", "the host's geofence detector reports " + (seen.empty() ? "no place" : seen),
+                         {{"action", "places"}, {"places", places.size()}});
+        geofences_->report(places);
+        break;
+    }
+    case EventType::authorization:
+        account_->record("world", "location permission: " + event.authorization,
+                         {{"action", "authorization"}, {"status", event.authorization}});
+        sim.setAuthorizationStatus(authorization(event.authorization));
+        break;
+    case EventType::expireBackgroundTasks:
+        account_->record("world", "the platform expires the open background tasks",
+                         {{"action", "expireBackgroundTasks"}});
+        world_.application().expireAllBackgroundTasks();
+        break;
+    case EventType::note: account_->record("note", event.text); break;
+    case EventType::rangeBeacons: rangeBeacons(event); break;
+    case EventType::advance: break;
     }
 }
 
@@ -362,21 +359,21 @@ void HostApp::summarise() {
         monitored += (monitored.empty() ? "" : ", ") + regionLabel(*catalogue_, region->identifier());
         regions.push_back(region->identifier());
     }
-    account_->record(
-        "summary",
-        "provider calls " + std::to_string(provider_->fetchCount()) + " (" + std::to_string(provider_->errorCount()) +
-            " failed); background tasks begun " + std::to_string(application_->begun()) + ", ended " +
-            std::to_string(application_->ended()) + ", still open " + std::to_string(application_->openTasks()) +
-            "; last resolution " + observer_->lastStatus() + "; monitored: " + (monitored.empty() ? "none" : monitored),
-        {{"providerCalls", provider_->fetchCount()},
-         {"providerErrors", provider_->errorCount()},
-         {"tasksBegun", application_->begun()},
-         {"tasksEnded", application_->ended()},
-         {"tasksOpen", application_->openTasks()},
-         {"strayTaskEnds", application_->strayEnds()},
-         {"lastStatus", observer_->lastStatus()},
-         {"monitoredRegions", regions},
-         {"rangedRegions", sim.rangedRegionCount()}});
+    account_->record("summary",
+                     "provider calls " + std::to_string(provider_->fetchCount()) + " (" +
+                         std::to_string(provider_->errorCount()) + " failed); background tasks begun " +
+                         std::to_string(application_->begun()) + ", ended " + std::to_string(application_->ended()) +
+                         ", still open " + std::to_string(application_->openTasks()) + "; last resolution " +
+                         observer_->lastStatus() + "; monitored: " + (monitored.empty() ? "none" : monitored),
+                     {{"providerCalls", provider_->fetchCount()},
+                      {"providerErrors", provider_->errorCount()},
+                      {"tasksBegun", application_->begun()},
+                      {"tasksEnded", application_->ended()},
+                      {"tasksOpen", application_->openTasks()},
+                      {"strayTaskEnds", application_->strayEnds()},
+                      {"lastStatus", observer_->lastStatus()},
+                      {"monitoredRegions", regions},
+                      {"rangedRegions", sim.rangedRegionCount()}});
 }
 
 } // namespace host

@@ -8,8 +8,8 @@ HostBackgroundSynchro::HostBackgroundSynchro(double duration, std::shared_ptr<Ac
     : duration_(duration), account_(std::move(account)), queue_(orvane::DispatchQueue::create("host.synchro")) {}
 
 void HostBackgroundSynchro::launchBackgroundSynchro(std::function<void()> completion) {
-    account_->record("synchro", "started: the host refreshes its settings (" +
-                                    orvane::NumberUtils::doubleText(duration_) + " s)",
+    account_->record("synchro",
+                     "started: the host refreshes its settings (" + orvane::NumberUtils::doubleText(duration_) + " s)",
                      {{"action", "started"}});
     auto account = account_;
     queue_->asyncAfter(duration_, [account, completion = std::move(completion)] {

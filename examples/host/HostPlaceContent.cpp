@@ -14,6 +14,8 @@ std::shared_ptr<orvane::PlaceContent> HostPlaceContent::duplicate() const {
     return std::make_shared<HostPlaceContent>(id_, placeId_, title_, message_, url_);
 }
 
-std::string HostPlaceContent::description() const { return id_ + " \"" + title_ + "\""; }
+std::string HostPlaceContent::description() const {
+    return id_ + " \"" + title_ + "\"";
+}
 
 } // namespace host

@@ -11,8 +11,7 @@ namespace host {
 // the distance to it. It takes part in live events. Immutable.
 class HostPlaceLocation final : public orvane::PlaceLocation {
 public:
-    HostPlaceLocation(std::string id, std::optional<double> distance)
-        : id_(std::move(id)), distance_(distance) {}
+    HostPlaceLocation(std::string id, std::optional<double> distance) : id_(std::move(id)), distance_(distance) {}
 
     std::string getId() const override { return id_; }
     bool liveEventEnable() const override { return true; }

@@ -18,7 +18,9 @@ std::string plural(std::size_t count, const std::string& word) {
 }
 
 // Seconds with one decimal: "4.2".
-std::string seconds(double value) { return orvane::NumberUtils::doubleText(std::round(value * 10.0) / 10.0); }
+std::string seconds(double value) {
+    return orvane::NumberUtils::doubleText(std::round(value * 10.0) / 10.0);
+}
 
 std::string contentText(const orvane::PlaceContent& content) {
     if (auto own = dynamic_cast<const HostPlaceContent*>(&content)) return own->description();
@@ -93,8 +95,7 @@ void KitObserver::contents(const char* state, const std::vector<orvane::PlaceCon
         ids.push_back(content->getUniqId());
         text += (text.empty() ? "" : ", ") + contentText(*content);
     }
-    account_->record("contents",
-                     std::string("to ") + state + " consumers: " + (text.empty() ? "(none)" : text),
+    account_->record("contents", std::string("to ") + state + " consumers: " + (text.empty() ? "(none)" : text),
                      {{"state", state}, {"contents", ids}});
 }
 

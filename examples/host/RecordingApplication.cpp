@@ -13,7 +13,9 @@ RecordingApplication::RecordingApplication(std::shared_ptr<platform::Application
                                            std::shared_ptr<Account> account)
     : application_(std::move(application)), account_(std::move(account)) {}
 
-platform::ApplicationState RecordingApplication::applicationState() const { return application_->applicationState(); }
+platform::ApplicationState RecordingApplication::applicationState() const {
+    return application_->applicationState();
+}
 
 platform::BackgroundTaskIdentifier RecordingApplication::beginBackgroundTask(const std::string& name,
                                                                              std::function<void()> expirationHandler) {

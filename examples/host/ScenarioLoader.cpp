@@ -37,8 +37,12 @@ struct Node {
     std::string path;
     const std::string& source;
 
-    Node child(const std::string& name) const { return {value.at(name), path.empty() ? name : path + "." + name, source}; }
-    Node element(std::size_t index) const { return {value.at(index), path + "[" + std::to_string(index) + "]", source}; }
+    Node child(const std::string& name) const {
+        return {value.at(name), path.empty() ? name : path + "." + name, source};
+    }
+    Node element(std::size_t index) const {
+        return {value.at(index), path + "[" + std::to_string(index) + "]", source};
+    }
 };
 
 [[noreturn]] void fail(const Node& node, const std::string& message) {
@@ -53,10 +57,10 @@ struct Node {
 
 std::string shown(const json& value) {
     switch (value.type()) {
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "a list";
-        case json::value_t::null: return "null";
-        default: break;
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "a list";
+    case json::value_t::null: return "null";
+    default: break;
     }
     // A scalar: short, and safe to write out.
     std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -88,7 +92,9 @@ void object(const Node& node, std::initializer_list<const char*> allowed, const 
     }
 }
 
-bool has(const Node& node, const char* name) { return node.value.contains(name); }
+bool has(const Node& node, const char* name) {
+    return node.value.contains(name);
+}
 
 Node required(const Node& node, const char* name, const std::string& what) {
     if (!has(node, name)) fail(node, "missing member \"" + std::string(name) + "\" (" + what + ")");
@@ -150,7 +156,9 @@ std::uint16_t beaconNumber(const Node& node) {
     return static_cast<std::uint16_t>(integer(node, 0, 65535, "a whole number from 0 to 65535"));
 }
 
-std::string seconds(double value) { return orvane::NumberUtils::doubleText(value); }
+std::string seconds(double value) {
+    return orvane::NumberUtils::doubleText(value);
+}
 
 // ---------------------------------------------------------------- settings
 
@@ -194,8 +202,7 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
         const Node provider = node.child("provider");
         object(provider, {"latency", "backoff"}, "an object of provider settings");
         if (has(provider, "latency")) {
-            settings.providerLatency =
-                number(provider.child("latency"), 0, 3600, "a number of seconds from 0 to 3600");
+            settings.providerLatency = number(provider.child("latency"), 0, 3600, "a number of seconds from 0 to 3600");
         }
         if (has(provider, "backoff")) settings.providerBackoff = boolean(provider.child("backoff"));
     }
@@ -207,9 +214,8 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
     if (has(node, "backgroundSynchro")) {
         const Node synchro = node.child("backgroundSynchro");
         object(synchro, {"duration"}, "an object of background synchronisation settings");
-        settings.backgroundSynchroDuration =
-            number(required(synchro, "duration", "seconds the synchronisation takes"), 0, 3600,
-                   "a number of seconds from 0 to 3600");
+        settings.backgroundSynchroDuration = number(required(synchro, "duration", "seconds the synchronisation takes"),
+                                                    0, 3600, "a number of seconds from 0 to 3600");
     }
 }
 
@@ -263,12 +269,18 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
 // ---------------------------------------------------------------- timeline
 
 // Every event type, in the order errors list them.
-constexpr EventType kEventTypes[] = {EventType::foreground,      EventType::background,
-                                     EventType::enterRegion,     EventType::exitRegion,
-                                     EventType::rangeBeacons,    EventType::motion,
-                                     EventType::providerFailure, EventType::places,
-                                     EventType::authorization,   EventType::expireBackgroundTasks,
-                                     EventType::note,            EventType::advance};
+constexpr EventType kEventTypes[] = {EventType::foreground,
+                                     EventType::background,
+                                     EventType::enterRegion,
+                                     EventType::exitRegion,
+                                     EventType::rangeBeacons,
+                                     EventType::motion,
+                                     EventType::providerFailure,
+                                     EventType::places,
+                                     EventType::authorization,
+                                     EventType::expireBackgroundTasks,
+                                     EventType::note,
+                                     EventType::advance};
 
 std::optional<EventType> eventType(const std::string& name) {
     for (EventType type : kEventTypes) {
@@ -325,86 +337,85 @@ TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
     result.type = *type;
 
     switch (result.type) {
-        case EventType::foreground:
-        case EventType::background:
-        case EventType::expireBackgroundTasks:
-        case EventType::advance:
-            object(event, {"at", "type"}, "an event object");
-            break;
-        case EventType::enterRegion:
-        case EventType::exitRegion:
-            object(event, {"at", "type", "uuid", "major", "minor", "identifier"}, "an event object");
-            result.regionIdentifier = regionIdentifier(event, settings);
-            break;
-        case EventType::rangeBeacons: {
-            object(event, {"at", "type", "beacons", "repeat", "interval"}, "an event object");
-            const Node beacons = required(event, "beacons", "the list of beacons seen, possibly empty");
-            list(beacons, "a list of beacons {uuid, major, minor, rssi}");
-            for (std::size_t i = 0; i < beacons.value.size(); ++i) {
-                const Node beacon = beacons.element(i);
-                object(beacon, {"uuid", "major", "minor", "rssi", "accuracy"}, "a beacon object {uuid, major, minor, rssi}");
-                RangedBeacon seen;
-                seen.uuid = uuid(required(beacon, "uuid", "the beacon's proximity UUID"));
-                seen.major = beaconNumber(required(beacon, "major", "the beacon's major"));
-                seen.minor = beaconNumber(required(beacon, "minor", "the beacon's minor"));
-                seen.rssi = static_cast<int>(integer(required(beacon, "rssi", "the signal strength in dBm"), -127, 0,
-                                                     "a signal strength in dBm, a whole number from -127 to 0"));
-                if (has(beacon, "accuracy")) {
-                    seen.accuracy = number(beacon.child("accuracy"), 0, 1000, "a distance in metres from 0 to 1000");
-                }
-                result.beacons.push_back(seen);
+    case EventType::foreground:
+    case EventType::background:
+    case EventType::expireBackgroundTasks:
+    case EventType::advance: object(event, {"at", "type"}, "an event object"); break;
+    case EventType::enterRegion:
+    case EventType::exitRegion:
+        object(event, {"at", "type", "uuid", "major", "minor", "identifier"}, "an event object");
+        result.regionIdentifier = regionIdentifier(event, settings);
+        break;
+    case EventType::rangeBeacons: {
+        object(event, {"at", "type", "beacons", "repeat", "interval"}, "an event object");
+        const Node beacons = required(event, "beacons", "the list of beacons seen, possibly empty");
+        list(beacons, "a list of beacons {uuid, major, minor, rssi}");
+        for (std::size_t i = 0; i < beacons.value.size(); ++i) {
+            const Node beacon = beacons.element(i);
+            object(beacon, {"uuid", "major", "minor", "rssi", "accuracy"},
+                   "a beacon object {uuid, major, minor, rssi}");
+            RangedBeacon seen;
+            seen.uuid = uuid(required(beacon, "uuid", "the beacon's proximity UUID"));
+            seen.major = beaconNumber(required(beacon, "major", "the beacon's major"));
+            seen.minor = beaconNumber(required(beacon, "minor", "the beacon's minor"));
+            seen.rssi = static_cast<int>(integer(required(beacon, "rssi", "the signal strength in dBm"), -127, 0,
+                                                 "a signal strength in dBm, a whole number from -127 to 0"));
+            if (has(beacon, "accuracy")) {
+                seen.accuracy = number(beacon.child("accuracy"), 0, 1000, "a distance in metres from 0 to 1000");
             }
-            if (has(event, "repeat")) {
-                result.repeat = static_cast<int>(integer(event.child("repeat"), 1, kMaxRepeat,
-                                                         "a number of passes from 1 to " + std::to_string(kMaxRepeat)));
-            }
-            if (has(event, "interval")) {
-                result.interval = number(event.child("interval"), 0.001, 3600, "a number of seconds from 0.001 to 3600");
-            }
-            break;
+            result.beacons.push_back(seen);
         }
-        case EventType::motion: {
-            object(event, {"at", "type", "activity", "confidence"}, "an event object");
-            result.activity = choice(required(event, "activity", "the activity the device reports"),
-                                     {"stationary", "walking", "running", "automotive", "cycling", "unknown"});
-            if (has(event, "confidence")) {
-                const std::string confidence = choice(event.child("confidence"), {"low", "medium", "high"});
-                result.confidence = confidence == "low" ? 0 : confidence == "medium" ? 1 : 2;
-            }
-            break;
+        if (has(event, "repeat")) {
+            result.repeat = static_cast<int>(integer(event.child("repeat"), 1, kMaxRepeat,
+                                                     "a number of passes from 1 to " + std::to_string(kMaxRepeat)));
         }
-        case EventType::providerFailure:
-            object(event, {"at", "type", "kind", "duration"}, "an event object");
-            result.failureKind = choice(required(event, "kind", "\"backend\" or \"network\""), {"backend", "network"});
-            result.duration = number(required(event, "duration", "how many seconds the failure lasts"), 0,
-                                     kMaxSeconds, "a number of seconds from 0 to " + seconds(kMaxSeconds));
-            break;
-        case EventType::places: {
-            object(event, {"at", "type", "places"}, "an event object");
-            const Node places = required(event, "places", "the places the host's detector reports, possibly none");
-            list(places, "a list of places {id, distance}");
-            for (std::size_t i = 0; i < places.value.size(); ++i) {
-                const Node place = places.element(i);
-                object(place, {"id", "distance"}, "a place object {id, distance}");
-                DetectedPlace detected;
-                detected.id = text(required(place, "id", "the place's id"), false);
-                if (has(place, "distance")) {
-                    detected.distance = number(place.child("distance"), 0, 1.0e7, "a distance in metres from 0");
-                }
-                result.places.push_back(detected);
-            }
-            break;
+        if (has(event, "interval")) {
+            result.interval = number(event.child("interval"), 0.001, 3600, "a number of seconds from 0.001 to 3600");
         }
-        case EventType::authorization:
-            object(event, {"at", "type", "status"}, "an event object");
-            result.authorization = choice(required(event, "status", "the location permission"),
-                                          {"notDetermined", "restricted", "denied", "authorizedAlways",
-                                           "authorizedWhenInUse"});
-            break;
-        case EventType::note:
-            object(event, {"at", "type", "text"}, "an event object");
-            result.text = text(required(event, "text", "a line of the story"));
-            break;
+        break;
+    }
+    case EventType::motion: {
+        object(event, {"at", "type", "activity", "confidence"}, "an event object");
+        result.activity = choice(required(event, "activity", "the activity the device reports"),
+                                 {"stationary", "walking", "running", "automotive", "cycling", "unknown"});
+        if (has(event, "confidence")) {
+            const std::string confidence = choice(event.child("confidence"), {"low", "medium", "high"});
+            result.confidence = confidence == "low" ? 0 : confidence == "medium" ? 1 : 2;
+        }
+        break;
+    }
+    case EventType::providerFailure:
+        object(event, {"at", "type", "kind", "duration"}, "an event object");
+        result.failureKind = choice(required(event, "kind", "\"backend\" or \"network\""), {"backend", "network"});
+        result.duration = number(required(event, "duration", "how many seconds the failure lasts"), 0, kMaxSeconds,
+                                 "a number of seconds from 0 to " + seconds(kMaxSeconds));
+        break;
+    case EventType::places: {
+        object(event, {"at", "type", "places"}, "an event object");
+        const Node places = required(event, "places", "the places the host's detector reports, possibly none");
+        list(places, "a list of places {id, distance}");
+        for (std::size_t i = 0; i < places.value.size(); ++i) {
+            const Node place = places.element(i);
+            object(place, {"id", "distance"}, "a place object {id, distance}");
+            DetectedPlace detected;
+            detected.id = text(required(place, "id", "the place's id"), false);
+            if (has(place, "distance")) {
+                detected.distance = number(place.child("distance"), 0, 1.0e7, "a distance in metres from 0");
+            }
+            result.places.push_back(detected);
+        }
+        break;
+    }
+    case EventType::authorization:
+        object(event, {"at", "type", "status"}, "an event object");
+        result.authorization =
+            choice(required(event, "status", "the location permission"),
+                   {"notDetermined", "restricted", "denied", "authorizedAlways", "authorizedWhenInUse"});
+        break;
+    case EventType::note:
+        object(event, {"at", "type", "text"}, "an event object");
+        result.text = text(required(event, "text", "a line of the story"));
+        break;
     }
     return result;
 }

@@ -55,7 +55,8 @@ void LiveEventGenerator::computeEvents(const std::vector<PlacePtr>& places) {
         events.push_back(std::make_shared<LiveEvent>(*entry, LiveEventType::geofenceEnter));
     }
     for (const auto& id : exits) {
-        events.push_back(std::make_shared<LiveEvent>(TimeProviderAbsolute().getTime(), id, LiveEventType::geofenceExit));
+        events.push_back(
+            std::make_shared<LiveEvent>(TimeProviderAbsolute().getTime(), id, LiveEventType::geofenceExit));
     }
 
     savePlaceHistory(currentPlaces);

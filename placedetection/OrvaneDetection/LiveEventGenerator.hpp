@@ -51,7 +51,9 @@ public:
     std::vector<std::string> loadPlaceHistory() const;
 
     const std::shared_ptr<DataHolderUserDefaults>& getDataHolder() const { return dataHolder_; }
-    const std::vector<std::shared_ptr<LiveEventListener>>& getLiveEventListenerList() const { return liveEventListenerList_; }
+    const std::vector<std::shared_ptr<LiveEventListener>>& getLiveEventListenerList() const {
+        return liveEventListenerList_;
+    }
     const std::optional<std::vector<LiveEventPtr>>& getEventList() const { return eventList_; }
 
 private:

@@ -23,9 +23,8 @@ std::string LogText::places(const std::vector<PlacePtr>& places) {
 }
 
 std::string LogText::contents(const std::vector<PlaceContentPtr>& contents) {
-    return joined(contents, [](const PlaceContentPtr& content) {
-        return content ? content->description() : std::string("nil");
-    });
+    return joined(contents,
+                  [](const PlaceContentPtr& content) { return content ? content->description() : std::string("nil"); });
 }
 
 std::string LogText::ids(const std::vector<std::string>& ids) {

@@ -63,8 +63,10 @@ void PlaceDetectionManager::setProximityHealthCheckManager(std::shared_ptr<Proxi
 
 void PlaceDetectionManager::addDetectionManager(const AnyDetectionManager& detectionManager) {
     auto manager = detectionManager;
-    manager.registerPlaceInProximityInForeground(AnyPlaceInProximityInForegroundDelegate(placeProximityForegroundMerger_));
-    manager.registerPlaceInProximityInBackground(AnyPlaceInProximityInBackgroundDelegate(placeProximityBackgroundMerger_));
+    manager.registerPlaceInProximityInForeground(
+        AnyPlaceInProximityInForegroundDelegate(placeProximityForegroundMerger_));
+    manager.registerPlaceInProximityInBackground(
+        AnyPlaceInProximityInBackgroundDelegate(placeProximityBackgroundMerger_));
     detectionManagers_.push_back(manager);
     appStateDelegates_.push_back(std::make_shared<AnyDetectionManager>(manager));
 }

@@ -49,8 +49,7 @@ public:
     // app-state relay goes to the background merger, then the foreground one.
     explicit PlaceDetectionManager(std::shared_ptr<ContentResolver> contentResolver);
     // The same, with the given application object for the merge task.
-    PlaceDetectionManager(std::shared_ptr<ContentResolver> contentResolver,
-                          std::shared_ptr<platform::Application> app);
+    PlaceDetectionManager(std::shared_ptr<ContentResolver> contentResolver, std::shared_ptr<platform::Application> app);
 
     // Relays the state to the background merger, the foreground merger, then
     // each detection manager in the order added.

@@ -70,8 +70,8 @@ void PlaceProximityBackgroundMerger::beginMergeTaskIfNone() {
     std::weak_ptr<PlaceProximityBackgroundMerger> weakSelf = weak_from_this();
     const auto identifier = app_->beginBackgroundTask(BG_TASK_NAME, [weakSelf, own] {
         GlobalLogger::shared().debug(
-            [] { return LogItems{"PlaceProximityBackgroundMerger - mergerPlace task has expery"}; },
-            kLogSource, placesFunction, __LINE__);
+            [] { return LogItems{"PlaceProximityBackgroundMerger - mergerPlace task has expery"}; }, kLogSource,
+            placesFunction, __LINE__);
         own->expired.store(true);
         if (auto self = weakSelf.lock()) self->endMergeTaskIfHeld(own->identifier.load());
         // A merger that is gone ended its task when it went.
@@ -101,7 +101,8 @@ void PlaceProximityBackgroundMerger::endMergeTaskIfHeld(platform::BackgroundTask
     }
 }
 
-void PlaceProximityBackgroundMerger::registerInProximityInBackground(const AnyInProximityInBackgroundDelegate& delegate) {
+void PlaceProximityBackgroundMerger::registerInProximityInBackground(
+    const AnyInProximityInBackgroundDelegate& delegate) {
     auto consumers = std::make_shared<Consumers>(*proximityBackgroundSet_.load());
     consumers->push_back(delegate);
     proximityBackgroundSet_.store(std::move(consumers));
@@ -124,8 +125,8 @@ void PlaceProximityBackgroundMerger::onResolve(const std::shared_ptr<ResolverInf
     GlobalLogger::shared().debug([] { return LogItems{"PlaceProximityBackgroundMerger onResolve"}; }, kLogSource,
                                  "onResolve(resolverInfo:)", __LINE__);
     GlobalLogger::shared().debug(
-        [&] { return LogItems{"PlaceProximityBackgroundMerger - Status: " + toString(status)}; },
-        kLogSource, "onResolve(resolverInfo:)", __LINE__);
+        [&] { return LogItems{"PlaceProximityBackgroundMerger - Status: " + toString(status)}; }, kLogSource,
+        "onResolve(resolverInfo:)", __LINE__);
     if (status == ProviderStatus::success) dispatch(resolverInfo->getContentPlaceList());
     if (status != ProviderStatus::inProgress) {
         const auto held = bgTaskIdentifier_.load();

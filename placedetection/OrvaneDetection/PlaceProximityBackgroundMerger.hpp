@@ -78,7 +78,9 @@ public:
     void onAppInBackground() override;
 
     bool isOnBackground() const { return isOnBackground_.load(); }
-    std::vector<AnyInProximityInBackgroundDelegate> getProximityBackgroundSet() const { return *proximityBackgroundSet_.load(); }
+    std::vector<AnyInProximityInBackgroundDelegate> getProximityBackgroundSet() const {
+        return *proximityBackgroundSet_.load();
+    }
     // The held task; platform::invalidBackgroundTask when none.
     platform::BackgroundTaskIdentifier getBgTaskIdentifier() const { return bgTaskIdentifier_.load(); }
     const std::shared_ptr<PlaceProximityMerger>& getPlaceProximityMerger() const { return placeProximityMerger_; }

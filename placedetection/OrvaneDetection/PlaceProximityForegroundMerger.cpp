@@ -37,7 +37,8 @@ void PlaceProximityForegroundMerger::placesInProximityInForeground(const AnyDete
     placeProximityMerger_->merge(detectionManager, places);
 }
 
-void PlaceProximityForegroundMerger::registerInProximityInForeground(const AnyInProximityInForegroundDelegate& delegate) {
+void PlaceProximityForegroundMerger::registerInProximityInForeground(
+    const AnyInProximityInForegroundDelegate& delegate) {
     auto consumers = std::make_shared<Consumers>(*proximityForegroundSet_.load());
     consumers->push_back(delegate);
     proximityForegroundSet_.store(std::move(consumers));
@@ -74,8 +75,8 @@ void PlaceProximityForegroundMerger::dispatch(const std::vector<PlaceContentPtr>
         [] { return LogItems{"PlaceProximityForegroundMerger dispatch and isOnForeground == true"}; }, kLogSource,
         "dispatch(contents:)", __LINE__);
     GlobalLogger::shared().debug(
-        [&] { return LogItems{"fgMerger - merge content(s): " + LogText::contents(contents)}; },
-        kLogSource, "dispatch(contents:)", __LINE__);
+        [&] { return LogItems{"fgMerger - merge content(s): " + LogText::contents(contents)}; }, kLogSource,
+        "dispatch(contents:)", __LINE__);
     lastContents_.store(std::make_shared<const Contents>(contents));
     const auto consumers = proximityForegroundSet_.load();
     for (auto consumer : *consumers) consumer.proximityContentsInForeground(contents);

@@ -65,7 +65,9 @@ public:
     void onAppInBackground() override;
 
     bool isOnForeground() const { return isOnForeground_.load(); }
-    std::vector<AnyInProximityInForegroundDelegate> getProximityForegroundSet() const { return *proximityForegroundSet_.load(); }
+    std::vector<AnyInProximityInForegroundDelegate> getProximityForegroundSet() const {
+        return *proximityForegroundSet_.load();
+    }
     std::vector<PlaceContentPtr> getLastContents() const { return *lastContents_.load(); }
     const std::shared_ptr<PlaceProximityMerger>& getPlaceProximityMerger() const { return placeProximityMerger_; }
 

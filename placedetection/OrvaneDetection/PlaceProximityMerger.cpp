@@ -61,8 +61,8 @@ void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, co
     const auto sorted = mergePlaces_;
     notifyPlacesInProximities();
     GlobalLogger::shared().debug(
-        [&] { return LogItems{"start resolving process for " + std::to_string(sorted.size())}; },
-        kLogSource, "merge(detectionManager:places:)", __LINE__);
+        [&] { return LogItems{"start resolving process for " + std::to_string(sorted.size())}; }, kLogSource,
+        "merge(detectionManager:places:)", __LINE__);
     liveEventGenerator_.computeEvents(sorted);
     if (auto resolver = placeContentResolver_) {
         resolver->resolve(sorted); // the contents reach the mergers through the resolver's delegates

@@ -20,7 +20,8 @@ void writeToStandardError(const std::string& message) {
 } // namespace
 
 PlistKeyValueStores::PlistKeyValueStores(std::shared_ptr<Files> files, std::filesystem::path folder, StoreWarning warn)
-    : files_(std::move(files)), folder_(std::move(folder)),
+    : files_(std::move(files)),
+      folder_(std::move(folder)),
       warn_(warn ? std::move(warn) : StoreWarning(writeToStandardError)) {}
 
 std::string PlistKeyValueStores::suiteFileName(const std::string& name) {

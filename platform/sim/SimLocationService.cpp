@@ -10,8 +10,8 @@ SimLocationService::SimLocationService(std::shared_ptr<TaskRunner> runner) : run
 void SimLocationService::addDelegate(const std::shared_ptr<LocationServiceDelegate>& delegate) {
     if (!delegate) return;
     std::lock_guard lock(mutex_);
-    const bool known = std::any_of(delegates_.begin(), delegates_.end(),
-                                   [&](const auto& weak) { return weak.lock() == delegate; });
+    const bool known =
+        std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) { return weak.lock() == delegate; });
     if (!known) delegates_.push_back(delegate);
 }
 

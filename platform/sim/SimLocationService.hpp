@@ -41,8 +41,7 @@ namespace platform::sim {
 // started again: monitored regions stay, ranged regions and delegates go.
 //
 // Thread-safe; delegates are called without the service's lock held.
-class SimLocationService final : public LocationService,
-                                 public std::enable_shared_from_this<SimLocationService> {
+class SimLocationService final : public LocationService, public std::enable_shared_from_this<SimLocationService> {
 public:
     static constexpr std::size_t maximumMonitoredRegions = 20;
 

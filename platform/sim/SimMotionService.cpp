@@ -112,8 +112,7 @@ bool SimMotionService::answerNextHistoryQuery(std::optional<std::vector<MotionAc
     return true;
 }
 
-void SimMotionService::answerHistoryQueriesFrom(std::vector<MotionActivity> history,
-                                                std::optional<MotionError> error) {
+void SimMotionService::answerHistoryQueriesFrom(std::vector<MotionActivity> history, std::optional<MotionError> error) {
     std::vector<std::pair<HistoryHandler, Answer>> waiting;
     {
         std::lock_guard lock(mutex_);

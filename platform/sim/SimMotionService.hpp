@@ -91,7 +91,7 @@ private:
         std::optional<MotionError> error;
     };
 
-    bool usable() const; // REQUIRES: mutex_ held
+    bool usable() const;                                    // REQUIRES: mutex_ held
     Answer scriptedAnswer(const HistoryQuery& range) const; // REQUIRES: mutex_ held
     void answerLater(HistoryHandler handler, Answer answer);
 

@@ -14,10 +14,9 @@ std::shared_ptr<ResolverInfo> ContentResolver::resolve(const std::vector<PlacePt
                             "ContentResolver subclass instead!"};
         },
         kLogSource, "resolve(places:)", __LINE__);
-    return std::make_shared<ResolverInfo>(std::vector<PlacePtr>{}, std::vector<PlaceContentPtr>{},
-                                          std::vector<PlacePtr>{},
-                                          std::make_shared<FetchData>("", std::vector<PlacePtr>{}, nullptr),
-                                          ProviderStatus::success, 0.0);
+    return std::make_shared<ResolverInfo>(
+        std::vector<PlacePtr>{}, std::vector<PlaceContentPtr>{}, std::vector<PlacePtr>{},
+        std::make_shared<FetchData>("", std::vector<PlacePtr>{}, nullptr), ProviderStatus::success, 0.0);
 }
 
 } // namespace orvane

@@ -200,8 +200,8 @@ void PlaceContentResolver::receiveUpdate(const std::string& /*fetchId*/,
         lastResolveStatus_.store(ProviderStatus::success);
         providerCallErrorLimiter_->addSuccess();
         if (auto manager = proximityHealthCheckManager_.load()) {
-            manager->removeErrors({getErrorCode(ProviderStatus::networkError), getErrorCode(ProviderStatus::backendError),
-                                   getErrorCode(ProviderStatus::dbError)});
+            manager->removeErrors({getErrorCode(ProviderStatus::networkError),
+                                   getErrorCode(ProviderStatus::backendError), getErrorCode(ProviderStatus::dbError)});
         }
         receivePlaceContents(placeContents);
         receiveUnresolvedPlaces(unresolvedPlaces);
@@ -236,8 +236,8 @@ std::vector<std::pair<std::string, std::vector<PlaceContentPtr>>> PlaceContentRe
 
 void PlaceContentResolver::receivePlaceContents(const std::vector<PlaceContentPtr>& placeContents) {
     auto groups = sort(placeContents);
-    debug([] { return LogItems{"PlaceContentResolver receivePlaceContents"}; },
-          "receivePlaceContents(placeContents:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolver receivePlaceContents"}; }, "receivePlaceContents(placeContents:)",
+          __LINE__);
     for (auto& [placeId, contents] : groups) {
         auto entry = cache_.object(placeId);
         if (!entry) entry = std::make_shared<PlaceCacheInfo>();
@@ -269,8 +269,11 @@ void PlaceContentResolver::receiveError(const std::string& /*fetchId*/, const st
     synchroQueue_->sync([&] {
         const ProviderStatus status = errorProviderInfo.status;
         lastResolveStatus_.store(status);
-        debug([&] { return LogItems{"resolveStatus ", toString(status), " - message: ", errorProviderInfo.message}; },
-              "receiveError(fetchId:places:errorProviderInfo:errorInfo:requestTime:)", __LINE__);
+        debug(
+            [&] {
+                return LogItems{"resolveStatus ", toString(status), " - message: ", errorProviderInfo.message};
+            },
+            "receiveError(fetchId:places:errorProviderInfo:errorInfo:requestTime:)", __LINE__);
         if (auto delegate = errorProviderDelegate_.load()) {
             delegate->onProviderError(providerName, errorProviderInfo.code, errorProviderInfo.message, places,
                                       errorInfo, requestTime);

@@ -48,8 +48,8 @@ public:
     // With the default back-off limiter on the wall clock.
     static std::shared_ptr<PlaceContentResolver> create(std::shared_ptr<Provider> provider);
     // With the given limiter (null: a limiter that never holds calls back).
-    static std::shared_ptr<PlaceContentResolver> create(std::shared_ptr<Provider> provider,
-                                                        std::shared_ptr<ProviderCallErrorLimiter> providerCallErrorLimiter);
+    static std::shared_ptr<PlaceContentResolver> create(
+        std::shared_ptr<Provider> provider, std::shared_ptr<ProviderCallErrorLimiter> providerCallErrorLimiter);
 
     ~PlaceContentResolver() override;
 

@@ -95,8 +95,8 @@ void PlaceContentResolverWithDelegate::onReceive() {
 }
 
 void PlaceContentResolverWithDelegate::notifyDelegates(const std::shared_ptr<ResolverInfo>& resolverInfo) {
-    debug([] { return LogItems{"PlaceContentResolverWithDelegate notifyDelegates"}; },
-          "notifyDelegates(resolverInfo:)", __LINE__);
+    debug([] { return LogItems{"PlaceContentResolverWithDelegate notifyDelegates"}; }, "notifyDelegates(resolverInfo:)",
+          __LINE__);
     const auto delegates = resolverDelegates_;
     for (auto delegate : delegates) delegate.onResolve(resolverInfo);
 }

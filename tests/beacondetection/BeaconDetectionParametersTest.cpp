@@ -113,7 +113,8 @@ TEST_F(ParametersTest, AMissingListOrValuesOfAnotherTypeFallBackWithoutStopping)
     expectBuiltInDefaults(missing);
 
     capture.sink().clear();
-    bundleWith("<key>uuids</key><array><string>" + kUuidA + "</string><integer>1</integer></array>"
+    bundleWith("<key>uuids</key><array><string>" + kUuidA +
+               "</string><integer>1</integer></array>"
                "<key>listSize</key><string>5</string>"
                "<key>securityDelayBeforeDispatching</key><true/>"
                "<key>maxDelayToWaitBeforeStoppingRanging</key><string>4</string>"

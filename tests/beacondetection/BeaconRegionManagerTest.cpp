@@ -83,8 +83,7 @@ TEST_F(BeaconRegionManagerTest, SettingsChangeMonitorsOnlyTheDifference) {
     EXPECT_TRUE(sim.isRanging(uuidRegionId(kUuidA)));
     EXPECT_FALSE(sim.isRanging(uuidRegionId(kUuidB)));
     EXPECT_TRUE(sim.isRanging(uuidRegionId(kUuidC)));
-    EXPECT_EQ(manager->referenceUuidRegions(),
-              (std::vector<std::string>{uuidRegionId(kUuidC), uuidRegionId(kUuidA)}));
+    EXPECT_EQ(manager->referenceUuidRegions(), (std::vector<std::string>{uuidRegionId(kUuidC), uuidRegionId(kUuidA)}));
 
     // Only the case changes: the old region stops, a new one starts.
     const std::string lowerA = "aaaabbbb-cccc-4ddd-8eee-ffffaaaabbbb";

@@ -32,7 +32,9 @@ inline const std::string kUuidC = "99990000-AAAA-4BBB-8CCC-DDDDEEEEFFFF";
 inline const std::string kUuidPrefix = "com.tandrel.orvane.beacon.region.uuid.";
 inline const std::string kBeaconPrefix = "com.tandrel.orvane.beacon.region.beacon";
 
-inline std::string uuidRegionId(const std::string& uuid) { return kUuidPrefix + uuid; }
+inline std::string uuidRegionId(const std::string& uuid) {
+    return kUuidPrefix + uuid;
+}
 inline std::string beaconRegionId(const std::string& uuid, int major, int minor) {
     return kBeaconPrefix + "." + uuid + "." + std::to_string(major) + "." + std::to_string(minor);
 }

@@ -28,15 +28,19 @@ class ChooserTest : public ::testing::Test {
 protected:
     void SetUp() override { chooser->registerDetectionManager(AnyDetectionManager(facade)); }
 
-    void setListSize(std::int64_t size) { chooser->updateParameters(std::make_shared<BeaconsToMonitorParameters>(size)); }
+    void setListSize(std::int64_t size) {
+        chooser->updateParameters(std::make_shared<BeaconsToMonitorParameters>(size));
+    }
     void report(const std::vector<PlacePtr>& places) {
         chooser->placesInProximityInBackground(AnyDetectionManager(facade), places);
     }
 
     platform::sim::World world;
-    std::shared_ptr<BeaconsToMonitorInBackgroundDefault> chooser = std::make_shared<BeaconsToMonitorInBackgroundDefault>();
+    std::shared_ptr<BeaconsToMonitorInBackgroundDefault> chooser =
+        std::make_shared<BeaconsToMonitorInBackgroundDefault>();
     std::shared_ptr<NullDetectionManager> facade = std::make_shared<NullDetectionManager>();
-    PlacePtr p1 = placeBeacon(kUuidA, 1, 1, -90), p2 = placeBeacon(kUuidA, 1, 2, -80), p3 = placeBeacon(kUuidA, 1, 3, -70);
+    PlacePtr p1 = placeBeacon(kUuidA, 1, 1, -90), p2 = placeBeacon(kUuidA, 1, 2, -80),
+             p3 = placeBeacon(kUuidA, 1, 3, -70);
     std::string id1 = p1->getId(), id2 = p2->getId(), id3 = p3->getId();
 };
 
@@ -113,7 +117,8 @@ TEST_F(ChooserTest, TheRegionsChangeOnBackgroundContentsAndOnTheMoveToBackground
     EXPECT_EQ(chooser->lastContents().size(), 1u);
 
     chooser->onAppInBackground();
-    EXPECT_EQ(regionManager->referenceBeaconRegions(), (Strings{beaconRegionId(kUuidA, 1, 1), beaconRegionId(kUuidA, 1, 3)}));
+    EXPECT_EQ(regionManager->referenceBeaconRegions(),
+              (Strings{beaconRegionId(kUuidA, 1, 1), beaconRegionId(kUuidA, 1, 3)}));
     EXPECT_TRUE(sim.isMonitoring(beaconRegionId(kUuidA, 1, 3)));
     EXPECT_TRUE(sim.isMonitoring(beaconRegionId(kUuidA, 1, 1)));
 

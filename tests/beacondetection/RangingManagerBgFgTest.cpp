@@ -29,7 +29,8 @@ public:
 class RangingManagerTest : public ::testing::Test {
 protected:
     void build(std::shared_ptr<orvane::ParameterBackgroundSynchro> synchro = nullptr) {
-        manager = RangingManagerBgFg::create(world.services()->application, regionManager, consumer, std::move(synchro));
+        manager =
+            RangingManagerBgFg::create(world.services()->application, regionManager, consumer, std::move(synchro));
         dispatcher->addDelegate(manager);
         regionManager->updateParameters(Strings{kUuidA, kUuidB});
         regionManager->updateMonitoredBeaconRegions({placeBeacon(kUuidA, 1, 1)});
@@ -103,7 +104,8 @@ TEST_F(RangingManagerTest, ExitsOfKitRegionsInBackgroundOpenAPeriodAndForeignExi
     manager->onAppInBackground();
 
     ASSERT_TRUE(sim.exitRegion("host.region"));
-    EXPECT_EQ(countMessages(*capture, "exit from a region which is not a Orvane Beacon Region - no ranging launch"), 1u);
+    EXPECT_EQ(countMessages(*capture, "exit from a region which is not a Orvane Beacon Region - no ranging launch"),
+              1u);
     EXPECT_EQ(app.backgroundTasksBegun(), 0u);
 
     ASSERT_TRUE(sim.exitRegion(beaconRegionId(kUuidA, 1, 1)));

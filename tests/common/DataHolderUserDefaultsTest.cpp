@@ -22,8 +22,12 @@ using StringList = std::vector<std::string>;
 
 // A type whose encoding and decoding fail with exceptions of their own.
 struct Unencodable {};
-void to_json(nlohmann::json&, const Unencodable&) { throw std::runtime_error("no encoding"); }
-void from_json(const nlohmann::json&, Unencodable&) { throw std::out_of_range("no decoding"); }
+void to_json(nlohmann::json&, const Unencodable&) {
+    throw std::runtime_error("no encoding");
+}
+void from_json(const nlohmann::json&, Unencodable&) {
+    throw std::out_of_range("no decoding");
+}
 
 // Puts one value of every kind.
 void putEveryKind(orvane::DataHolder& holder) {

@@ -185,10 +185,26 @@ TEST(DispatchQueueOnAStoppingRunnerTest, SyncSaysTheBlockDidNotRunAndSyncResultA
     DispatchQueue queue("stopping", std::make_shared<StoppingRunner>());
     bool ran = false;
     EXPECT_FALSE(queue.sync([&] { ran = true; }));
-    EXPECT_EQ(queue.syncResult([&] { ran = true; return 7; }), 0);
-    EXPECT_EQ(queue.syncResult([&] { ran = true; return std::string("text"); }), "");
-    EXPECT_EQ(queue.syncResult([&] { ran = true; return std::vector<int>{1}; }), std::vector<int>{});
-    EXPECT_EQ(queue.syncResult([&] { ran = true; return std::make_shared<int>(1); }), nullptr);
+    EXPECT_EQ(queue.syncResult([&] {
+        ran = true;
+        return 7;
+    }),
+              0);
+    EXPECT_EQ(queue.syncResult([&] {
+        ran = true;
+        return std::string("text");
+    }),
+              "");
+    EXPECT_EQ(queue.syncResult([&] {
+        ran = true;
+        return std::vector<int>{1};
+    }),
+              std::vector<int>{});
+    EXPECT_EQ(queue.syncResult([&] {
+        ran = true;
+        return std::make_shared<int>(1);
+    }),
+              nullptr);
     EXPECT_FALSE(ran);
 }
 

@@ -152,9 +152,12 @@ TEST_F(FileUtilsTest, APowerCutAtAnyPointLeavesTheOldFileOrTheNewOne) {
     };
     using platform::FileStep;
     const Case cases[] = {
-        {"before write", FileStep::write, "old"},   {"before sync", FileStep::sync, "old"},
-        {"before close", FileStep::close, "old"},   {"before rename", FileStep::rename, "old"},
-        {"before the folder sync", FileStep::syncFolder, "old"}, {"after the write", std::nullopt, "new"},
+        {"before write", FileStep::write, "old"},
+        {"before sync", FileStep::sync, "old"},
+        {"before close", FileStep::close, "old"},
+        {"before rename", FileStep::rename, "old"},
+        {"before the folder sync", FileStep::syncFolder, "old"},
+        {"after the write", std::nullopt, "new"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -209,8 +212,8 @@ TEST_F(FileUtilsTest, LoadPlistReadsABundleDictionaryWithItsTypes) {
         std::ofstream(bundle / "Info.plist", std::ios::binary) << encoded(binary);
         auto plist = FileUtils::loadPlist("OrvaneBeaconDetection");
         ASSERT_TRUE(plist.has_value());
-        EXPECT_EQ((*plist)["uuids"], nlohmann::json({"B9407F30-F5F8-466E-AFF9-25556B57FE6D",
-                                                     "E2C56DB5-DFFB-48D2-B060-D0F5A71096E0"}));
+        EXPECT_EQ((*plist)["uuids"],
+                  nlohmann::json({"B9407F30-F5F8-466E-AFF9-25556B57FE6D", "E2C56DB5-DFFB-48D2-B060-D0F5A71096E0"}));
         EXPECT_TRUE((*plist)["listSize"].is_number_integer());
         EXPECT_EQ((*plist)["listSize"], 5);
         EXPECT_TRUE((*plist)["maxDelayToWaitBeforeStoppingRanging"].is_number_float());

@@ -14,11 +14,17 @@ using orvane::LogLevel;
 
 // Items reach the logger only through a builder: the eager forms do not compile.
 template <typename Logger, typename Items>
-concept TakesBuiltItems = requires(Logger& logger, Items items) { logger.debug(items, "f", "g()", 1); };
+concept TakesBuiltItems = requires(Logger& logger, Items items) {
+    logger.debug(items, "f", "g()", 1);
+};
 template <typename Logger>
-concept TakesBracedItems = requires(Logger& logger) { logger.warning({"x"}, "f", "g()", 1); };
+concept TakesBracedItems = requires(Logger& logger) {
+    logger.warning({"x"}, "f", "g()", 1);
+};
 template <typename Logger, typename Build>
-concept TakesBuilder = requires(Logger& logger, Build build) { logger.error(build, "f", "g()", 1); };
+concept TakesBuilder = requires(Logger& logger, Build build) {
+    logger.error(build, "f", "g()", 1);
+};
 
 static_assert(!TakesBuiltItems<GlobalLogger, LogItems>);
 static_assert(!TakesBuiltItems<GlobalLogger, std::string>);
@@ -31,8 +37,11 @@ TEST(GlobalLoggerTest, CaptureKeepsLevelItemsSourceAndRestoresTheSink) {
     {
         testsupport::ScopedLogCapture capture;
         const std::string status = "success";
-        GlobalLogger::shared().debug([&] { return LogItems{"resolveStatus ", status, " - message: ", "m"}; },
-                                     "provider/OrvaneProvider/X", "resolve(places:)", 42);
+        GlobalLogger::shared().debug(
+            [&] {
+                return LogItems{"resolveStatus ", status, " - message: ", "m"};
+            },
+            "provider/OrvaneProvider/X", "resolve(places:)", 42);
         GlobalLogger::shared().error([] { return LogItems{"boom"}; }, "f", "g()", 7);
         auto entries = capture->entries();
         ASSERT_EQ(entries.size(), 2u);
@@ -55,8 +64,8 @@ TEST(GlobalLoggerTest, ItemsAreBuiltOnlyForLinesThatAreWritten) {
         LogLevel minimum;
         int debugBuilds, warningBuilds, errorBuilds;
     };
-    for (const Case& c : {Case{LogLevel::debug, 1, 1, 1}, Case{LogLevel::warning, 0, 1, 1},
-                          Case{LogLevel::error, 0, 0, 1}}) {
+    for (const Case& c :
+         {Case{LogLevel::debug, 1, 1, 1}, Case{LogLevel::warning, 0, 1, 1}, Case{LogLevel::error, 0, 0, 1}}) {
         SCOPED_TRACE(orvane::toString(c.minimum));
         capture.sink().clear();
         GlobalLogger::shared().setMinimumLevel(c.minimum);

@@ -115,13 +115,12 @@ TEST_F(LocationAdaptersTest, TheDispatcherRelaysEveryCallbackToItsDelegatesInReg
     dispatcher->locationManager()->startMonitoring(BeaconRegion(kUuid, "refused"));
     world.runUntilIdle();
 
-    EXPECT_EQ(journal, (std::vector<std::string>{
-                           "first range com.example.uuid 1", "third range com.example.uuid 1",
-                           "first enter com.example.uuid", "third enter com.example.uuid",
-                           "first exit com.example.uuid", "third exit com.example.uuid",
-                           "first auth authorizedWhenInUse", "third auth authorizedWhenInUse",
-                           "first locations 1", "third locations 1",
-                           "first fail refused", "third fail refused"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"first range com.example.uuid 1", "third range com.example.uuid 1",
+                                                 "first enter com.example.uuid", "third enter com.example.uuid",
+                                                 "first exit com.example.uuid", "third exit com.example.uuid",
+                                                 "first auth authorizedWhenInUse", "third auth authorizedWhenInUse",
+                                                 "first locations 1", "third locations 1", "first fail refused",
+                                                 "third fail refused"}));
     EXPECT_EQ(first->lastManager, dispatcher->locationManager().get());
 }
 

@@ -33,8 +33,7 @@ TEST(ParametersFromAnyTest, TakesMutableAndConstPointersAndNamesWhatItRefuses) {
     const Case refused[] = {
         {std::any(), "nothing"},
         {std::any(std::shared_ptr<Settings>()), "a null std::shared_ptr<(anonymous namespace)::Settings>"},
-        {std::any(std::shared_ptr<const Settings>()),
-         "a null std::shared_ptr<(anonymous namespace)::Settings const>"},
+        {std::any(std::shared_ptr<const Settings>()), "a null std::shared_ptr<(anonymous namespace)::Settings const>"},
         {std::any(Settings{}), "(anonymous namespace)::Settings"},
         {std::any(3.5), "double"},
     };

@@ -21,8 +21,12 @@ TEST(PlaceBeaconTest, IdIsTheCanonicalUuidMajorAndMinorInDecimal) {
 }
 
 TEST(PlaceBeaconTest, KeepsTheBeaconsFieldsAndTakesPartInLiveEvents) {
-    const platform::Beacon beacon{*platform::Uuid::parse("11112222-3333-4444-5555-666677778888"), 7, 9,
-                                  platform::Proximity::immediate, -42, 0.25};
+    const platform::Beacon beacon{*platform::Uuid::parse("11112222-3333-4444-5555-666677778888"),
+                                  7,
+                                  9,
+                                  platform::Proximity::immediate,
+                                  -42,
+                                  0.25};
     const orvane::PlaceBeacon place(beacon);
     EXPECT_EQ(place.proximityUUID(), beacon.proximityUUID);
     EXPECT_EQ(place.major(), 7);

@@ -143,7 +143,8 @@ TEST(ProximityDelegatesTest, PlaceWrappersForwardTheSameListAndDetectionManager)
 
 TEST(ProximityDelegatesTest, ContentWrappersForwardTheSameContents) {
     auto delegate = std::make_shared<RecordingDelegate>();
-    const std::vector<PlaceContentPtr> contents{std::make_shared<TestContent>("p", "c"), std::make_shared<TestContent>("p", "c")};
+    const std::vector<PlaceContentPtr> contents{std::make_shared<TestContent>("p", "c"),
+                                                std::make_shared<TestContent>("p", "c")};
 
     AnyInProximityInForegroundDelegate(delegate).proximityContentsInForeground(contents);
     EXPECT_EQ(delegate->lastContents, contents);
@@ -195,7 +196,9 @@ TEST(ProximityDelegatesTest, DetectionManagerWrapperRelaysTheAppStateFromAnAppSt
 template <typename Wrapper>
 struct WrapperKind;
 
-std::shared_ptr<RecordingDelegate> makeDelegate() { return std::make_shared<RecordingDelegate>(); }
+std::shared_ptr<RecordingDelegate> makeDelegate() {
+    return std::make_shared<RecordingDelegate>();
+}
 
 template <>
 struct WrapperKind<AnyPlaceInProximityDelegate> {

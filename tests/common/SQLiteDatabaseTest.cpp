@@ -139,8 +139,16 @@ TEST_F(SQLiteDatabaseTest, NullColumnsAndBadIndexesReadAsNone) {
 
 TEST_F(SQLiteDatabaseTest, BoundTextRoundTripsUnchangedAndMatchesOnlyLiterally) {
     const std::vector<std::string> texts = {
-        "it's", "say \"hi\"", "100% sure", "a_b", "back\\slash", "line\nbreak", "Zürich 東京 🚀",
-        "x' OR '1'='1", "'); DROP TABLE items; --", "",
+        "it's",
+        "say \"hi\"",
+        "100% sure",
+        "a_b",
+        "back\\slash",
+        "line\nbreak",
+        "Zürich 東京 🚀",
+        "x' OR '1'='1",
+        "'); DROP TABLE items; --",
+        "",
     };
     for (const auto& text : texts) ASSERT_GT(add(text), 0) << text;
     add("plain");
@@ -205,19 +213,24 @@ TEST_F(SQLiteDatabaseTest, FailuresAnswerTheirValueAndLogOnce) {
         {"update of a missing table", [&] { return db->update("missing", values, "") == -1; }},
         {"delete from a missing table", [&] { return db->deleteRows("missing", "") == -1; }},
         {"execSQL of a missing table", [&] { return !db->execSQL("DELETE FROM missing"); }},
-        {"insert into a missing column", [&] {
+        {"insert into a missing column",
+         [&] {
              ContentValues bad;
              bad.put("nope", 1);
              return db->insert("items", bad) == -1;
          }},
         {"update without values", [&] { return db->update("items", ContentValues{}, "") == -1; }},
         {"too few where-args", [&] { return db->deleteRows("items", "name = ? AND id = ?", {"x"}) == -1; }},
-        {"too many where-args", [&] { return db->query("items", {}, "name = ?", {"x", 1}) == nullptr; }},
+        {"too many where-args",
+         [&] {
+             return db->query("items", {}, "name = ?", {"x", 1}) == nullptr;
+         }},
         {"a second statement in the where text",
          [&] { return db->deleteRows("items", "1; DROP TABLE items", {}) == -1; }},
         {"execSQL with a parameter", [&] { return !db->execSQL("DELETE FROM items WHERE id = ?"); }},
         {"execSQL with a NUL", [&] { return !db->execSQL(std::string("SELECT 1;\0DROP TABLE items", 26)); }},
-        {"a constraint", [&] {
+        {"a constraint",
+         [&] {
              ContentValues duplicate;
              duplicate.put("id", 1);
              return db->insert("items", duplicate) == -1;

@@ -29,7 +29,8 @@ protected:
 
 Strings ids(const json& list) {
     Strings out;
-    for (const auto& item : list) out.push_back(item.is_object() ? item.at("id").get<std::string>() : item.get<std::string>());
+    for (const auto& item : list)
+        out.push_back(item.is_object() ? item.at("id").get<std::string>() : item.get<std::string>());
     return out;
 }
 
@@ -51,8 +52,7 @@ TEST_F(DefaultScenarioTest, PlacesAreMergedInTheKitsOrder) {
     ASSERT_GE(merges.size(), 4u);
     // The mall's geofence alone, then the store's beacons (strongest first) before it.
     EXPECT_EQ(ids(merges[0].at("places")), (Strings{"geo:northgate-mall"}));
-    EXPECT_EQ(ids(merges[1].at("places")),
-              (Strings{kStore + ".1.1", kStore + ".1.2", "geo:northgate-mall"}));
+    EXPECT_EQ(ids(merges[1].at("places")), (Strings{kStore + ".1.1", kStore + ".1.2", "geo:northgate-mall"}));
     EXPECT_EQ(merges[1].at("t"), 23.6); // after the 3 s security delay of the background period
     // With the app open the checkout joins; the merge keeps the beacon objects it first saw.
     EXPECT_EQ(ids(merges[2].at("places")),

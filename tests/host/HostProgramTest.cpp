@@ -24,7 +24,9 @@ int exitCodeOf(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 TEST(HostProgramTest, TheProgramAnswersWithItsExitCodes) {
     const std::string program = quoted(ORVANE_HOST_BINARY);
@@ -43,9 +45,9 @@ TEST(HostProgramTest, TheProgramAnswersWithItsExitCodes) {
 TEST(HostProgramTest, TheShippedScenariosPlay) {
     // What each scenario must show, beyond a clean run.
     const std::map<std::string, std::vector<std::string>> expected{
-        {"foreground-network-outage.json",
-         {"network error -1009", "contents  to foreground consumers: coffee-refill"}},
-        {"backoff-escalation.json", {"held back 5.0 s more", "held back 31.0 s more", "[   40.600] contents  to foreground"}},
+        {"foreground-network-outage.json", {"network error -1009", "contents  to foreground consumers: coffee-refill"}},
+        {"backoff-escalation.json",
+         {"held back 5.0 s more", "held back 31.0 s more", "[   40.600] contents  to foreground"}},
         {"background-limits.json",
          {"synchro   done", "expired #2 \"orvane.BeaconDetection.bgTask\"", "not reported: the region is not monitored",
           "monitoring started: beacon region of Coffee bar"}},
@@ -102,8 +104,8 @@ TEST(HostProgramTest, TheReadmeSamplesAreRealOutput) {
     const auto account = hosttest::run({});
     ASSERT_EQ(account.code, 0);
     const fs::path root(ORVANE_SOURCE_DIR);
-    for (const auto& [readme, atLeast] : {std::pair{root / "examples/host/README.md", 20u},
-                                          std::pair{root / "README.md", 10u}}) {
+    for (const auto& [readme, atLeast] :
+         {std::pair{root / "examples/host/README.md", 20u}, std::pair{root / "README.md", 10u}}) {
         SCOPED_TRACE(readme.string());
         std::ifstream in(readme);
         ASSERT_TRUE(in);

@@ -19,8 +19,8 @@ class MalformedScenarioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("orvane-host-test-" + std::string(info->name()) + "-" +
-                                              std::to_string(::getpid()));
+        folder = fs::temp_directory_path() /
+                 ("orvane-host-test-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -46,17 +46,18 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
     const Case cases[] = {
         {"not JSON", "hello", ":1:1: not JSON: syntax error while parsing value - invalid literal"},
         {"empty file", "", ":1:1: not JSON: syntax error while parsing value - unexpected end of input"},
-        {"trailing comma", "{\n  \"catalogue\": {\"places\": []},\n  \"timeline\": [\n    {\"at\": 1, \"type\": \"foreground\",}\n  ]\n}\n",
+        {"trailing comma",
+         "{\n  \"catalogue\": {\"places\": []},\n  \"timeline\": [\n    {\"at\": 1, \"type\": \"foreground\",}\n  ]\n}\n",
          ":4:36: not JSON: syntax error while parsing object key"},
         {"unknown event", "{" + kEvents + R"([{"at": 1, "type": "foreground"}, {"at": 2, "type": "teleport"}]})",
          R"(: timeline[1].type: expected one of "foreground", "background", "enterRegion")"},
         {"time going backwards",
-         "{" + kEvents + R"([{"at": 1, "type": "note", "text": "a"}, {"at": 5, "type": "foreground"}, {"at": 2.5, "type": "background"}]})",
+         "{" + kEvents +
+             R"([{"at": 1, "type": "note", "text": "a"}, {"at": 5, "type": "foreground"}, {"at": 2.5, "type": "background"}]})",
          ": timeline[2].at: expected a time not before the previous event's (5.0), found 2.5"},
         {"missing member", "{" + kEvents + R"([{"at": 1, "type": "rangeBeacons"}]})",
          ": timeline[0]: missing member \"beacons\" (the list of beacons seen, possibly empty)"},
-        {"missing time", "{" + kEvents + R"([{"type": "foreground"}]})",
-         ": timeline[0]: missing member \"at\""},
+        {"missing time", "{" + kEvents + R"([{"type": "foreground"}]})", ": timeline[0]: missing member \"at\""},
         {"missing catalogue", R"({"timeline": []})", ": top level: missing member \"catalogue\""},
         {"unknown member", "{" + kEvents + R"([{"at": 1, "type": "foreground", "when": 3}]})",
          ": timeline[0].when: unknown member; expected one of \"at\", \"type\""},
@@ -65,9 +66,12 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         {"bad uuid", R"({"settings": {"beacons": {"uuids": ["store"]}}, )" + kEvents + "[]}",
          ": settings.beacons.uuids[0]: expected a UUID such as"},
         {"fractional major",
-         "{" + kEvents + R"([{"at": 1, "type": "rangeBeacons", "beacons": [{"uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1.5, "minor": 1, "rssi": -60}]}]})",
+         "{" + kEvents +
+             R"([{"at": 1, "type": "rangeBeacons", "beacons": [{"uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1.5, "minor": 1, "rssi": -60}]}]})",
          ": timeline[0].beacons[0].major: expected a whole number from 0 to 65535, found the number 1.5"},
-        {"half a beacon region", "{" + kEvents + R"([{"at": 1, "type": "enterRegion", "uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1}]})",
+        {"half a beacon region",
+         "{" + kEvents +
+             R"([{"at": 1, "type": "enterRegion", "uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1}]})",
          ": timeline[0]: expected both \"major\" and \"minor\""},
         {"place named twice",
          R"({"catalogue": {"places": [{"placeId": "a", "beacon": {"uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1, "minor": 1}, "contents": []}]}, "timeline": []})",
@@ -75,7 +79,8 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         {"content id used twice",
          R"({"catalogue": {"places": [{"placeId": "a", "contents": [{"id": "x", "title": "A"}]}, {"placeId": "b", "contents": [{"id": "x", "title": "B"}]}]}, "timeline": []})",
          ": catalogue.places[1].contents[0].id: content id \"x\" is already used at catalogue.places[0].contents[0].id"},
-        {"not an object", "[1, 2]", ": top level: expected a scenario object with \"catalogue\" and \"timeline\", found a list"},
+        {"not an object", "[1, 2]",
+         ": top level: expected a scenario object with \"catalogue\" and \"timeline\", found a list"},
         // An escape sequence in a member name must not reach the terminal.
         {"control characters", "{" + kEvents + R"([], "\u001b]0;title\u0007": 1})",
          ": ?]0;title?: unknown member; expected one of \"name\""},
@@ -92,23 +97,27 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
 }
 
 TEST_F(MalformedScenarioTest, ACatalogueFileIsReadBesideTheScenarioAndItsFaultsNameIt) {
-    const std::string catalogue = write("shop.catalogue.json", R"({"places": [{"placeId": "a", "contents": [{"id": 7, "title": "x"}]}]})");
+    const std::string catalogue =
+        write("shop.catalogue.json", R"({"places": [{"placeId": "a", "contents": [{"id": 7, "title": "x"}]}]})");
     const std::string scenario = write("shop.json", R"({"catalogue": "shop.catalogue.json", "timeline": []})");
     auto result = hosttest::run({scenario});
     EXPECT_EQ(result.code, 2);
-    EXPECT_EQ(result.err, "orvane-host: " + catalogue + ": places[0].contents[0].id: expected a text, found the number 7\n");
+    EXPECT_EQ(result.err,
+              "orvane-host: " + catalogue + ": places[0].contents[0].id: expected a text, found the number 7\n");
 
     write("shop.json", R"({"catalogue": "missing.catalogue.json", "timeline": []})");
     result = hosttest::run({scenario});
     EXPECT_EQ(result.code, 2);
-    EXPECT_EQ(result.err.rfind("orvane-host: " + scenario + ": catalogue: " + (folder / "missing.catalogue.json").string() +
-                                   ": cannot read: ",
+    EXPECT_EQ(result.err.rfind("orvane-host: " + scenario +
+                                   ": catalogue: " + (folder / "missing.catalogue.json").string() + ": cannot read: ",
                                0),
               0u)
         << result.err;
 
     write("shop.catalogue.json", R"({"places": [{"placeId": "a", "contents": [{"id": "x", "title": "A"}]}]})");
-    write("shop.json", R"({"catalogue": "shop.catalogue.json", "timeline": [{"at": 0, "type": "places", "places": [{"id": "a"}]}]})");
+    write(
+        "shop.json",
+        R"({"catalogue": "shop.catalogue.json", "timeline": [{"at": 0, "type": "places", "places": [{"id": "a"}]}]})");
     result = hosttest::run({scenario});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_NE(result.out.find("contents  to foreground consumers: x \"A\""), std::string::npos) << result.out;
@@ -153,7 +162,8 @@ TEST(ScenarioLoaderTest, RegionEventsNameTheKitsRegions) {
     ASSERT_TRUE(result.scenario) << result.error;
     const auto& timeline = result.scenario->timeline;
     // A UUID region keeps the UUID as configured; a beacon's region uses the canonical form.
-    EXPECT_EQ(timeline[0].regionIdentifier, "com.tandrel.orvane.beacon.region.uuid.5a4bcfce-174e-4bac-a814-092e77f6b7e5");
+    EXPECT_EQ(timeline[0].regionIdentifier,
+              "com.tandrel.orvane.beacon.region.uuid.5a4bcfce-174e-4bac-a814-092e77f6b7e5");
     EXPECT_EQ(timeline[1].regionIdentifier,
               "com.tandrel.orvane.beacon.region.beacon.5A4BCFCE-174E-4BAC-A814-092E77F6B7E5.1.20");
     EXPECT_EQ(timeline[2].regionIdentifier, "elsewhere");

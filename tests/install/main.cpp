@@ -96,7 +96,8 @@ void checkQueue() {
     });
     expect(ran, "sync did not run its block");
     expect(order == std::vector<int>{1, 2}, "sync did not wait for the work before it");
-    expect(worker != std::thread::id() && worker != std::this_thread::get_id(), "the queue did not run on its own thread");
+    expect(worker != std::thread::id() && worker != std::this_thread::get_id(),
+           "the queue did not run on its own thread");
     expect(queue->syncResult([] { return 7; }) == 7, "syncResult did not answer the block's result");
 }
 

@@ -52,7 +52,9 @@ private:
 };
 
 // A place of neither beacon nor location kind.
-inline PlacePtr other(const std::string& id) { return testsupport::place(id); }
+inline PlacePtr other(const std::string& id) {
+    return testsupport::place(id);
+}
 
 inline std::shared_ptr<LocationPlace> location(const std::string& id, std::optional<double> distance = std::nullopt,
                                                bool liveEvents = true) {
@@ -117,21 +119,19 @@ class RecordingResolver : public orvane::ContentResolver {
 public:
     std::shared_ptr<orvane::ResolverInfo> resolve(const std::vector<PlacePtr>& places) override {
         calls.push_back(places);
-        return std::make_shared<orvane::ResolverInfo>(places, std::vector<PlaceContentPtr>{}, std::vector<PlacePtr>{},
-                                                      std::make_shared<orvane::FetchData>("", std::vector<PlacePtr>{},
-                                                                                          nullptr),
-                                                      orvane::ProviderStatus::success, 0.0);
+        return std::make_shared<orvane::ResolverInfo>(
+            places, std::vector<PlaceContentPtr>{}, std::vector<PlacePtr>{},
+            std::make_shared<orvane::FetchData>("", std::vector<PlacePtr>{}, nullptr), orvane::ProviderStatus::success,
+            0.0);
     }
     std::vector<std::vector<PlacePtr>> calls;
 };
 
 inline std::shared_ptr<orvane::ResolverInfo> info(orvane::ProviderStatus status,
                                                   std::vector<PlaceContentPtr> contents = {}) {
-    return std::make_shared<orvane::ResolverInfo>(std::vector<PlacePtr>{}, std::move(contents),
-                                                  std::vector<PlacePtr>{},
-                                                  std::make_shared<orvane::FetchData>("1.0-0", std::vector<PlacePtr>{},
-                                                                                      nullptr),
-                                                  status, 0.0);
+    return std::make_shared<orvane::ResolverInfo>(
+        std::vector<PlacePtr>{}, std::move(contents), std::vector<PlacePtr>{},
+        std::make_shared<orvane::FetchData>("1.0-0", std::vector<PlacePtr>{}, nullptr), status, 0.0);
 }
 
 // Records, in one shared journal, what reaches it, under its name.
@@ -141,7 +141,8 @@ class Recorder : public orvane::PlaceInProximityDelegate,
                  public orvane::LiveEventListener {
 public:
     explicit Recorder(std::string name, std::shared_ptr<std::vector<std::string>> journal = nullptr)
-        : name_(std::move(name)), journal_(journal ? std::move(journal) : std::make_shared<std::vector<std::string>>()) {}
+        : name_(std::move(name)),
+          journal_(journal ? std::move(journal) : std::make_shared<std::vector<std::string>>()) {}
 
     void placesInProximity(const std::vector<PlacePtr>& places) override {
         placeLists.push_back(ids(places));
@@ -179,12 +180,15 @@ private:
 class FakeDetectionManager : public orvane::DetectionManager {
 public:
     explicit FakeDetectionManager(std::string name, std::shared_ptr<std::vector<std::string>> journal = nullptr)
-        : name_(std::move(name)), journal_(journal ? std::move(journal) : std::make_shared<std::vector<std::string>>()) {}
+        : name_(std::move(name)),
+          journal_(journal ? std::move(journal) : std::make_shared<std::vector<std::string>>()) {}
 
-    void registerPlaceInProximityInForeground(const orvane::AnyPlaceInProximityInForegroundDelegate& delegate) override {
+    void registerPlaceInProximityInForeground(
+        const orvane::AnyPlaceInProximityInForegroundDelegate& delegate) override {
         foregroundDelegates.push_back(delegate);
     }
-    void registerPlaceInProximityInBackground(const orvane::AnyPlaceInProximityInBackgroundDelegate& delegate) override {
+    void registerPlaceInProximityInBackground(
+        const orvane::AnyPlaceInProximityInBackgroundDelegate& delegate) override {
         backgroundDelegates.push_back(delegate);
     }
     void onAppInForeground() override {

@@ -41,10 +41,8 @@ TEST_F(LiveEventGeneratorTest, EntersInCurrentOrderThenExitsInStoredOrderOverThr
     generator.computeEvents({});
     generator.computeEvents({});
 
-    EXPECT_EQ(listener->liveEvents, (std::vector<Strings>{{"ENTER A", "ENTER B"},
-                                                          {"ENTER C", "EXIT A"},
-                                                          {"EXIT B", "EXIT C"},
-                                                          {}}));
+    EXPECT_EQ(listener->liveEvents,
+              (std::vector<Strings>{{"ENTER A", "ENTER B"}, {"ENTER C", "EXIT A"}, {"EXIT B", "EXIT C"}, {}}));
     EXPECT_EQ(storedHistory(), Strings{});
     ASSERT_TRUE(generator.getEventList().has_value());
     EXPECT_TRUE(generator.getEventList()->empty());
@@ -83,8 +81,9 @@ TEST_F(LiveEventGeneratorTest, OnlyEnabledPlaceLocationsTakePart) {
 }
 
 TEST_F(LiveEventGeneratorTest, UnreadableHistoryCountsAsEmpty) {
-    world.keyValueStores().suite("LiveEventGenerator")->set("com.tandrel.keyLiveEventHistory",
-                                                            std::string("{\"not\": \"a list\"}"));
+    world.keyValueStores()
+        .suite("LiveEventGenerator")
+        ->set("com.tandrel.keyLiveEventHistory", std::string("{\"not\": \"a list\"}"));
     LiveEventGenerator generator;
     generator.registerListener(listener);
     generator.computeEvents({location("A")});
@@ -100,7 +99,8 @@ TEST_F(LiveEventGeneratorTest, LogsTheComparisonAndClearEmptiesTheSuite) {
 
     const auto lines = capture->matching("LiveEventGenerator computeEvents");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].message(), "LiveEventGenerator computeEvents oldPlacesLocationIds =2, entries=[C], exits=[\"A\"]");
+    EXPECT_EQ(lines[1].message(),
+              "LiveEventGenerator computeEvents oldPlacesLocationIds =2, entries=[C], exits=[\"A\"]");
     EXPECT_EQ(lines[1].file, "placedetection/OrvaneDetection/LiveEventGenerator");
     EXPECT_EQ(lines[1].function, "computeEvents(forPlaces:)");
     EXPECT_EQ(capture->matching("LiveEventGenerator notifyDispatchers").size(), 2u);

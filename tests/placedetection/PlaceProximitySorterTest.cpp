@@ -19,7 +19,9 @@ Strings sorted(std::vector<PlacePtr> places) {
     return ids(places);
 }
 
-std::string beaconId(int minor) { return "AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB.1." + std::to_string(minor); }
+std::string beaconId(int minor) {
+    return "AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB.1." + std::to_string(minor);
+}
 
 TEST(PlaceProximitySorterTest, OrdersBeaconsByStrongestSignalThenLocationsByDistance) {
     struct Case {
@@ -29,22 +31,29 @@ TEST(PlaceProximitySorterTest, OrdersBeaconsByStrongestSignalThenLocationsByDist
     };
     const double nan = std::nan("");
     const std::vector<Case> cases = {
-        {"beacons by decreasing rssi", {beacon(1, -80), beacon(2, -60), beacon(3, -70)},
+        {"beacons by decreasing rssi",
+         {beacon(1, -80), beacon(2, -60), beacon(3, -70)},
          {beaconId(2), beaconId(3), beaconId(1)}},
-        {"equal rssi keep their order", {beacon(1, -70), beacon(2, -50), beacon(3, -70)},
+        {"equal rssi keep their order",
+         {beacon(1, -70), beacon(2, -50), beacon(3, -70)},
          {beaconId(2), beaconId(1), beaconId(3)}},
-        {"locations by distance, none last", {location("30", 30.0), location("none"), location("10", 10.0)},
+        {"locations by distance, none last",
+         {location("30", 30.0), location("none"), location("10", 10.0)},
          {"10", "30", "none"}},
-        {"a beacon precedes every location", {location("10", 10.0), location("none"), beacon(1, -90)},
+        {"a beacon precedes every location",
+         {location("10", 10.0), location("none"), beacon(1, -90)},
          {beaconId(1), "10", "none"}},
         {"a beacon precedes a place of another kind", {other("O"), beacon(1, -90)}, {beaconId(1), "O"}},
         // A library sort may move the 10.0 location past the other place; the
         // insertion stops at the first place it does not go before.
-        {"a location does not pass a place of another kind", {location("30", 30.0), other("O"), location("10", 10.0)},
+        {"a location does not pass a place of another kind",
+         {location("30", 30.0), other("O"), location("10", 10.0)},
          {"30", "O", "10"}},
-        {"NaN distances are never smaller", {location("nan", nan), location("10", 10.0), location("5", 5.0)},
+        {"NaN distances are never smaller",
+         {location("nan", nan), location("10", 10.0), location("5", 5.0)},
          {"nan", "5", "10"}},
-        {"mixed list", {location("none"), other("O"), location("20", 20.0), beacon(1, -70), beacon(2, -40)},
+        {"mixed list",
+         {location("none"), other("O"), location("20", 20.0), beacon(1, -70), beacon(2, -40)},
          {beaconId(2), beaconId(1), "none", "O", "20"}},
     };
     for (const auto& c : cases) EXPECT_EQ(sorted(c.places), c.expected) << c.name;

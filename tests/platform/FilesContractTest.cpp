@@ -88,8 +88,7 @@ TEST_P(FilesContractTest, AWriteCreatesTheFolderReplacesTheFileAndLeavesOnlyIt) 
     ASSERT_TRUE(write("f", "third").ok());
     EXPECT_EQ(contentOf(folder_ / "f"), "third");
     EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"f"});
-    EXPECT_EQ(fs::status(folder_ / "f").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder_ / "f").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(files_->remove(folder_ / "f").ok());
     EXPECT_TRUE(files_->remove(folder_ / "f").ok()) << "removing a missing file succeeds";
     EXPECT_TRUE(namesIn(folder_).empty());

@@ -70,11 +70,12 @@ TEST_F(PlistKeyValueStoreFaultTest, AFaultAtAnyStepKeepsTheOldFileAndTheChangePe
         FileStep step;
         const KeyValue& stored; // what a restarted process reads after the fault
     };
-    const Case cases[] = {
-        {FileStep::createFolder, kOld}, {FileStep::create, kOld},     {FileStep::write, kOld},
-        {FileStep::sync, kOld},         {FileStep::close, kOld},      {FileStep::rename, kOld},
-        {FileStep::syncFolder, kNew}, // in place, not yet durable
-    };
+    const Case cases[] =
+        {
+            {FileStep::createFolder, kOld}, {FileStep::create, kOld}, {FileStep::write, kOld},
+            {FileStep::sync, kOld},         {FileStep::close, kOld},  {FileStep::rename, kOld},
+            {FileStep::syncFolder, kNew}, // in place, not yet durable
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::describe(c.step));
         auto stores = reopen();

@@ -157,7 +157,8 @@ TEST_F(PlistKeyValueStoresTest, AnUnreadableFileIsAnEmptyStoreWithOneWarning) {
         {"empty", ""},
         {"truncated binary", valid.substr(0, valid.size() / 2)},
         {"binary header only", "bplist00"},
-        {"array at the root", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>"},
+        {"array at the root",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>"},
         {"unclosed xml", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b"},
     };
     for (const auto& [label, content] : cases) {
@@ -204,8 +205,18 @@ TEST_F(PlistKeyValueStoresTest, ATextHoldingANulIsCutThereWithAWarning) {
 
 TEST_F(PlistKeyValueStoresTest, SuiteNamesNeverLeaveTheFolder) {
     const std::vector<std::string> names = {
-        "../escape", "../../outside", "a/b", "a%2Fb", "/absolute", "with space", "LiveEventGenerator",
-        "com.orvane.enterNotif.dataStore", std::string("nul\0byte", 8), "\xC3\xBC", "...", "standard",
+        "../escape",
+        "../../outside",
+        "a/b",
+        "a%2Fb",
+        "/absolute",
+        "with space",
+        "LiveEventGenerator",
+        "com.orvane.enterNotif.dataStore",
+        std::string("nul\0byte", 8),
+        "\xC3\xBC",
+        "...",
+        "standard",
     };
     {
         auto stores = reopen();

@@ -124,8 +124,8 @@ TEST(PropertyListCodecTest, WhatIsNotAPropertyListDecodesToNone) {
 }
 
 TEST(PropertyListCodecTest, DatesAFileCannotHoldAreNotEncoded) {
-    for (double seconds : {std::nan(""), std::numeric_limits<double>::infinity(), 978307200.0 + 3.0e9,
-                           978307200.0 - 3.0e9}) {
+    for (double seconds :
+         {std::nan(""), std::numeric_limits<double>::infinity(), 978307200.0 + 3.0e9, 978307200.0 - 3.0e9}) {
         EXPECT_FALSE(PropertyListCodec::encodeBinary(PropertyList::Array{PropertyList::Date{seconds}}).has_value())
             << seconds;
     }

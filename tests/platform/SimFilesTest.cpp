@@ -68,8 +68,12 @@ TEST_F(SimFilesTest, TheNthCallOfAStepFailsOnceAndTheWriteKeepsTheOldFile) {
         const char* content; // what the file holds after the failed write
     };
     const Case cases[] = {
-        {FileStep::createFolder, "old"}, {FileStep::create, "old"}, {FileStep::write, "old"},
-        {FileStep::sync, "old"},         {FileStep::close, "old"},  {FileStep::rename, "old"},
+        {FileStep::createFolder, "old"},
+        {FileStep::create, "old"},
+        {FileStep::write, "old"},
+        {FileStep::sync, "old"},
+        {FileStep::close, "old"},
+        {FileStep::rename, "old"},
         // The rename happened; only its durability is in doubt.
         {FileStep::syncFolder, "new"},
     };
@@ -132,9 +136,12 @@ TEST_F(SimFilesTest, APowerCutKeepsWhatWasSyncedAndUndoesARenameNoFolderSyncFoll
         std::size_t temporaries;           // left behind, synced
     };
     const Case cases[] = {
-        {"before write", FileStep::write, false, 0},  {"before sync", FileStep::sync, false, 0},
-        {"before close", FileStep::close, false, 1},  {"before rename", FileStep::rename, false, 1},
-        {"before the folder sync", FileStep::syncFolder, false, 1}, {"after the write", std::nullopt, true, 0},
+        {"before write", FileStep::write, false, 0},
+        {"before sync", FileStep::sync, false, 0},
+        {"before close", FileStep::close, false, 1},
+        {"before rename", FileStep::rename, false, 1},
+        {"before the folder sync", FileStep::syncFolder, false, 1},
+        {"after the write", std::nullopt, true, 0},
     };
     for (bool existed : {true, false}) {
         for (const auto& c : cases) {

@@ -76,8 +76,8 @@ TEST_F(SimLocationServiceTest, RangingReachesDelegatesOnlyForARangedRegionWithIt
     location.startMonitoring(BeaconRegion(kUuidA, "monitoredOnly"));
     EXPECT_FALSE(location.rangeBeacons("monitoredOnly", {a1})); // monitoring is not ranging
 
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"range uuidA: 1.1 2.7", "range uuidA: 1.1 2.7",
-                                                          "range uuidA.2: 2.7"}));
+    EXPECT_EQ(recorder->events,
+              (std::vector<std::string>{"range uuidA: 1.1 2.7", "range uuidA: 1.1 2.7", "range uuidA.2: 2.7"}));
     EXPECT_EQ(location.rangingStartCount(), 2u);
     EXPECT_EQ(location.rangingStopCount(), 1u);
     EXPECT_EQ(location.rangedRegionCount(), 1u);
@@ -90,17 +90,16 @@ TEST_F(SimLocationServiceTest, RegionEventsReachDelegatesOnlyForMonitoredRegions
     location.startMonitoring(quiet);
 
     EXPECT_TRUE(location.enterRegion("circle"));
-    EXPECT_FALSE(location.enterRegion("quiet"));   // notifyOnEntry off
+    EXPECT_FALSE(location.enterRegion("quiet")); // notifyOnEntry off
     EXPECT_TRUE(location.exitRegion("quiet"));
-    EXPECT_FALSE(location.enterRegion("unknown")); // not monitored
+    EXPECT_FALSE(location.enterRegion("unknown"));                // not monitored
     location.stopMonitoring(CircularRegion({0, 0}, 1, "circle")); // stopping goes by identifier
     EXPECT_FALSE(location.exitRegion("circle"));
 
     location.setAuthorizationStatus(AuthorizationStatus::denied);
     EXPECT_FALSE(location.exitRegion("quiet")); // nothing arrives without the permission
 
-    EXPECT_EQ(recorder->events,
-              (std::vector<std::string>{"enter circle", "exit quiet", "auth denied"}));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"enter circle", "exit quiet", "auth denied"}));
     EXPECT_EQ(location.authorizationStatus(), AuthorizationStatus::denied);
 }
 

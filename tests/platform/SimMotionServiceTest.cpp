@@ -66,8 +66,7 @@ TEST_F(SimMotionServiceTest, WaitingQueriesAreAnsweredOnceInOrderWhenTheTestAnsw
     EXPECT_TRUE(first.activities.empty());
     EXPECT_EQ(motion.pendingHistoryQueryCount(), 2u);
 
-    EXPECT_TRUE(motion.answerNextHistoryQuery(std::vector<MotionActivity>{activityAt(12)},
-                                              MotionError{1, "partial"}));
+    EXPECT_TRUE(motion.answerNextHistoryQuery(std::vector<MotionActivity>{activityAt(12)}, MotionError{1, "partial"}));
     ASSERT_EQ(first.activities.size(), 1u);
     EXPECT_EQ(first.activities[0]->size(), 1u); // both activities and an error
     EXPECT_EQ(first.errors[0]->localizedDescription, "partial");
@@ -109,10 +108,9 @@ TEST_F(SimMotionServiceTest, AQueryWhileUnavailableIsAnsweredExactlyOnceWithAnEr
         MotionAuthorizationStatus status;
         int code;
     };
-    for (const auto& c : {Case{false, MotionAuthorizationStatus::authorized,
-                               platform::sim::SimMotionService::notAvailableErrorCode},
-                          Case{true, MotionAuthorizationStatus::denied,
-                               platform::sim::SimMotionService::notAuthorizedErrorCode}}) {
+    for (const auto& c :
+         {Case{false, MotionAuthorizationStatus::authorized, platform::sim::SimMotionService::notAvailableErrorCode},
+          Case{true, MotionAuthorizationStatus::denied, platform::sim::SimMotionService::notAuthorizedErrorCode}}) {
         motion.setActivityAvailable(c.available);
         motion.setAuthorizationStatus(c.status);
         HistoryAnswers answers;

@@ -22,14 +22,14 @@ TEST(UuidTest, ParsesTheHyphenatedFormInEitherCaseAndWritesItCanonically) {
         {"00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"},
         {"", std::nullopt},
         {"not a uuid", std::nullopt},
-        {"AAAABBBBCCCC4DDD8EEEFFFFAAAABBBB", std::nullopt},       // no hyphens
-        {"AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBB", std::nullopt},    // one digit short
-        {"AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBBB", std::nullopt},  // one digit more
-        {"AAAABBB-BCCCC-4DDD-8EEE-FFFFAAAABBBB", std::nullopt},   // hyphen misplaced
-        {"GAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB", std::nullopt},   // not hexadecimal
-        {" AAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB", std::nullopt},   // blank
-        {"{AAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBB}", std::nullopt},   // braces
-        {"AAAABBBB-CCCC-4DDD-8EEE+FFFFAAAABBBB", std::nullopt},   // other separator
+        {"AAAABBBBCCCC4DDD8EEEFFFFAAAABBBB", std::nullopt},      // no hyphens
+        {"AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBB", std::nullopt},   // one digit short
+        {"AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBBB", std::nullopt}, // one digit more
+        {"AAAABBB-BCCCC-4DDD-8EEE-FFFFAAAABBBB", std::nullopt},  // hyphen misplaced
+        {"GAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB", std::nullopt},  // not hexadecimal
+        {" AAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB", std::nullopt},  // blank
+        {"{AAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBB}", std::nullopt},  // braces
+        {"AAAABBBB-CCCC-4DDD-8EEE+FFFFAAAABBBB", std::nullopt},  // other separator
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -73,7 +73,8 @@ protected:
     std::shared_ptr<MemoryDataHolder> holder = std::make_shared<MemoryDataHolder>();
     std::shared_ptr<orvane::MotionActivityManager> manager = std::make_shared<orvane::MotionActivityManager>();
     std::shared_ptr<GlobalContextProvider> global = GlobalContextProvider::create(holder, manager);
-    std::shared_ptr<providertest::RecordingContextDelegate> listener = std::make_shared<providertest::RecordingContextDelegate>();
+    std::shared_ptr<providertest::RecordingContextDelegate> listener =
+        std::make_shared<providertest::RecordingContextDelegate>();
 };
 
 TEST_F(GlobalContextProviderTest, FreshInstallRelaysOnlyAfterTheFirstSettings) {
@@ -81,7 +82,7 @@ TEST_F(GlobalContextProviderTest, FreshInstallRelaysOnlyAfterTheFirstSettings) {
     auto motion = global->getMotionContextProvider();
     world.motion().pushActivity(walking()); // no updates running yet
     motion->update(std::make_shared<orvane::MotionProba>(walking()));
-    EXPECT_TRUE(motion->getLastContext()); // kept by the motion provider...
+    EXPECT_TRUE(motion->getLastContext());   // kept by the motion provider...
     EXPECT_TRUE(listener->contexts.empty()); // ...but neither relayed
     EXPECT_TRUE(holder->booleans.empty());   // nor saved
 

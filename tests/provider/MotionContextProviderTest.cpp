@@ -59,7 +59,8 @@ protected:
     platform::sim::World world;
     std::shared_ptr<RecordingActivityManager> manager = std::make_shared<RecordingActivityManager>();
     std::shared_ptr<MotionContextProvider> provider = MotionContextProvider::create(manager);
-    std::shared_ptr<providertest::RecordingContextDelegate> listener = std::make_shared<providertest::RecordingContextDelegate>();
+    std::shared_ptr<providertest::RecordingContextDelegate> listener =
+        std::make_shared<providertest::RecordingContextDelegate>();
 };
 
 TEST_F(MotionContextProviderTest, RegistersItselfThenItsHealthCheckManager) {
@@ -216,9 +217,8 @@ TEST_F(MotionContextProviderTest, LastActivityFromHistoryUsesTheLatestOfThe900Se
     ASSERT_EQ(world.motion().historyQueries().size(), 1u);
     EXPECT_EQ(world.motion().historyQueries()[0].from, world.now() - 900);
     EXPECT_EQ(world.motion().historyQueries()[0].to, world.now());
-    world.motion().answerNextHistoryQuery(std::vector<MotionActivity>{activity(MotionType::WALKING),
-                                                                      activity(MotionType::RUNNING),
-                                                                      activity(MotionType::ON_BICYCLE, 1)});
+    world.motion().answerNextHistoryQuery(std::vector<MotionActivity>{
+        activity(MotionType::WALKING), activity(MotionType::RUNNING), activity(MotionType::ON_BICYCLE, 1)});
     ASSERT_EQ(listener->contexts.size(), 1u);
     EXPECT_EQ(listener->contexts[0]->getMostProbable()->getType(), MotionType::ON_BICYCLE);
     EXPECT_FALSE(capture->contains("Error while getting"));

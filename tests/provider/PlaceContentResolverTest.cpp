@@ -24,8 +24,9 @@ class PlaceContentResolverTest : public ::testing::Test {
 protected:
     // With the default limiter (on the world's clock) unless a test makes another.
     std::shared_ptr<PlaceContentResolver> makeResolver(bool emptyLimiter = false) {
-        return emptyLimiter ? PlaceContentResolver::create(provider, std::make_shared<orvane::ProviderCallErrorLimiterEmpty>())
-                            : PlaceContentResolver::create(provider);
+        return emptyLimiter
+                   ? PlaceContentResolver::create(provider, std::make_shared<orvane::ProviderCallErrorLimiterEmpty>())
+                   : PlaceContentResolver::create(provider);
     }
 
     void answer(std::size_t call, std::vector<orvane::PlaceContentPtr> contents,
@@ -118,8 +119,8 @@ TEST_F(PlaceContentResolverTest, EachEntryStateListsAndCountsAsTheTableSays) {
 
     // An error entry whose error is no longer the latest answer counts inProgress.
     resolver->resolve(places({"b"}));
-    fail(3, ProviderStatus::dbError);           // b is dbError, latest answer dbError
-    answer(2, {content("a", "ua2")});           // latest answer success
+    fail(3, ProviderStatus::dbError); // b is dbError, latest answer dbError
+    answer(2, {content("a", "ua2")}); // latest answer success
     auto mixed = resolver->resolve(places({"a", "b"}));
     EXPECT_EQ(mixed->getStatus(), ProviderStatus::inProgress);
     EXPECT_EQ(ids(mixed->getFetchData()->getPlaces()), (Strings{"b"}));

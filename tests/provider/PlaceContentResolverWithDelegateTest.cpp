@@ -158,8 +158,8 @@ TEST_F(PlaceContentResolverWithDelegateTest, ErrorsReachTheDelegatesAsTheReResol
 }
 
 TEST_F(PlaceContentResolverWithDelegateTest, WithAHoldingLimiterNewPlacesAreHandedOutInProgress) {
-    auto limited = PlaceContentResolverWithDelegate::create(
-        provider, std::make_shared<orvane::ProviderCallErrorLimiterDefault>());
+    auto limited =
+        PlaceContentResolverWithDelegate::create(provider, std::make_shared<orvane::ProviderCallErrorLimiterDefault>());
     auto delegate = std::make_shared<RecordingResolverDelegate>();
     limited->registerResolverDelegate(AnyResolverDelegate(delegate));
     limited->resolve(places({"a"}));
@@ -188,8 +188,8 @@ TEST_F(PlaceContentResolverWithDelegateTest, AnAnswerBeforeAnyResolutionOnlyWarn
 TEST_F(PlaceContentResolverWithDelegateTest, LogLinesCarryTheirSourceAndSignature) {
     testsupport::ScopedLogCapture capture;
     registered();
-    resolver->resolve(places({"a"}));                        // in progress
-    answer(0, {content("a", "ua")});                         // re-resolution: notifyDelegates
+    resolver->resolve(places({"a"})); // in progress
+    answer(0, {content("a", "ua")});  // re-resolution: notifyDelegates
     const std::vector<std::pair<std::string, std::string>> expected{
         {"PlaceContentResolverWithDelegate resolve", "resolve(places:)"},
         {"PlaceContentResolverWithDelegate onResolve", "onResolve(resolverInfo:)"},

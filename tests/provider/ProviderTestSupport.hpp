@@ -83,11 +83,10 @@ public:
     // Posts the success answer of `call` to the main queue; it reaches the
     // resolver at the world's next runUntilIdle().
     void answerUpdate(const Call& call, std::vector<PlaceContentPtr> contents, std::vector<PlacePtr> unresolved = {}) {
-        orvane::DispatchQueueUtils::main()->async(
-            [receiver = call.receiver, id = call.fetchId, contents = std::move(contents),
-             unresolved = std::move(unresolved)] {
-                if (auto target = receiver.lock()) target->receiveUpdate(id, contents, unresolved);
-            });
+        orvane::DispatchQueueUtils::main()->async([receiver = call.receiver, id = call.fetchId,
+                                                   contents = std::move(contents), unresolved = std::move(unresolved)] {
+            if (auto target = receiver.lock()) target->receiveUpdate(id, contents, unresolved);
+        });
     }
 
     void answerError(const Call& call, orvane::ProviderStatus status, int code = 500,

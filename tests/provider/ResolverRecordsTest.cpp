@@ -60,11 +60,11 @@ TEST(PreviousStatusRuleTest, TableOfCases) {
     using S = ProviderStatus;
     const std::vector<Case> cases{
         {S::backendError, S::inProgress, S::backendError, S::backendError}, // s equals R
-        {S::backendError, S::backendError, S::success, S::inProgress},       // error differs from R
+        {S::backendError, S::backendError, S::success, S::inProgress},      // error differs from R
         {S::dbError, S::dbError, S::networkError, S::inProgress},
-        {S::inProgress, S::success, S::networkError, S::success},            // refresh after success
+        {S::inProgress, S::success, S::networkError, S::success}, // refresh after success
         {S::inProgress, S::dbError, S::success, S::inProgress},
-        {S::inProgress, S::networkError, S::networkError, S::networkError},  // p equals R: unchanged
+        {S::inProgress, S::networkError, S::networkError, S::networkError}, // p equals R: unchanged
         {S::inProgress, S::inProgress, S::inProgress, S::inProgress},
         {S::success, S::dbError, S::backendError, S::success},
         {S::success, S::inProgress, S::success, S::success},

@@ -7,7 +7,8 @@
 namespace orvane {
 
 BeaconDetectionParameters::BeaconDetectionParameters(
-    std::optional<std::vector<std::string>> uuids, std::shared_ptr<BeaconsToMonitorParameters> beaconsToMonitorParameter,
+    std::optional<std::vector<std::string>> uuids,
+    std::shared_ptr<BeaconsToMonitorParameters> beaconsToMonitorParameter,
     std::shared_ptr<BackgroundConsumerParameters> backgroundConsumerParameter,
     std::shared_ptr<RangingManagerBgFgParameters> rangingManagerParameters)
     : uuids_(uuids ? std::move(*uuids)
@@ -36,7 +37,8 @@ BeaconDetectionParameters::BeaconDetectionParameters(
     : BeaconDetectionParameters(
           std::move(uuids), std::make_shared<BeaconsToMonitorParameters>(BeaconsToMonitorParameters::kDefaultListSize),
           std::make_shared<BackgroundConsumerParameters>(
-              securityDelayBeforeDispatching, BackgroundConsumerParameters::kDefaultMaxDelayToWaitBeforeStoppingRanging),
+              securityDelayBeforeDispatching,
+              BackgroundConsumerParameters::kDefaultMaxDelayToWaitBeforeStoppingRanging),
           std::move(rangingManagerParameters)) {}
 
 } // namespace orvane

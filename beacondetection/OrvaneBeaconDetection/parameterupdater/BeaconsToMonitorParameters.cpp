@@ -5,7 +5,6 @@
 namespace orvane {
 
 BeaconsToMonitorParameters::BeaconsToMonitorParameters(std::optional<std::int64_t> listSize)
-    : listSize_(listSize ? *listSize
-                         : ParameterPropertyList::load().integer("listSize").value_or(kDefaultListSize)) {}
+    : listSize_(listSize ? *listSize : ParameterPropertyList::load().integer("listSize").value_or(kDefaultListSize)) {}
 
 } // namespace orvane

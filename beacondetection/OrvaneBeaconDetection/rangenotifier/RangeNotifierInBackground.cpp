@@ -22,9 +22,13 @@ void RangeNotifierInBackground::registerPlaceInProximityInBackground(
     placeInProximityBackgroundList_.push_back(delegate);
 }
 
-void RangeNotifierInBackground::onAppInForeground() { isInBackground_.store(false); }
+void RangeNotifierInBackground::onAppInForeground() {
+    isInBackground_.store(false);
+}
 
-void RangeNotifierInBackground::onAppInBackground() { isInBackground_.store(true); }
+void RangeNotifierInBackground::onAppInBackground() {
+    isInBackground_.store(true);
+}
 
 void RangeNotifierInBackground::updateParameters(std::shared_ptr<BackgroundConsumerParameters> parameters) {
     if (parameters) securityDelayBeforeDispatching_.store(parameters->securityDelayBeforeDispatching());

@@ -10,9 +10,13 @@ void RangeNotifierInForeground::registerPlaceInProximityInForeground(
     placeInProximityForegroundList_.push_back(delegate);
 }
 
-void RangeNotifierInForeground::onAppInBackground() { isInForeground_.store(false); }
+void RangeNotifierInForeground::onAppInBackground() {
+    isInForeground_.store(false);
+}
 
-void RangeNotifierInForeground::onAppInForeground() { isInForeground_.store(true); }
+void RangeNotifierInForeground::onAppInForeground() {
+    isInForeground_.store(true);
+}
 
 void RangeNotifierInForeground::placesInProximity(const std::vector<PlacePtr>& places) {
     if (!isInForeground_.load()) return;
@@ -33,8 +37,7 @@ void RangeNotifierInForeground::setDetectionManager(std::optional<AnyDetectionMa
     detectionManager_ = std::move(detectionManager);
 }
 
-std::vector<AnyPlaceInProximityInForegroundDelegate> RangeNotifierInForeground::placeInProximityForegroundList()
-    const {
+std::vector<AnyPlaceInProximityInForegroundDelegate> RangeNotifierInForeground::placeInProximityForegroundList() const {
     std::lock_guard lock(mutex_);
     return placeInProximityForegroundList_;
 }

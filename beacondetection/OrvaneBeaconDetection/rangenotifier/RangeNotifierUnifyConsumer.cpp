@@ -61,8 +61,7 @@ void RangeNotifierUnifyConsumer::deliver() {
     taken.swap(unifyBeacons_);
     dispatchWorkItem_.reset();
 
-    std::stable_sort(taken.begin(), taken.end(),
-                     [](const auto& a, const auto& b) { return a->rssi() < b->rssi(); });
+    std::stable_sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) { return a->rssi() < b->rssi(); });
     GlobalLogger::shared().debug([&] { return LogItems{"unify result: " + std::to_string(taken.size())}; }, kLogSource,
                                  "dispatchBeacons()", __LINE__);
 

@@ -21,7 +21,9 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-const char* boolText(bool value) { return value ? "true" : "false"; }
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
 
 } // namespace
 
@@ -29,8 +31,9 @@ std::shared_ptr<RangingManagerBgFg> RangingManagerBgFg::create(
     std::shared_ptr<platform::Application> app, std::shared_ptr<BeaconRegionManager> beaconRegionManager,
     std::shared_ptr<BackgroundRangingConsumer> backgroundRangingConsumer,
     std::shared_ptr<ParameterBackgroundSynchro> backgroundSynchro) {
-    return std::shared_ptr<RangingManagerBgFg>(new RangingManagerBgFg(
-        std::move(app), std::move(beaconRegionManager), std::move(backgroundRangingConsumer), std::move(backgroundSynchro)));
+    return std::shared_ptr<RangingManagerBgFg>(new RangingManagerBgFg(std::move(app), std::move(beaconRegionManager),
+                                                                      std::move(backgroundRangingConsumer),
+                                                                      std::move(backgroundSynchro)));
 }
 
 RangingManagerBgFg::RangingManagerBgFg(std::shared_ptr<platform::Application> app,
@@ -47,12 +50,15 @@ RangingManagerBgFg::~RangingManagerBgFg() {
     if (app_ && bgTaskIdentifier_ != platform::invalidBackgroundTask) app_->endBackgroundTask(bgTaskIdentifier_);
 }
 
-void RangingManagerBgFg::locationManagerDidEnterRegion(LocationManager& /*manager*/, const platform::RegionPtr& region) {
+void RangingManagerBgFg::locationManagerDidEnterRegion(LocationManager& /*manager*/,
+                                                       const platform::RegionPtr& region) {
     if (!region) return;
     synchroQueue_->sync([&] {
         const std::string& identifier = region->identifier();
         debug(
-            [&] { return LogItems{"enter in region: ", identifier, " - isOnBackground: ", boolText(isOnBackground_)}; },
+            [&] {
+                return LogItems{"enter in region: ", identifier, " - isOnBackground: ", boolText(isOnBackground_)};
+            },
             "locationManager(_:didEnterRegion:)", __LINE__);
         if (startsWith(identifier, beaconRegionManager_->uuidName()) && isOnBackground_) {
             debug([] { return LogItems{"start ranging in background on entry in uuid region"}; },
@@ -86,8 +92,11 @@ void RangingManagerBgFg::locationManagerDidExitRegion(LocationManager& /*manager
             }
         }
         if (isBeaconRegion) {
-            debug([&] { return LogItems{"stop monitoring region: ", identifier}; }, "locationManager(_:didExitRegion:)",
-                  __LINE__);
+            debug(
+                [&] {
+                    return LogItems{"stop monitoring region: ", identifier};
+                },
+                "locationManager(_:didExitRegion:)", __LINE__);
             if (auto beaconRegion = std::dynamic_pointer_cast<const platform::BeaconRegion>(region)) {
                 beaconRegionManager_->stopMonitoring(*beaconRegion);
             }
@@ -173,7 +182,8 @@ void RangingManagerBgFg::startRangingInBackground() {
 
     // A held task is kept: replacing its identifier would leave it open.
     if (app_ && bgTaskIdentifier_ == platform::invalidBackgroundTask) {
-        auto taskCell = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::invalidBackgroundTask);
+        auto taskCell =
+            std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::invalidBackgroundTask);
         std::weak_ptr<RangingManagerBgFg> weakSelf = weak_from_this();
         bgTaskIdentifier_ = app_->beginBackgroundTask(kBackgroundTaskName, [weakSelf, taskCell] {
             debug([] { return LogItems{" ranging bg task has expery - stop ranging"}; }, "startRangingInBackground()",

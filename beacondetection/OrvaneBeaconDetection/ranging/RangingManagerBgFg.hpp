@@ -53,10 +53,10 @@ public:
     // `app` may be null (a platform without an application object: no
     // background task is held). `backgroundSynchro` may be null.
     // REQUIRES: beaconRegionManager and backgroundRangingConsumer are not null.
-    static std::shared_ptr<RangingManagerBgFg> create(std::shared_ptr<platform::Application> app,
-                                                      std::shared_ptr<BeaconRegionManager> beaconRegionManager,
-                                                      std::shared_ptr<BackgroundRangingConsumer> backgroundRangingConsumer,
-                                                      std::shared_ptr<ParameterBackgroundSynchro> backgroundSynchro);
+    static std::shared_ptr<RangingManagerBgFg> create(
+        std::shared_ptr<platform::Application> app, std::shared_ptr<BeaconRegionManager> beaconRegionManager,
+        std::shared_ptr<BackgroundRangingConsumer> backgroundRangingConsumer,
+        std::shared_ptr<ParameterBackgroundSynchro> backgroundSynchro);
     // Ends a task still held.
     ~RangingManagerBgFg() override;
 

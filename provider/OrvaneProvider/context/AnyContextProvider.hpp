@@ -20,8 +20,7 @@ template <typename C>
 class AnyContextProvider final : public ContextProvider<C> {
 public:
     template <std::derived_from<ContextProvider<C>> T>
-    explicit AnyContextProvider(std::shared_ptr<T> base)
-        : base_(ContextIdentity<ContextProvider<C>>::of(base, true)) {
+    explicit AnyContextProvider(std::shared_ptr<T> base) : base_(ContextIdentity<ContextProvider<C>>::of(base, true)) {
         if (!base) return;
         start_ = [base] { base->start(); };
         stop_ = [base] { base->stop(); };

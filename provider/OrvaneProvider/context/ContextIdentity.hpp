@@ -44,7 +44,8 @@ public:
             identity.equals_ = [](const P& a, const P& b) {
                 const auto* x = dynamic_cast<const T*>(&a);
                 const auto* y = dynamic_cast<const T*>(&b);
-                return x && y ? static_cast<bool>(*x == *y) : dynamic_cast<const void*>(&a) == dynamic_cast<const void*>(&b);
+                return x && y ? static_cast<bool>(*x == *y)
+                              : dynamic_cast<const void*>(&a) == dynamic_cast<const void*>(&b);
             };
             identity.hasher_ = [](const P& object) {
                 const auto* typed = dynamic_cast<const T*>(&object);

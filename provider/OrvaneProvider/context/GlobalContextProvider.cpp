@@ -30,8 +30,7 @@ GlobalContextProvider::GlobalContextProvider(std::shared_ptr<DataHolder> dataHol
 GlobalContextProvider::~GlobalContextProvider() = default;
 
 void GlobalContextProvider::registerToContexts() {
-    motionContextProvider_->registerContextDelegate(
-        AnyContextDelegate<MotionContext>::weak(shared_from_this()));
+    motionContextProvider_->registerContextDelegate(AnyContextDelegate<MotionContext>::weak(shared_from_this()));
     std::lock_guard lock(mutex_);
     contextProviders_.emplace_back(motionContextProvider_);
 }

@@ -22,8 +22,8 @@ MotionType MotionProba::extractType(const platform::MotionActivity& motionActivi
 }
 
 std::optional<MotionType> MotionProba::extractSubtype(const platform::MotionActivity& motionActivity) {
-    const bool moving =
-        motionActivity.automotive || motionActivity.cycling || motionActivity.running || motionActivity.walking;
+    const bool moving = motionActivity.automotive || motionActivity.cycling || motionActivity.running ||
+                        motionActivity.walking;
     if (moving && motionActivity.stationary) return MotionType::STILL;
     return std::nullopt;
 }
