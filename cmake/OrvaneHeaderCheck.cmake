@@ -1,21 +1,11 @@
-# Build-time helpers: precompiled headers for the heavy shared headers, and a
-# check that every public header compiles on its own (precompiled headers would
-# hide a missing include).
+# A check that every public header compiles on its own: one translation unit
+# per header, parsed without code or debug information.
 
-option(ORVANE_PCH "Precompile the heavy shared headers (JSON, GoogleTest/GoogleMock)" ON)
 option(ORVANE_HEADER_CHECK "Compile every public header of the kit on its own" ON)
-
-# orvane_precompile(<target> <headers...>): precompiles <headers...> (system
-# spellings such as <nlohmann/json.hpp>) for <target>.
-function(orvane_precompile target)
-  if(ORVANE_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-  endif()
-endfunction()
 
 # orvane_header_check(<target> [FLAT]): one translation unit per header of
 # <target>'s folder (FLAT: directly in it) that includes that header alone,
-# compiled with the target's include roots and without precompiled headers.
+# compiled with the target's include roots only.
 function(orvane_header_check target)
   cmake_parse_arguments(CHECK "FLAT" "" "" ${ARGN})
   if(NOT ORVANE_HEADER_CHECK)
@@ -60,5 +50,5 @@ function(orvane_header_check target)
   add_library(${target}_header_check OBJECT ${sources})
   target_link_libraries(${target}_header_check PRIVATE ${target})
   orvane_warnings(${target}_header_check)
-  set_target_properties(${target}_header_check PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  target_compile_options(${target}_header_check PRIVATE -O0 -g0)
 endfunction()
