@@ -3,38 +3,16 @@
 
 option(ORVANE_HEADER_CHECK "Compile every public header of the kit on its own" ON)
 
-# orvane_header_check(<target> [FLAT]): one translation unit per header of
-# <target>'s folder (FLAT: directly in it) that includes that header alone,
-# compiled with the target's include roots only.
-function(orvane_header_check target)
-  cmake_parse_arguments(CHECK "FLAT" "" "" ${ARGN})
-  if(NOT ORVANE_HEADER_CHECK)
-    return()
-  endif()
-  get_target_property(folder ${target} SOURCE_DIR)
-  if(CHECK_FLAT)
-    file(GLOB headers CONFIGURE_DEPENDS "${folder}/*.hpp")
-  else()
-    file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${folder}/*.hpp")
-  endif()
-  if(NOT headers)
+# orvane_header_check(<target> <spelling> <headers...>): one translation unit
+# per header (a path from <target>'s folder) that includes that header alone
+# as "<spelling>/<header>", compiled with the target's include roots only.
+function(orvane_header_check target spelling)
+  if(NOT ORVANE_HEADER_CHECK OR NOT ARGN)
     return()
   endif()
   set(sources)
-  foreach(header ${headers})
-    # The spelling a user writes: the header's path from the include root,
-    # which for the platform targets is a folder of links.
-    file(RELATIVE_PATH spelled "${folder}" "${header}")
-    get_filename_component(leaf "${folder}" NAME)
-    if(target STREQUAL "Platform")
-      set(spelled "platform/${spelled}")
-    elseif(target STREQUAL "PlatformSim")
-      set(spelled "platform/sim/${spelled}")
-    elseif(target STREQUAL "PlatformLinux")
-      set(spelled "platform/linux/${spelled}")
-    else()
-      set(spelled "${leaf}/${spelled}")
-    endif()
+  foreach(header ${ARGN})
+    set(spelled "${spelling}/${header}")
     string(MAKE_C_IDENTIFIER "${spelled}" id)
     set(source "${CMAKE_CURRENT_BINARY_DIR}/header_check/${id}.cpp")
     set(text "#include \"${spelled}\"\n")

@@ -18,7 +18,7 @@ cmake_path(ABSOLUTE_PATH ORVANE_BUNDLES_FROM_LIBDIR BASE_DIRECTORY "${ORVANE_BUI
 set(ORVANE_PACKAGE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/OrvaneKit")
 
 # orvane_library(NAME <target> [SHARED|STATIC] [FLAT] [INCLUDE_ROOT <dir>]
-#                [HEADER_PATH <spelling>] DEPS <targets...> [PRIVATE_DEPS <targets...>])
+#                [HEADER_PATH <spelling>] [NO_INSTALL] DEPS <targets...> [PRIVATE_DEPS <targets...>])
 # Builds every .cpp under the calling folder (FLAT: directly in it) into one
 # library. The library publishes one include root, by default the parent of
 # its folder, so its headers are included as "OrvaneCommon/GlobalLogger.hpp"
@@ -28,9 +28,11 @@ set(ORVANE_PACKAGE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/OrvaneKit")
 # the folder's path from the include root; a library whose INCLUDE_ROOT is a
 # folder of links names its HEADER_PATH. A "resources" folder beside the
 # sources is the library's bundle: copied into the build tree's bundles
-# folder at configure time and installed into the prefix's.
+# folder at configure time and installed into the prefix's. NO_INSTALL keeps a
+# library of the build's own (test support) out of the package.
+# Every header is also compiled on its own (orvane_header_check).
 function(orvane_library)
-  cmake_parse_arguments(LIB "SHARED;STATIC;FLAT" "NAME;INCLUDE_ROOT;HEADER_PATH" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(LIB "SHARED;STATIC;FLAT;NO_INSTALL" "NAME;INCLUDE_ROOT;HEADER_PATH" "DEPS;PRIVATE_DEPS" ${ARGN})
   if(LIB_FLAT)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   else()
@@ -54,11 +56,6 @@ function(orvane_library)
                                                 $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${LIB_NAME} PUBLIC ${LIB_DEPS} PRIVATE ${LIB_PRIVATE_DEPS})
   orvane_warnings(${LIB_NAME})
-  if(LIB_FLAT)
-    orvane_header_check(${LIB_NAME} FLAT)
-  else()
-    orvane_header_check(${LIB_NAME})
-  endif()
   # Installed binaries name no folder of the machine that built them: source
   # and build paths in debug information and __FILE__ are made relative.
   target_compile_options(${LIB_NAME} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
@@ -70,10 +67,6 @@ function(orvane_library)
   # The kit's libraries sit together, in the build tree as in the prefix.
   set_target_properties(${LIB_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ORVANE_BUILD_LIBDIR}"
                                                INSTALL_RPATH "$ORIGIN")
-  install(TARGETS ${LIB_NAME} EXPORT OrvaneKitTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   if(NOT LIB_HEADER_PATH)
     file(RELATIVE_PATH LIB_HEADER_PATH "${LIB_INCLUDE_ROOT}" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -84,6 +77,15 @@ function(orvane_library)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
          "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
   endif()
+  orvane_header_check(${LIB_NAME} "${LIB_HEADER_PATH}" ${headers})
+  if(LIB_NO_INSTALL)
+    return()
+  endif()
+
+  install(TARGETS ${LIB_NAME} EXPORT OrvaneKitTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   foreach(header ${headers})
     get_filename_component(folder "${header}" DIRECTORY)
     install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/${header}"

@@ -5,6 +5,7 @@
 #include "platform/linux/ThreadedTaskRunner.hpp"
 #include "platform/sim/World.hpp"
 #include "support/RunDetached.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,18 +51,14 @@ class LinuxSharedQueuesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = platform::services();
-        std::string pattern = (fs::temp_directory_path() / "orvane-queues-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = temporary_.path();
+        ASSERT_FALSE(folder_.empty());
     }
-    void TearDown() override {
-        platform::install(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    void TearDown() override { platform::install(previous_); }
 
     platform::sim::World world_; // keeps the test off the real data folder until it installs its own
     std::shared_ptr<const platform::Services> previous_;
+    testsupport::TemporaryFolder temporary_{"orvane-queues"};
     fs::path folder_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.hpp"
 #include "platform/FolderFiles.hpp"
 #include "platform/sim/SimFiles.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,22 +61,18 @@ bool isHeld(const fs::path& path) {
 class FilesContractTest : public ::testing::TestWithParam<Implementation> {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orvane-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = temporary_.path();
+        ASSERT_FALSE(root_.empty());
         folder_ = root_ / "data" / "nested";
         files_ = GetParam().make(root_);
     }
-    void TearDown() override {
-        files_.reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    void TearDown() override { files_.reset(); }
 
     platform::FileStatus write(const std::string& name, const std::string& content) {
         return writeFileAtomically(*files_, folder_ / name, content.data(), content.size());
     }
 
+    testsupport::TemporaryFolder temporary_{"orvane-files"};
     fs::path root_;
     fs::path folder_;
     std::shared_ptr<Files> files_;

@@ -3,6 +3,7 @@
 // one, and the next write leaves no temporary file behind.
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/sim/SimFiles.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,12 @@ using platform::sim::SimFiles;
 class PlistKeyValueStoreFaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orvane-plist-faults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = temporary_.path();
+        ASSERT_FALSE(root_.empty());
         folder_ = root_ / "Preferences";
         files_ = std::make_shared<SimFiles>(root_);
     }
-    void TearDown() override {
-        files_.reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    void TearDown() override { files_.reset(); }
 
     // A new stores object, as a restarted process makes it.
     std::unique_ptr<PlistKeyValueStores> reopen() {
@@ -56,6 +52,7 @@ protected:
         return names;
     }
 
+    testsupport::TemporaryFolder temporary_{"orvane-plist-faults"};
     fs::path root_;
     fs::path folder_;
     std::shared_ptr<SimFiles> files_;

@@ -1,6 +1,7 @@
 #include "platform/FolderFiles.hpp"
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,10 @@ using platform::linuxos::PlistKeyValueStores;
 class PlistKeyValueStoresTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orvane-plist-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = temporary_.path();
+        ASSERT_FALSE(root_.empty());
         folder_ = root_ / "Preferences";
         files_ = std::make_shared<platform::FolderFiles>(root_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
 
     // A new stores object over the folder, as a restarted process makes it.
@@ -44,6 +40,7 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
     }
 
+    testsupport::TemporaryFolder temporary_{"orvane-plist"};
     fs::path root_;
     fs::path folder_;
     std::shared_ptr<platform::FolderFiles> files_;

@@ -1,5 +1,6 @@
 #include "platform/sim/SQLiteFaultVfs.hpp"
 #include "platform/sim/SimFiles.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <sqlite3.h>
 
@@ -20,16 +21,11 @@ using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 class SQLiteFaultVfsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orvane-vfs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = temporary_.path();
+        ASSERT_FALSE(root_.empty());
         vfs.heal();
     }
-    void TearDown() override {
-        vfs.heal();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    void TearDown() override { vfs.heal(); }
 
     // A connection to the test's database, on the fault VFS unless told otherwise.
     Connection open(bool onFaultVfs = true) {
@@ -52,6 +48,7 @@ protected:
     }
 
     SQLiteFaultVfs& vfs = SQLiteFaultVfs::shared();
+    testsupport::TemporaryFolder temporary_{"orvane-vfs"};
     fs::path root_;
 };
 

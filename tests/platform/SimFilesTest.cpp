@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.hpp"
 #include "platform/sim/SimFiles.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +35,12 @@ std::optional<std::string> contentOf(const fs::path& path) {
 class SimFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orvane-simfiles-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = temporary_.path();
+        ASSERT_FALSE(root_.empty());
         folder_ = root_ / "data";
         files_ = std::make_unique<SimFiles>(root_);
     }
-    void TearDown() override {
-        files_.reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    void TearDown() override { files_.reset(); }
 
     platform::FileStatus write(const std::string& content) {
         return platform::writeFileAtomically(*files_, target(), content.data(), content.size());
@@ -57,6 +53,7 @@ protected:
             std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind(".f.", 0) == 0; }));
     }
 
+    testsupport::TemporaryFolder temporary_{"orvane-simfiles"};
     fs::path root_;
     fs::path folder_;
     std::unique_ptr<SimFiles> files_;
