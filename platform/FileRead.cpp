@@ -54,7 +54,7 @@ FileRead readRegularFile(const std::filesystem::path& path, std::size_t maxSize)
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ENOENT) return {};
+        if (errno == ENOENT || errno == ENOTDIR) return {}; // nothing there, or a file above it
         return refusedByErrno(errno);
     }
     const Descriptor file(fd);

@@ -10,7 +10,7 @@ namespace platform {
 struct FileRead {
     enum class Outcome {
         read,    // `content` holds the whole file
-        missing, // nothing at that path
+        missing, // nothing at that path (or a file where a folder of it should be)
         refused, // not a regular file, too large, or unreadable: `reason` says which
     };
     Outcome outcome = Outcome::missing;

@@ -2,6 +2,9 @@
 
 namespace platform {
 
+MemoryKeyValueStore::MemoryKeyValueStore(StoreWarning warn)
+    : warn_(warn ? std::move(warn) : StoreWarning(warnOnStandardError)) {}
+
 std::optional<KeyValue> MemoryKeyValueStore::get(const std::string& key) const {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
@@ -9,9 +12,14 @@ std::optional<KeyValue> MemoryKeyValueStore::get(const std::string& key) const {
     return it->second;
 }
 
-void MemoryKeyValueStore::set(const std::string& key, KeyValue value) {
+bool MemoryKeyValueStore::set(const std::string& key, KeyValue value) {
     std::lock_guard lock(mutex_);
+    if (auto refusal = refusalOf(key, value); !refusal.empty()) {
+        warn_(refusal);
+        return false;
+    }
     values_.insert_or_assign(key, std::move(value));
+    return true;
 }
 
 void MemoryKeyValueStore::remove(const std::string& key) {
@@ -48,16 +56,18 @@ std::size_t MemoryKeyValueStore::synchronizeCount() const {
     return synchronizeCount_;
 }
 
+MemoryKeyValueStores::MemoryKeyValueStores(StoreWarning warn) : warn_(std::move(warn)) {}
+
 std::shared_ptr<MemoryKeyValueStore> MemoryKeyValueStores::standardStore() {
     std::lock_guard lock(mutex_);
-    if (!standard_) standard_ = std::make_shared<MemoryKeyValueStore>();
+    if (!standard_) standard_ = std::make_shared<MemoryKeyValueStore>(warn_);
     return standard_;
 }
 
 std::shared_ptr<MemoryKeyValueStore> MemoryKeyValueStores::suiteStore(const std::string& name) {
     std::lock_guard lock(mutex_);
     auto& store = suites_[name];
-    if (!store) store = std::make_shared<MemoryKeyValueStore>();
+    if (!store) store = std::make_shared<MemoryKeyValueStore>(warn_);
     return store;
 }
 

@@ -11,8 +11,11 @@ namespace platform {
 // script makes it fail.
 class MemoryKeyValueStore final : public KeyValueStore {
 public:
+    // Warnings go to `warn`, or to standard error when it is empty.
+    explicit MemoryKeyValueStore(StoreWarning warn = {});
+
     std::optional<KeyValue> get(const std::string& key) const override;
-    void set(const std::string& key, KeyValue value) override;
+    bool set(const std::string& key, KeyValue value) override;
     void remove(const std::string& key) override;
     void removeAll() override;
     std::vector<std::string> keys() const override;
@@ -23,6 +26,7 @@ public:
     std::size_t synchronizeCount() const;
 
 private:
+    const StoreWarning warn_;
     mutable std::mutex mutex_;
     // Guarded by mutex_.
     std::map<std::string, KeyValue> values_;
@@ -33,6 +37,9 @@ private:
 // The standard store and the named suites of the simulated world.
 class MemoryKeyValueStores final : public KeyValueStores {
 public:
+    // Each store's warnings go to `warn`, or to standard error.
+    explicit MemoryKeyValueStores(StoreWarning warn = {});
+
     std::shared_ptr<KeyValueStore> standard() override { return standardStore(); }
     std::shared_ptr<KeyValueStore> suite(const std::string& name) override { return suiteStore(name); }
 
@@ -40,6 +47,7 @@ public:
     std::shared_ptr<MemoryKeyValueStore> suiteStore(const std::string& name);
 
 private:
+    const StoreWarning warn_;
     std::mutex mutex_;
     // Guarded by mutex_.
     std::shared_ptr<MemoryKeyValueStore> standard_;

@@ -1,18 +1,11 @@
 #include "OrvaneCommon/FileUtils.hpp"
 
 #include "OrvaneCommon/GlobalLogger.hpp"
+#include "platform/AtomicFile.hpp"
+#include "platform/FileRead.hpp"
 #include "platform/Files.hpp"
 #include "platform/Platform.hpp"
-#include "platform/AtomicFile.hpp"
 #include "platform/PropertyListCodec.hpp"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <system_error>
-#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -40,32 +33,12 @@ std::optional<std::filesystem::path> resolve(const std::string& fileName, const 
     return services->files->applicationSupportDirectory() / fileName;
 }
 
-enum class ReadResult { ok, missing, failed };
-
-// Reads the whole regular file at `path` into `out`; `why` says what failed.
-ReadResult readWhole(const std::filesystem::path& path, std::string& out, std::string& why) {
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return ReadResult::missing;
-    if (ec) {
-        why = ec.message();
-        return ReadResult::failed;
-    }
-    if (status.type() != std::filesystem::file_type::regular) {
-        why = "not a regular file";
-        return ReadResult::failed;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot be opened";
-        return ReadResult::failed;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        why = "cannot be read";
-        return ReadResult::failed;
-    }
-    return ReadResult::ok;
+// A warning of the property-list reader; `message` builds its text, called
+// only when warnings are written.
+template <typename Message>
+void warnPlist(Message&& message, int line) {
+    GlobalLogger::shared().warning([&] { return LogItems{"FileUtils - " + message()}; }, kLogSource, "loadPlist(_:)",
+                                   line);
 }
 
 bool save(const std::string& fileName, const char* data, std::size_t size, const std::filesystem::path& folder) {
@@ -89,14 +62,13 @@ std::optional<std::string> load(const std::string& fileName, const std::filesyst
     static constexpr const char* function = "loadFromFileSync(fileName:)";
     auto path = resolve(fileName, folder, function, __LINE__);
     if (!path) return std::nullopt;
-    std::string data;
-    std::string why;
-    switch (readWhole(*path, data, why)) {
-    case ReadResult::ok: return data;
-    case ReadResult::missing: return std::nullopt;
-    case ReadResult::failed: break;
+    platform::FileRead read = platform::readRegularFile(*path, FileUtils::kMaxFileSize);
+    switch (read.outcome) {
+    case platform::FileRead::Outcome::read: return std::move(read.content);
+    case platform::FileRead::Outcome::missing: return std::nullopt;
+    case platform::FileRead::Outcome::refused: break;
     }
-    logError("FileUtils - " + path->string() + " " + why, function, __LINE__);
+    logError("FileUtils - " + path->string() + " " + read.reason, function, __LINE__);
     return std::nullopt;
 }
 
@@ -109,7 +81,8 @@ nlohmann::json toJson(const platform::PropertyList& node) {
         nlohmann::json operator()(double v) const { return v; }
         nlohmann::json operator()(const std::string& v) const { return v; }
         nlohmann::json operator()(const platform::Bytes& v) const { return nlohmann::json::binary(v); }
-        nlohmann::json operator()(const platform::PropertyList::Date& v) const { return v.secondsSince1970; }
+        nlohmann::json operator()(const platform::PropertyList::Date& v) const { return v.secondsSince1970(); }
+        nlohmann::json operator()(const platform::PropertyList::Uid& v) const { return v.value; }
         nlohmann::json operator()(const platform::PropertyList::Array& v) const {
             nlohmann::json out = nlohmann::json::array();
             for (const auto& item : v) out.push_back(toJson(item));
@@ -180,37 +153,46 @@ bool FileUtils::deleteFile(const std::string& fileName, const std::filesystem::p
 
 std::optional<nlohmann::json> FileUtils::loadPlist(const std::string& bundle, const std::string& name) {
     static constexpr const char* function = "loadPlist(_:)";
-    // Takes a builder of the message, called only when warnings are written.
-    auto warn = [&](auto&& message) {
-        GlobalLogger::shared().warning([&] { return LogItems{"FileUtils - " + message()}; }, kLogSource, function,
-                                       __LINE__);
-    };
     if (!FileUtils::isPlainFileName(bundle) || !FileUtils::isPlainFileName(name)) {
         logError("FileUtils - refused property list \"" + name + "\" of bundle \"" + bundle + "\"", function, __LINE__);
         return std::nullopt;
     }
     auto services = platform::services();
     if (!services || !services->files) {
-        warn([&] { return "no bundles on this platform: no property list \"" + name + "\" for " + bundle; });
+        warnPlist([&] { return "no bundles on this platform: no property list \"" + name + "\" for " + bundle; },
+                  __LINE__);
         return std::nullopt;
     }
     const auto path = services->files->bundleResourceDirectory(bundle) / (name + ".plist");
 
-    std::string data;
-    std::string why;
-    switch (readWhole(path, data, why)) {
-    case ReadResult::ok: break;
-    case ReadResult::missing: warn([&] { return "no property list at " + path.string(); }); return std::nullopt;
-    case ReadResult::failed: warn([&] { return "property list " + path.string() + " " + why; }); return std::nullopt;
-    }
-    if (data.empty() || data.size() > std::numeric_limits<std::uint32_t>::max()) {
-        warn([&] { return "property list " + path.string() + " is empty or too large"; });
+    const platform::FileRead read = platform::readRegularFile(path, kMaxFileSize);
+    switch (read.outcome) {
+    case platform::FileRead::Outcome::read: break;
+    case platform::FileRead::Outcome::missing:
+        warnPlist([&] { return "no property list at " + path.string(); }, __LINE__);
+        return std::nullopt;
+    case platform::FileRead::Outcome::refused:
+        warnPlist([&] { return "property list " + path.string() + " " + read.reason; }, __LINE__);
         return std::nullopt;
     }
-    auto root = platform::PropertyListCodec::decode(data);
+    return plistFromContent(read.content, path.string());
+}
+
+std::optional<nlohmann::json> FileUtils::plistFromContent(std::string_view content, const std::string& source) {
+    std::vector<std::string> dropped;
+    auto root = platform::PropertyListCodec::decode(content, &dropped);
     if (!root || !std::holds_alternative<platform::PropertyList::Dictionary>(root->value)) {
-        warn([&] { return "property list " + path.string() + " is not a readable dictionary"; });
+        warnPlist([&] { return "property list " + source + " is not a readable dictionary"; }, __LINE__);
         return std::nullopt;
+    }
+    if (!dropped.empty()) {
+        warnPlist(
+            [&] {
+                return "property list " + source + ": left out \"" + dropped.front() + "\"" +
+                       (dropped.size() > 1 ? " and " + std::to_string(dropped.size() - 1) + " more" : std::string()) +
+                       ": a key or text that is not valid UTF-8 or holds a NUL character";
+            },
+            __LINE__);
     }
     return toJson(*root);
 }

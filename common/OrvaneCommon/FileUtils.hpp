@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -24,6 +26,11 @@ namespace orvane {
 class FileUtils {
 public:
     FileUtils() = delete;
+
+    // The largest file read: 32 MiB. A larger file, or anything that is not
+    // a regular file (a folder, a FIFO, a device), reads as unreadable (one
+    // error or warning) without being read whole or waited for.
+    static constexpr std::size_t kMaxFileSize = 32u << 20;
 
     // Whether `name` names a file directly inside a folder: not empty, not
     // "." or "..", and holding no '/' and no NUL character.
@@ -59,9 +66,14 @@ public:
     // folder of bundle `bundle` (platform::Files::bundleResourceDirectory), as
     // a JSON object: Booleans, integers, reals, strings, arrays and
     // dictionaries map to their JSON kinds, data to JSON binary values and
-    // dates to seconds since 1970. None, with one warning, when the file is
-    // missing, unreadable, not a property list or not a dictionary.
+    // dates to seconds since 1970, identifiers to integers. None, with one
+    // warning, when the file is missing, unreadable, not a property list or
+    // not a dictionary. An entry whose key or text is not valid UTF-8 or holds
+    // a NUL character is left out, with one warning.
     static std::optional<nlohmann::json> loadPlist(const std::string& bundle, const std::string& name);
+    // What loadPlist answers for a file of content `content`, named `source`
+    // in warnings.
+    static std::optional<nlohmann::json> plistFromContent(std::string_view content, const std::string& source);
     // The bundle's own property list, "Info.plist".
     static std::optional<nlohmann::json> loadPlist(const std::string& bundle);
 };

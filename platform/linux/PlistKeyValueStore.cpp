@@ -1,20 +1,13 @@
 #include "platform/linux/PlistKeyValueStore.hpp"
 
 #include "platform/AtomicFile.hpp"
+#include "platform/FileRead.hpp"
 #include "platform/PropertyListCodec.hpp"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <system_error>
-#include <unistd.h>
 
 namespace platform::linuxos {
 namespace {
 
-// The value of `node` when it is a kind the store holds.
+// The value of `node` when it is a kind KeyValue holds.
 std::optional<KeyValue> toKeyValue(const PropertyList& node) {
     struct Visitor {
         std::optional<KeyValue> operator()(bool v) const { return KeyValue(v); }
@@ -23,8 +16,10 @@ std::optional<KeyValue> toKeyValue(const PropertyList& node) {
         std::optional<KeyValue> operator()(const std::string& v) const { return KeyValue(v); }
         std::optional<KeyValue> operator()(const Bytes& v) const { return KeyValue(v); }
         std::optional<KeyValue> operator()(const PropertyList::Date&) const { return std::nullopt; }
+        std::optional<KeyValue> operator()(const PropertyList::Uid&) const { return std::nullopt; }
         std::optional<KeyValue> operator()(const PropertyList::Array& v) const {
             std::vector<std::string> value;
+            value.reserve(v.size());
             for (const auto& item : v) {
                 auto* text = std::get_if<std::string>(&item.value);
                 if (!text) return std::nullopt;
@@ -49,64 +44,83 @@ PropertyList toPropertyList(const KeyValue& value) {
         value);
 }
 
-bool holdsNul(const std::string& text) {
-    return text.find('\0') != std::string::npos;
-}
-
-bool holdsNul(const KeyValue& value) {
-    if (auto* text = std::get_if<std::string>(&value)) return holdsNul(*text);
-    if (auto* texts = std::get_if<std::vector<std::string>>(&value)) {
-        for (const auto& text : *texts) {
-            if (holdsNul(text)) return true;
+// The whole store as the root of its file, in key order.
+PropertyList toFileRoot(const std::map<std::string, KeyValue>& values,
+                        const std::map<std::string, PropertyList>& foreign) {
+    PropertyList::Dictionary root;
+    root.reserve(values.size() + foreign.size());
+    auto value = values.begin();
+    auto other = foreign.begin();
+    while (value != values.end() || other != foreign.end()) {
+        if (other == foreign.end() || (value != values.end() && value->first < other->first)) {
+            root.emplace_back(value->first, toPropertyList(value->second));
+            ++value;
+        } else {
+            root.emplace_back(other->first, other->second);
+            ++other;
         }
     }
-    return false;
-}
-
-// The binary property list of `values`, or none. `cut` receives the keys
-// whose key or text was cut at a NUL character (property-list texts end there).
-std::optional<std::string> encode(const std::map<std::string, KeyValue>& values, std::vector<std::string>& cut) {
-    PropertyList::Dictionary root;
-    for (const auto& [key, value] : values) {
-        if (holdsNul(key) || holdsNul(value)) cut.push_back(key.c_str());
-        root.emplace_back(key, toPropertyList(value));
-    }
-    return PropertyListCodec::encodeBinary(root);
+    return root;
 }
 
 } // namespace
 
 PlistKeyValueStore::PlistKeyValueStore(std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn)
-    : files_(std::move(files)), file_(std::move(file)), warn_(std::move(warn)) {}
+    : files_(std::move(files)),
+      file_(std::move(file)),
+      warn_(warn ? std::move(warn) : StoreWarning(warnOnStandardError)) {}
+
+std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::fromFileContent(std::string_view content, StoreWarning warn) {
+    auto store = std::make_shared<PlistKeyValueStore>(nullptr, std::filesystem::path(), std::move(warn));
+    std::lock_guard lock(store->mutex_);
+    store->loaded_ = true;
+    store->loadContent(content);
+    return store;
+}
+
+std::string PlistKeyValueStore::fileName() const {
+    return file_.empty() ? "content" : file_.string();
+}
 
 void PlistKeyValueStore::loadIfNeeded() const {
     if (loaded_) return;
     loaded_ = true;
     if (file_.empty()) return;
-
-    auto unreadable = [&](const std::string& why) {
-        values_.clear();
-        if (warn_) warn_("Preferences file " + file_.string() + " " + why + "; the store starts empty");
-    };
-
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) {
-        if (ec) unreadable("cannot be read: " + ec.message());
+    const FileRead read = readRegularFile(file_, kMaxFileSize);
+    switch (read.outcome) {
+    case FileRead::Outcome::missing: return;
+    case FileRead::Outcome::refused:
+        warn_("Preferences file " + fileName() + " " + read.reason + "; the store starts empty");
         return;
+    case FileRead::Outcome::read: loadContent(read.content); return;
     }
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return unreadable("cannot be opened");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return unreadable("cannot be read");
-    if (data.empty()) return unreadable("is empty");
-    if (data.size() > std::numeric_limits<std::uint32_t>::max()) return unreadable("is too large");
+}
 
-    auto root = PropertyListCodec::decode(data);
+void PlistKeyValueStore::loadContent(std::string_view content) const {
+    auto unreadable = [&](const char* why) {
+        values_.clear();
+        foreign_.clear();
+        warn_("Preferences file " + fileName() + " " + why + "; the store starts empty");
+    };
+    if (content.empty()) return unreadable("is empty");
+    std::vector<std::string> dropped;
+    auto root = PropertyListCodec::decode(content, &dropped);
     if (!root) return unreadable("is not a property list");
     auto* dictionary = std::get_if<PropertyList::Dictionary>(&root->value);
     if (!dictionary) return unreadable("does not hold a dictionary");
-    for (const auto& [key, node] : *dictionary) {
-        if (auto value = toKeyValue(node)) values_.insert_or_assign(key, std::move(*value));
+    if (!dropped.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < dropped.size() && i < 3; ++i) list += (i ? ", \"" : "\"") + dropped[i] + "\"";
+        if (dropped.size() > 3) list += " and " + std::to_string(dropped.size() - 3) + " more";
+        warn_("Preferences file " + fileName() + ": left out " + list +
+              ": a key or text that is not valid UTF-8 or holds a NUL character");
+    }
+    for (auto& [key, node] : *dictionary) {
+        if (auto value = toKeyValue(node)) {
+            values_.insert_or_assign(key, std::move(*value));
+        } else {
+            foreign_.insert_or_assign(key, std::move(node));
+        }
     }
 }
 
@@ -118,23 +132,30 @@ std::optional<KeyValue> PlistKeyValueStore::get(const std::string& key) const {
     return it->second;
 }
 
-void PlistKeyValueStore::set(const std::string& key, KeyValue value) {
+bool PlistKeyValueStore::set(const std::string& key, KeyValue value) {
     std::lock_guard lock(mutex_);
+    if (auto refusal = refusalOf(key, value); !refusal.empty()) {
+        warn_("Preferences " + fileName() + ": " + refusal);
+        return false;
+    }
     loadIfNeeded();
+    foreign_.erase(key);
     values_.insert_or_assign(key, std::move(value));
     dirty_ = true;
+    return true;
 }
 
 void PlistKeyValueStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
-    if (values_.erase(key) > 0) dirty_ = true;
+    if (values_.erase(key) + foreign_.erase(key) > 0) dirty_ = true;
 }
 
 void PlistKeyValueStore::removeAll() {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
     values_.clear();
+    foreign_.clear();
     dirty_ = true;
 }
 
@@ -142,8 +163,9 @@ std::vector<std::string> PlistKeyValueStore::keys() const {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
     std::vector<std::string> keys;
-    keys.reserve(values_.size());
+    keys.reserve(values_.size() + foreign_.size());
     for (const auto& entry : values_) keys.push_back(entry.first);
+    for (const auto& entry : foreign_) keys.push_back(entry.first);
     return keys;
 }
 
@@ -151,21 +173,16 @@ bool PlistKeyValueStore::synchronize() {
     std::lock_guard lock(mutex_);
     if (!dirty_) return true;
     if (file_.empty()) {
-        if (warn_) warn_("Preferences of a refused suite name are kept in memory only and cannot be written");
+        warn_("Preferences of a refused suite name are kept in memory only and cannot be written");
         return false;
     }
-    std::vector<std::string> cut;
-    auto encoded = encode(values_, cut);
-    if (!cut.empty() && warn_) {
-        warn_("Preferences file " + file_.string() + ": the texts of \"" + cut.front() + "\" and " +
-              std::to_string(cut.size() - 1) + " other key(s) are cut at a NUL character");
-    }
-    if (!encoded) {
-        if (warn_) warn_("Preferences file " + file_.string() + " cannot be encoded");
+    const auto encoded = PropertyListCodec::encodeBinary(toFileRoot(values_, foreign_));
+    if (!encoded) { // every entry was checked when it came in: not expected
+        warn_("Preferences file " + fileName() + " cannot be encoded");
         return false;
     }
     if (auto status = writeFileAtomically(*files_, file_, encoded->data(), encoded->size()); !status.ok()) {
-        if (warn_) warn_("Preferences file " + file_.string() + " " + status.message());
+        warn_("Preferences file " + fileName() + " " + status.message());
         return false;
     }
     dirty_ = false;

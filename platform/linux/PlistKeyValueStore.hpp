@@ -2,44 +2,53 @@
 
 #include "platform/Files.hpp"
 #include "platform/KeyValueStore.hpp"
+#include "platform/PropertyList.hpp"
 
+#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace platform::linuxos {
 
-// Receives the store's warnings (a file that cannot be read or written).
-// Called with the store's lock held: it must not call back into the store.
-using StoreWarning = std::function<void(const std::string& message)>;
-
-// One key-value store kept in one property-list file (a dictionary at the
-// root; Booleans, integers, reals, strings, data and arrays of strings).
+// One key-value store kept in one binary property-list file (a dictionary at
+// the root).
 //
-// The file is read on first use. A missing file is an empty store; a file
-// that cannot be read or parsed is an empty store too, with one warning.
+// The file is read on first use, through platform::readRegularFile: a
+// missing file is an empty store; a file that is not a regular file (a
+// folder, a FIFO, a device), is larger than kMaxFileSize, cannot be read or
+// is not a property list holding a dictionary is an empty store too, with
+// one warning, and is left as it is until the next successful write. An
+// entry whose key or text is not a storable text is left out, with one
+// warning for the file. Entries of kinds KeyValue has no place for (dates,
+// dictionaries, arrays of anything but texts, identifiers) are kept as they
+// were read and written back unchanged.
+//
 // Changes stay in memory until synchronize(), which rewrites the whole file
 // with platform::writeFileAtomically through the store's Files (temporary
 // file in the same folder, mode 0600, fsync, rename, fsync of the folder).
-// Values of a kind the store does not hold (dates, nested dictionaries,
-// arrays of other things) are skipped when the file is read; a file nesting
-// deeper than PropertyListCodec::kMaxDepth cannot be read. Property-list
-// texts cannot hold a NUL character: a key or text holding one is written cut
-// there, with one warning per synchronize().
 //
 // Thread-safe: every operation may be called from any thread.
 class PlistKeyValueStore final : public KeyValueStore {
 public:
+    // The largest file the store reads: 16 MiB.
+    static constexpr std::size_t kMaxFileSize = 16u << 20;
+
     // A store kept in `file`, written through `files`. An empty path makes a
-    // store that lives in memory only and whose synchronize() answers false.
-    // REQUIRES: `files` is not null.
+    // store that lives in memory only and whose synchronize() answers false
+    // (`files` may then be null).
+    // REQUIRES: `files` is not null when `file` is not empty.
     PlistKeyValueStore(std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn);
 
+    // A store living in memory only, holding what a file of content
+    // `content` would give: the store's reading of outside bytes, alone.
+    static std::shared_ptr<PlistKeyValueStore> fromFileContent(std::string_view content, StoreWarning warn);
+
     std::optional<KeyValue> get(const std::string& key) const override;
-    void set(const std::string& key, KeyValue value) override;
+    bool set(const std::string& key, KeyValue value) override;
     void remove(const std::string& key) override;
     void removeAll() override;
     std::vector<std::string> keys() const override;
@@ -55,15 +64,22 @@ public:
 private:
     // REQUIRES: mutex_ held.
     void loadIfNeeded() const;
+    // Fills the store from the bytes of its file. REQUIRES: mutex_ held.
+    void loadContent(std::string_view content) const;
+    // The file's name in warnings.
+    std::string fileName() const;
 
     const std::shared_ptr<Files> files_;
     const std::filesystem::path file_;
     const StoreWarning warn_;
 
     mutable std::mutex mutex_;
-    // Guarded by mutex_. Loaded lazily, hence mutable.
+    // Guarded by mutex_. Loaded lazily, hence mutable. A key is in at most
+    // one of the two maps.
     mutable bool loaded_ = false;
     mutable std::map<std::string, KeyValue> values_;
+    // Entries KeyValue has no place for, as the file held them.
+    mutable std::map<std::string, PropertyList> foreign_;
     bool dirty_ = false;
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -204,6 +206,49 @@ std::string encoded(bool binary) {
     return bytes.value();
 }
 
+// Puts at `path` the file kind `label` names ("folder", "fifo", "link to an
+// endless file", "over the cap"), or a file holding `content`.
+void makeHostileFile(const std::string& label, const fs::path& path, const std::string& content) {
+    if (label == "folder") {
+        fs::create_directories(path);
+    } else if (label == "fifo") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else if (label == "link to an endless file") {
+        fs::create_symlink("/dev/zero", path);
+    } else {
+        std::ofstream(path, std::ios::binary) << content;
+        if (label == "over the cap") fs::resize_file(path, FileUtils::kMaxFileSize + 1);
+    }
+}
+
+// Each of these hung, or was read without bound.
+TEST_F(FileUtilsTest, WhatIsNotARegularFileWithinTheCapIsRefusedWithOneError) {
+    for (const std::string label : {"folder", "fifo", "link to an endless file", "over the cap"}) {
+        SCOPED_TRACE(label);
+        capture.sink().clear();
+        fs::remove_all(support / "f");
+        makeHostileFile(label, support / "f", "x");
+        EXPECT_FALSE(FileUtils::loadFromFileSync("f").has_value());
+        EXPECT_EQ(capture->count(LogLevel::error), 1u);
+    }
+}
+
+TEST_F(FileUtilsTest, LoadPlistLeavesOutEntriesWhoseTextsTheKitCannotHoldWithOneWarning) {
+    using platform::PropertyList;
+    const fs::path bundle = world.files().bundleResourceDirectory("OrvaneActions");
+    fs::create_directories(bundle);
+    // Binary, written byte by byte: our own writer refuses such texts.
+    std::string list =
+        platform::PropertyListCodec::encodeBinary(PropertyList::Dictionary{{"kept", 1}, {"a_b", 2}, {"text", "caf_"}})
+            .value();
+    list.replace(list.find("a_b"), 3, std::string("a\0b", 3));
+    list.replace(list.find("caf_"), 4, "caf\xE9");
+    std::ofstream(bundle / "Info.plist", std::ios::binary) << list;
+    EXPECT_EQ(FileUtils::loadPlist("OrvaneActions"), std::optional<nlohmann::json>(nlohmann::json{{"kept", 1}}));
+    EXPECT_EQ(capture->count(LogLevel::warning), 1u);
+    EXPECT_EQ(capture->entries().size(), 1u);
+}
+
 TEST_F(FileUtilsTest, LoadPlistReadsABundleDictionaryWithItsTypes) {
     const fs::path bundle = world.files().bundleResourceDirectory("OrvaneBeaconDetection");
     fs::create_directories(bundle);
@@ -240,12 +285,19 @@ TEST_F(FileUtilsTest, LoadPlistAnswersNoneWithOneWarningForAMissingOrBadList) {
         {"empty", ""},
         {"array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>"},
         {"truncated", encoded(true).substr(0, 40)},
+        // XML allows no NUL character; before, libplist aborted the process.
+        {"xml key holding a NUL",
+         std::string("<plist version=\"1.0\"><dict><key>a\0b</key><true/></dict></plist>", 62)},
+        {"folder", ""},
+        {"fifo", ""},
+        {"link to an endless file", ""},
+        {"over the cap", ""},
     };
     for (const auto& [label, content] : cases) {
         SCOPED_TRACE(label);
         capture.sink().clear();
-        fs::remove(bundle / "Info.plist");
-        if (label != "missing") std::ofstream(bundle / "Info.plist", std::ios::binary) << content;
+        fs::remove_all(bundle / "Info.plist");
+        if (label != "missing") makeHostileFile(label, bundle / "Info.plist", content);
         EXPECT_FALSE(FileUtils::loadPlist("OrvaneActions").has_value());
         EXPECT_EQ(capture->count(LogLevel::warning), 1u);
         EXPECT_EQ(capture->entries().size(), 1u);

@@ -1,4 +1,5 @@
 #include "platform/FolderFiles.hpp"
+#include "platform/PropertyListCodec.hpp"
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -13,11 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Bytes;
 using platform::KeyValue;
+using platform::linuxos::PlistKeyValueStore;
 using platform::linuxos::PlistKeyValueStores;
 
 class PlistKeyValueStoresTest : public ::testing::Test {
@@ -118,7 +122,7 @@ TEST_F(PlistKeyValueStoresTest, NothingIsWrittenUntilSomethingChanges) {
     EXPECT_EQ(entries.size(), 1u) << "no temporary file is left";
 }
 
-TEST_F(PlistKeyValueStoresTest, AFileWrittenElsewhereKeepsItsTypesAndSkipsOtherKinds) {
+TEST_F(PlistKeyValueStoresTest, AFileWrittenElsewhereKeepsItsTypesAndItsOtherKindsAsTheyAre) {
     writeFile(folder_ / "standard.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict>
@@ -135,7 +139,86 @@ TEST_F(PlistKeyValueStoresTest, AFileWrittenElsewhereKeepsItsTypesAndSkipsOtherK
     EXPECT_EQ(store->get("count"), KeyValue(std::int64_t{-5}));
     EXPECT_EQ(store->get("delay"), KeyValue(2.0));
     EXPECT_EQ(store->get("name"), KeyValue(std::string("x")));
-    EXPECT_EQ(store->keys(), (std::vector<std::string>{"count", "delay", "flag", "name"}));
+    // Kinds the store has no value for are listed, not given.
+    EXPECT_FALSE(store->get("when").has_value());
+    EXPECT_EQ(store->keys(), (std::vector<std::string>{"count", "delay", "flag", "name", "mixed", "nested", "when"}));
+
+    // Replaced, removed, or kept through a rewrite.
+    EXPECT_TRUE(store->set("nested", std::string("now a text")));
+    store->remove("mixed");
+    ASSERT_TRUE(store->synchronize());
+    auto reopened = reopen()->standard();
+    EXPECT_EQ(reopened->get("nested"), KeyValue(std::string("now a text")));
+    EXPECT_EQ(reopened->keys(), (std::vector<std::string>{"count", "delay", "flag", "name", "nested", "when"}));
+    reopened->removeAll();
+    ASSERT_TRUE(reopened->synchronize());
+    EXPECT_TRUE(reopen()->standard()->keys().empty());
+    EXPECT_TRUE(warnings_.empty());
+}
+
+// Before, a NUL in a key or text aborted the process inside libplist at
+// every start of the application.
+TEST_F(PlistKeyValueStoresTest, EntriesWhoseTextsTheStoreCannotHoldAreLeftOutWithOneWarning) {
+    std::string file = platform::PropertyListCodec::encodeBinary(
+                           platform::PropertyList::Dictionary{{"kept", 1}, {"a_b", 2}, {"text", "x_y"}})
+                           .value();
+    file.replace(file.find("a_b"), 3, std::string("a\0b", 3));
+    file.replace(file.find("x_y"), 3, std::string("x\0y", 3));
+    writeFile(folder_ / "standard.plist", file);
+    auto store = reopen()->standard();
+    EXPECT_EQ(store->keys(), std::vector<std::string>{"kept"});
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("left out \"a\\0b\", \"text\""), std::string::npos) << warnings_[0];
+
+    // The same reading from bytes alone.
+    warnings_.clear();
+    auto fromBytes =
+        PlistKeyValueStore::fromFileContent(file, [this](const std::string& m) { warnings_.push_back(m); });
+    EXPECT_EQ(fromBytes->keys(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(warnings_.size(), 1u);
+}
+
+// Another program's reading of the file after the store rewrote it. Before,
+// arrays, dictionaries, dates and data of other kinds were dropped on reading
+// and deleted from the file by the next write.
+TEST_F(PlistKeyValueStoresTest, AnotherProgramReadsBackEveryEntryItWroteAfterTheStoreWritesOneKey) {
+    if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not here";
+    const fs::path script = root_ / "other.py";
+    writeFile(script, R"(import datetime, plistlib, sys
+binary = sys.argv[3] == "binary"
+entries = {
+    # An XML list holds whole seconds.
+    "dates": [datetime.datetime(2020, 5, 17, 12, 30, 45, 123456 if binary else 0), datetime.datetime(1990, 1, 1)],
+    "settings": {"volume": 0.25, "names": ["a", "b"], "when": datetime.datetime(2031, 1, 1, 0, 0, 1)},
+    "blob": b"\x00\x01\xff",
+    "mixed": ["text", 1, True, 2.5],
+    "big": 2**40,
+    "kept": "caf\u00e9",
+}
+if binary:  # identifiers have no XML form here
+    entries["archive"] = {"$objects": [plistlib.UID(1), "x"], "$top": {"root": plistlib.UID(1)}}
+if sys.argv[1] == "write":
+    fmt = plistlib.FMT_BINARY if binary else plistlib.FMT_XML
+    with open(sys.argv[2], "wb") as f:
+        plistlib.dump(dict(entries, written="before"), f, fmt=fmt)
+else:
+    with open(sys.argv[2], "rb") as f:
+        read = plistlib.load(f)
+    assert read.pop("written") == "by the store", read
+    assert read == entries, read
+)");
+    const fs::path file = folder_ / "standard.plist";
+    fs::create_directories(folder_);
+    for (const std::string format : {"binary", "xml"}) {
+        SCOPED_TRACE(format);
+        const std::string run = "python3 '" + script.string() + "' ";
+        ASSERT_EQ(std::system((run + "write '" + file.string() + "' " + format).c_str()), 0);
+        auto store = reopen()->standard();
+        EXPECT_EQ(store->get("kept"), KeyValue(std::string("caf\xC3\xA9")));
+        EXPECT_TRUE(store->set("written", std::string("by the store")));
+        ASSERT_TRUE(store->synchronize());
+        EXPECT_EQ(std::system((run + "read '" + file.string() + "' " + format).c_str()), 0);
+    }
     EXPECT_TRUE(warnings_.empty());
 }
 
@@ -157,10 +240,32 @@ TEST_F(PlistKeyValueStoresTest, AnUnreadableFileIsAnEmptyStoreWithOneWarning) {
         {"array at the root",
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>"},
         {"unclosed xml", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b"},
+        // XML allows no NUL character: the file is not a property list.
+        {"xml key holding a NUL",
+         std::string("<plist version=\"1.0\"><dict><key>a\0b</key><true/></dict></plist>", 62)},
+        {"xml key referring to a NUL", "<plist version=\"1.0\"><dict><key>a&#0;b</key><true/></dict></plist>"},
+        // Each of these threw, hung with the store's lock held, or was read
+        // without bound.
+        {"folder", ""},
+        {"fifo", ""},
+        {"link to an endless file", ""},
+        {"over the cap", ""},
     };
     for (const auto& [label, content] : cases) {
         SCOPED_TRACE(label);
-        writeFile(folder_ / "standard.plist", content);
+        fs::remove_all(folder_ / "standard.plist");
+        if (label == "folder") {
+            fs::create_directories(folder_ / "standard.plist");
+        } else if (label == "fifo") {
+            ASSERT_EQ(::mkfifo((folder_ / "standard.plist").c_str(), 0600), 0);
+        } else if (label == "link to an endless file") {
+            fs::create_symlink("/dev/zero", folder_ / "standard.plist");
+        } else if (label == "over the cap") {
+            writeFile(folder_ / "standard.plist", valid);
+            fs::resize_file(folder_ / "standard.plist", PlistKeyValueStore::kMaxFileSize + 1);
+        } else {
+            writeFile(folder_ / "standard.plist", content);
+        }
         warnings_.clear();
         auto stores = reopen();
         auto store = stores->standard();
@@ -168,7 +273,9 @@ TEST_F(PlistKeyValueStoresTest, AnUnreadableFileIsAnEmptyStoreWithOneWarning) {
         EXPECT_FALSE(store->get("bool.true").has_value());
         EXPECT_EQ(warnings_.size(), 1u);
 
-        // Later use adds no warning, and a write replaces the bad file.
+        // Later use adds no warning, and a write replaces the bad file (a
+        // folder cannot be replaced by a file).
+        if (label == "folder") continue;
         store->set("k", std::int64_t{1});
         EXPECT_TRUE(store->synchronize());
         EXPECT_EQ(warnings_.size(), 1u);
@@ -190,14 +297,6 @@ TEST_F(PlistKeyValueStoresTest, AFailedWriteAnswersFalseWarnsOnceAndKeepsTheChan
     fs::remove(root_ / "blocker");
     EXPECT_TRUE(store->synchronize());
     EXPECT_EQ(reopen()->suite("s")->get("k"), KeyValue(std::string("v")));
-}
-
-TEST_F(PlistKeyValueStoresTest, ATextHoldingANulIsCutThereWithAWarning) {
-    auto stores = reopen();
-    stores->standard()->set("k", std::string("before\0after", 12));
-    EXPECT_TRUE(stores->standard()->synchronize());
-    EXPECT_EQ(warnings_.size(), 1u);
-    EXPECT_EQ(reopen()->standard()->get("k"), KeyValue(std::string("before")));
 }
 
 TEST_F(PlistKeyValueStoresTest, SuiteNamesNeverLeaveTheFolder) {
