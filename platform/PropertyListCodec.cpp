@@ -50,15 +50,19 @@ void keepLastOfEachKey(PropertyList::Dictionary& dictionary) {
     bool any = false;
     for (std::size_t i = 1; i < order.size(); ++i) {
         if (dictionary[order[i]].first != dictionary[order[i - 1]].first) continue;
+        // The entry first in the file takes the later value and is compared
+        // with the keys that follow.
         dictionary[order[i - 1]].second = std::move(dictionary[order[i]].second);
-        std::swap(order[i - 1], order[i]); // the survivor keeps the first place
         drop[order[i]] = true;
+        std::swap(order[i - 1], order[i]);
         any = true;
     }
     if (!any) return;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < dictionary.size(); ++i) {
-        if (!drop[i]) dictionary[kept++] = std::move(dictionary[i]);
+        if (drop[i]) continue;
+        if (kept != i) dictionary[kept] = std::move(dictionary[i]); // never onto itself: that empties it
+        ++kept;
     }
     dictionary.resize(kept);
 }

@@ -168,6 +168,30 @@ TEST(PropertyListCodecTest, ReadsTheTextFormOtherWritersUse) {
                         }));
 }
 
+// Found by fuzzing: the keys of the entries kept were emptied.
+TEST(PropertyListCodecTest, ARepeatedKeyKeepsItsFirstPlaceAndItsLastValue) {
+    const PropertyList expected = PropertyList::Dictionary{{"c", 3}, {"dd", 4}, {"e", 5}};
+    const std::string binary = binaryList({
+        bytes({0xD5, 1, 2, 1, 3, 2, 4, 5, 6, 7, 8}),
+        "\x51"
+        "c",
+        "\x52"
+        "dd",
+        "\x51"
+        "e",
+        bytes({0x10, 1}),
+        bytes({0x10, 2}),
+        bytes({0x10, 3}),
+        bytes({0x10, 5}),
+        bytes({0x10, 4}),
+    });
+    EXPECT_EQ(PropertyListCodec::decode(binary), std::optional<PropertyList>(expected));
+    const std::string xml = "<plist version=\"1.0\"><dict><key>c</key><integer>1</integer><key>dd</key><integer>2"
+                            "</integer><key>c</key><integer>3</integer><key>e</key><integer>5</integer><key>dd</key>"
+                            "<integer>4</integer></dict></plist>";
+    EXPECT_EQ(PropertyListCodec::decode(xml), std::optional<PropertyList>(expected));
+}
+
 TEST(PropertyListCodecTest, NestingIsReadUpToTheDepthCapAndRefusedBeyond) {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "xml");
