@@ -3,16 +3,15 @@
 #include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/PlaceBeacon.hpp"
+#include "platform/FileRead.hpp"
 #include "platform/Uuid.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace host {
 namespace {
@@ -24,7 +23,7 @@ constexpr double kMaxSeconds = 1.0e6;
 constexpr int kMaxRepeat = 10000;
 // Ranging passes of the whole timeline, repeats included.
 constexpr std::int64_t kMaxPasses = 1000000;
-constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
 const char* const kUuidExample = "\"B9407F30-F5F8-466E-AFF9-25556B57FE6D\"";
 
 struct BadInput {
@@ -422,33 +421,20 @@ TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
 
 // ---------------------------------------------------------------- files
 
+// The file's text, or an error "<path>: cannot read: <reason>".
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error) {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        error = path.string() + ": cannot read: it is a folder";
-        return std::nullopt;
+    platform::FileRead read = platform::readRegularFile(path, kMaxFileBytes);
+    if (read.ok()) return std::move(read.content);
+    std::string reason = read.reason;
+    if (read.outcome == platform::FileRead::Outcome::missing) {
+        reason = "there is no such file";
+    } else if (const std::string prefix = "cannot be read: "; reason.rfind(prefix, 0) == 0) {
+        reason = reason.substr(prefix.size()); // "Permission denied"
+    } else if (reason.rfind("is ", 0) == 0) {
+        reason = "it " + reason; // "it is a folder, not a regular file"
     }
-    const auto size = std::filesystem::file_size(path, code);
-    if (code) {
-        error = path.string() + ": cannot read: " + code.message();
-        return std::nullopt;
-    }
-    if (size > kMaxFileBytes) {
-        error = path.string() + ": cannot read: larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot read: cannot open the file";
-        return std::nullopt;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = path.string() + ": cannot read: read error";
-        return std::nullopt;
-    }
-    return buffer.str();
+    error = path.string() + ": cannot read: " + reason;
+    return std::nullopt;
 }
 
 // The parser's text without its "[json.exception...] " tag, and with bytes

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -40,7 +42,13 @@ struct Case {
     const char* name;
     std::string content;
     std::string error; // after "orvane-host: <file>"
+    // Makes something other than a regular file at the path instead of writing `content`.
+    std::function<void(const fs::path&)> make = nullptr;
 };
+
+void makeFifo(const fs::path& path) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+}
 
 TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
     const Case cases[] = {
@@ -84,10 +92,23 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         // An escape sequence in a member name must not reach the terminal.
         {"control characters", "{" + kEvents + R"([], "\u001b]0;title\u0007": 1})",
          ": ?]0;title?: unknown member; expected one of \"name\""},
+        // Files that are not regular files are refused without reading (or waiting for) them.
+        {"FIFO", "", ": cannot read: it is a FIFO, not a regular file\n", makeFifo},
+        {"link to /dev/zero", "", ": cannot read: it is a device, not a regular file\n",
+         [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+        {"over 16 MiB", "", ": cannot read: it is larger than 16777216 bytes\n",
+         [](const fs::path& path) {
+             std::ofstream(path, std::ios::binary) << "{}";
+             fs::resize_file(path, 16u * 1024u * 1024u + 1u);
+         }},
+        {"catalogue from a device", R"({"catalogue": "/dev/zero", "timeline": []})",
+         ": catalogue: /dev/zero: cannot read: it is a device, not a regular file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = write("scenario.json", c.content);
+        fs::remove(folder / "scenario.json");
+        const std::string path = c.make ? (folder / "scenario.json").string() : write("scenario.json", c.content);
+        if (c.make) c.make(path);
         const auto result = hosttest::run({path});
         EXPECT_EQ(result.code, host::HostCommand::kBadInput);
         EXPECT_EQ(result.out, "") << "nothing runs";
@@ -128,7 +149,7 @@ TEST_F(MalformedScenarioTest, BadCommandLinesAndMissingFilesExitTwo) {
         {{"--bogus"}, "orvane-host: unknown option --bogus\nusage: "},
         {{"a.json", "b.json"}, "orvane-host: one scenario file at most (got a.json and b.json)\n"},
         {{(folder / "absent.json").string()}, "orvane-host: " + (folder / "absent.json").string() + ": cannot read: "},
-        {{folder.string()}, "orvane-host: " + folder.string() + ": cannot read: it is a folder\n"},
+        {{folder.string()}, "orvane-host: " + folder.string() + ": cannot read: it is a folder, not a regular file\n"},
     };
     for (const auto& [arguments, error] : cases) {
         SCOPED_TRACE(arguments.front());
