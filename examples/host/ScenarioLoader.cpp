@@ -3,6 +3,8 @@
 #include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/PlaceBeacon.hpp"
+#include "host/ErrorText.hpp"
+#include "host/JsonReader.hpp"
 #include "platform/FileRead.hpp"
 #include "platform/Uuid.hpp"
 
@@ -24,6 +26,8 @@ constexpr int kMaxRepeat = 10000;
 // Ranging passes of the whole timeline, repeats included.
 constexpr std::int64_t kMaxPasses = 1000000;
 constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
+// A catalogue path, as written in the scenario.
+constexpr std::size_t kMaxPathBytes = 1024;
 const char* const kUuidExample = "\"B9407F30-F5F8-466E-AFF9-25556B57FE6D\"";
 
 struct BadInput {
@@ -37,7 +41,8 @@ struct Node {
     const std::string& source;
 
     Node child(const std::string& name) const {
-        return {value.at(name), path.empty() ? name : path + "." + name, source};
+        const std::string shown = ErrorText::shortened(name);
+        return {value.at(name), path.empty() ? shown : path + "." + shown, source};
     }
     Node element(std::size_t index) const {
         return {value.at(index), path + "[" + std::to_string(index) + "]", source};
@@ -45,13 +50,10 @@ struct Node {
 };
 
 [[noreturn]] void fail(const Node& node, const std::string& message) {
-    std::string text = node.source + ": " + (node.path.empty() ? "top level" : node.path) + ": " + message;
     // Member names and ids come from the file: control characters in them
     // would act on the terminal.
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    }
-    throw BadInput{text};
+    throw BadInput{
+        ErrorText::printable(node.source + ": " + (node.path.empty() ? "top level" : node.path) + ": " + message)};
 }
 
 std::string shown(const json& value) {
@@ -62,8 +64,7 @@ std::string shown(const json& value) {
     default: break;
     }
     // A scalar: short, and safe to write out.
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (text.size() > 60) text = text.substr(0, 57) + "...";
+    const std::string text = ErrorText::shortened(value.dump(-1, ' ', false, json::error_handler_t::replace));
     if (value.is_string()) return "the text " + text;
     if (value.is_boolean()) return text;
     return "the number " + text;
@@ -257,11 +258,13 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
             if (has(content, "url")) item.url = text(content.child("url"));
             const Node idNode = content.child("id");
             auto [it, inserted] = contentPaths.emplace(item.id, idNode.path);
-            if (!inserted) fail(idNode, "content id \"" + item.id + "\" is already used at " + it->second);
+            if (!inserted)
+                fail(idNode, "content id \"" + ErrorText::shortened(item.id) + "\" is already used at " + it->second);
             entry.contents.push_back(std::move(item));
         }
         const std::string placeId = entry.placeId;
-        if (!catalogue.add(std::move(entry))) fail(place, "place \"" + placeId + "\" is already in the catalogue");
+        if (!catalogue.add(std::move(entry)))
+            fail(place, "place \"" + ErrorText::shortened(placeId) + "\" is already in the catalogue");
     }
 }
 
@@ -437,48 +440,13 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::stri
     return std::nullopt;
 }
 
-// The parser's text without its "[json.exception...] " tag, and with bytes
-// that a terminal would not show as text replaced by '?'.
-std::string parserText(const std::string& what, const std::string& preambleEnd) {
-    std::string detail = what;
-    if (auto end = detail.find(preambleEnd); end != std::string::npos) detail = detail.substr(end + preambleEnd.size());
-    for (char& c : detail) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7f) c = '?';
-    }
-    return detail;
-}
-
 json parseJson(const std::string& text, const std::string& source) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& error) {
-        const auto [line, column] = ScenarioLoader::lineAndColumn(text, error.byte);
-        // After the parser's "parse error at line L, column C: " preamble.
-        throw BadInput{source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                       ": not JSON: " + parserText(error.what(), ": ")};
-    } catch (const json::exception& error) {
-        // A number too large for a double, say: no position is known.
-        throw BadInput{source + ": not JSON: " + parserText(error.what(), "] ")};
-    }
+    JsonReader::Result read = JsonReader::parse(text, source);
+    if (!read.document) throw BadInput{read.error};
+    return std::move(*read.document);
 }
 
 } // namespace
-
-std::pair<std::size_t, std::size_t> ScenarioLoader::lineAndColumn(const std::string& text, std::size_t position) {
-    std::size_t line = 1;
-    std::size_t column = 1;
-    const std::size_t end = std::min(position == 0 ? 0 : position - 1, text.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
-}
 
 ScenarioLoader::Result ScenarioLoader::loadFile(const std::filesystem::path& path) {
     std::string error;
@@ -503,7 +471,12 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
         const Node catalogue = required(root, "catalogue", "the catalogue object, or the path of a catalogue file");
         if (catalogue.value.is_string()) {
             const std::string name = catalogue.value.get<std::string>();
-            if (name.empty()) expected(catalogue, "the path of a catalogue file");
+            // Paths are shown whole in errors: they are kept short, and a NUL
+            // would cut the path that the system sees.
+            if (name.empty() || name.size() > kMaxPathBytes || name.find('\0') != std::string::npos) {
+                expected(catalogue,
+                         "the path of a catalogue file (at most " + std::to_string(kMaxPathBytes) + " bytes, no NUL)");
+            }
             std::filesystem::path path(name);
             if (path.is_relative()) path = baseFolder / path;
             std::string error;
@@ -536,7 +509,8 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
         return {std::nullopt, bad.message};
     } catch (const std::exception& error) {
         // A check above missed something: still an error about the input, not a crash.
-        return {std::nullopt, source + ": cannot read the scenario: " + error.what()};
+        return {std::nullopt, source + ": cannot read the scenario: " +
+                                  ErrorText::printable(ErrorText::shortened(error.what(), 200))};
     }
 }
 

@@ -92,6 +92,30 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         // An escape sequence in a member name must not reach the terminal.
         {"control characters", "{" + kEvents + R"([], "\u001b]0;title\u0007": 1})",
          ": ?]0;title?: unknown member; expected one of \"name\""},
+        // Faults the JSON parser finds are placed by line and column; what the
+        // file holds is shown shortened.
+        {"nesting too deep", std::string(65, '['), ":1:65: nesting deeper than 64 lists and objects\n"},
+        {"number overflow", "{\n" + kEvents + "[\n{\"at\": 1e400, \"type\": \"advance\"}]}",
+         ":3:8: number out of range: 1e400\n"},
+        {"long number", "{" + kEvents + "[{\"at\": " + std::string(5000, '9') + ", \"type\": \"advance\"}]}",
+         ":1:51: number out of range: " + std::string(32, '9') + "...\n"},
+        {"long string in a syntax error", "{\"name\": \"" + std::string(5000, 'n') + "\\q\"}",
+         ":1:5012: not JSON: syntax error while parsing value - invalid string: forbidden character after "
+         "backslash; last read: '\"" +
+             std::string(31, 'n') + "...'\n"},
+        {"long member name", "{\"" + std::string(5000, 'k') + "\": 1}",
+         ": " + std::string(32, 'k') + "...: unknown member; expected one of \"name\""},
+        {"long value", "{" + kEvents + "[{\"at\": 0, \"type\": \"" + std::string(5000, 't') + "\"}]}",
+         ": timeline[0].type: expected one of \"foreground\", \"background\", \"enterRegion\", \"exitRegion\", "
+         "\"rangeBeacons\", \"motion\", \"providerFailure\", \"places\", \"authorization\", "
+         "\"expireBackgroundTasks\", \"note\", \"advance\", found the text \"" +
+             std::string(31, 't') + "...\n"},
+        {"invalid UTF-8", "{\"name\": \"caf\xff\"}",
+         ":1:14: not JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
+         "'\"caf?'\n"},
+        {"long catalogue path", "{\"catalogue\": \"" + std::string(1025, 'c') + "\", \"timeline\": []}",
+         ": catalogue: expected the path of a catalogue file (at most 1024 bytes, no NUL), found the text \"" +
+             std::string(31, 'c') + "...\n"},
         // Files that are not regular files are refused without reading (or waiting for) them.
         {"FIFO", "", ": cannot read: it is a FIFO, not a regular file\n", makeFifo},
         {"link to /dev/zero", "", ": cannot read: it is a device, not a regular file\n",
@@ -160,16 +184,6 @@ TEST_F(MalformedScenarioTest, BadCommandLinesAndMissingFilesExitTwo) {
     const auto help = hosttest::run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out, host::HostCommand::usage());
-}
-
-TEST(ScenarioLoaderTest, LineAndColumnCountFromOne) {
-    const std::string text = "ab\ncd\n\nef";
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 1), (std::pair<std::size_t, std::size_t>{1, 1}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 2), (std::pair<std::size_t, std::size_t>{1, 2}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 4), (std::pair<std::size_t, std::size_t>{2, 1}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 8), (std::pair<std::size_t, std::size_t>{4, 1}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 99), (std::pair<std::size_t, std::size_t>{4, 3}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 0), (std::pair<std::size_t, std::size_t>{1, 1}));
 }
 
 TEST(ScenarioLoaderTest, RegionEventsNameTheKitsRegions) {
