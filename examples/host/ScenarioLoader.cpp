@@ -23,8 +23,13 @@ using json = nlohmann::json;
 // Scenario times and durations stay within this many seconds (11.5 days).
 constexpr double kMaxSeconds = 1.0e6;
 constexpr int kMaxRepeat = 10000;
-// Ranging passes of the whole timeline, repeats included.
-constexpr std::int64_t kMaxPasses = 1000000;
+// The work a timeline asks of the host, whose time and account grow with it:
+// steps (each event one, and each ranging pass of a repeated ranging event
+// one more) and sightings (each beacon of each ranging pass, each place of a
+// places event). A day of one ranging pass a second, five beacons each, is
+// 86,400 steps and 432,000 sightings.
+constexpr std::int64_t kMaxSteps = 200000;
+constexpr std::int64_t kMaxSightings = 1000000;
 constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
 // A catalogue path, as written in the scenario.
 constexpr std::size_t kMaxPathBytes = 1024;
@@ -490,13 +495,23 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
 
         const Node timeline = required(root, "timeline", "the list of events");
         list(timeline, "a list of events");
-        std::int64_t passes = 0;
+        std::int64_t steps = 0;
+        std::int64_t sightings = 0;
         for (std::size_t i = 0; i < timeline.value.size(); ++i) {
             const Node event = timeline.element(i);
             TimelineEvent read = readEvent(event, scenario.settings);
-            if (read.type == EventType::rangeBeacons && (passes += read.repeat) > kMaxPasses) {
-                fail(event, "expected at most " + std::to_string(kMaxPasses) +
-                                " ranging passes in the whole timeline (repeats included)");
+            const bool ranging = read.type == EventType::rangeBeacons;
+            steps += ranging ? read.repeat : 1;
+            sightings += ranging ? static_cast<std::int64_t>(read.beacons.size()) * read.repeat
+                                 : static_cast<std::int64_t>(read.places.size());
+            if (steps > kMaxSteps) {
+                fail(event, "over the cap of " + std::to_string(kMaxSteps) +
+                                " steps in the whole timeline (one per event, one per ranging pass of a repeat)");
+            }
+            if (sightings > kMaxSightings) {
+                fail(event, "over the cap of " + std::to_string(kMaxSightings) +
+                                " sightings in the whole timeline (one per beacon of each ranging pass, one per "
+                                "place of a places event)");
             }
             if (!scenario.timeline.empty() && read.at < scenario.timeline.back().at) {
                 fail(event.child("at"), "expected a time not before the previous event's (" +

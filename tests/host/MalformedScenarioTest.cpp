@@ -38,6 +38,24 @@ protected:
 
 const std::string kEvents = R"("catalogue": {"places": []}, "timeline": )";
 
+// A timeline of `events` ranging events at one-second passes, each of
+// `repeat` passes seeing `beacons` beacons, then the `more` events given.
+std::string rangingTimeline(int events, int repeat, int beacons, const std::string& more = "") {
+    std::string seen;
+    for (int i = 0; i < beacons; ++i) {
+        seen += std::string(i == 0 ? "" : ",") +
+                R"({"uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1, "minor": )" + std::to_string(i) +
+                R"(, "rssi": -60})";
+    }
+    std::string timeline;
+    for (int i = 0; i < events; ++i) {
+        timeline += std::string(i == 0 ? "" : ",") + R"({"at": )" + std::to_string(i * repeat) +
+                    R"(, "type": "rangeBeacons", "repeat": )" + std::to_string(repeat) + R"(, "beacons": [)" + seen +
+                    "]}";
+    }
+    return "{" + kEvents + "[" + timeline + more + "]}";
+}
+
 struct Case {
     const char* name;
     std::string content;
@@ -116,6 +134,14 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         {"long catalogue path", "{\"catalogue\": \"" + std::string(1025, 'c') + "\", \"timeline\": []}",
          ": catalogue: expected the path of a catalogue file (at most 1024 bytes, no NUL), found the text \"" +
              std::string(31, 'c') + "...\n"},
+        // The work a timeline asks for is capped.
+        {"too many steps", rangingTimeline(20, 10000, 0, R"(, {"at": 200000, "type": "advance"})"),
+         ": timeline[20]: over the cap of 200000 steps in the whole timeline"},
+        {"too many sightings", rangingTimeline(1, 9901, 101),
+         ": timeline[0]: over the cap of 1000000 sightings in the whole timeline"},
+        {"too many sightings with places",
+         rangingTimeline(1, 10000, 100, R"(, {"at": 10000, "type": "places", "places": [{"id": "a"}]})"),
+         ": timeline[1]: over the cap of 1000000 sightings in the whole timeline"},
         // Files that are not regular files are refused without reading (or waiting for) them.
         {"FIFO", "", ": cannot read: it is a FIFO, not a regular file\n", makeFifo},
         {"link to /dev/zero", "", ": cannot read: it is a device, not a regular file\n",
@@ -138,6 +164,16 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         EXPECT_EQ(result.out, "") << "nothing runs";
         EXPECT_EQ(result.err.rfind("orvane-host: " + path + c.error, 0), 0u) << result.err;
         EXPECT_EQ(result.err.back(), '\n');
+    }
+}
+
+// A day of one ranging pass a second, five beacons each, is within the caps;
+// so is a timeline exactly at them.
+TEST(ScenarioLoaderTest, ADayOfRangingIsWithinTheCaps) {
+    for (const auto& text :
+         {rangingTimeline(9, 9600, 5), rangingTimeline(20, 10000, 0), rangingTimeline(1, 10000, 100)}) {
+        const auto result = host::ScenarioLoader::parse(text, "day", ".");
+        EXPECT_TRUE(result.scenario) << result.error;
     }
 }
 
