@@ -25,9 +25,10 @@ constexpr double kMaxSeconds = 1.0e6;
 constexpr int kMaxRepeat = 10000;
 // The work a timeline asks of the host, whose time and account grow with it:
 // steps (each event one, and each ranging pass of a repeated ranging event
-// one more) and sightings (each beacon of each ranging pass, each place of a
-// places event). A day of one ranging pass a second, five beacons each, is
-// 86,400 steps and 432,000 sightings.
+// one more) and sightings (each beacon of each ranging pass, and each UUID
+// of the settings, whose region may range it; each place of a places event).
+// A day of one ranging pass a second, five beacons each, one UUID, is 86,400
+// steps and 518,400 sightings.
 constexpr std::int64_t kMaxSteps = 200000;
 constexpr std::int64_t kMaxSightings = 1000000;
 constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
@@ -304,8 +305,19 @@ std::string eventTypeList() {
     return text;
 }
 
+// The UUIDs of the settings as written, by value; the first of equal ones.
+using ConfiguredUuids = std::map<platform::Uuid, std::string>;
+
+ConfiguredUuids configuredUuids(const ScenarioSettings& settings) {
+    ConfiguredUuids configured;
+    for (const auto& written : settings.uuids) {
+        if (auto uuid = platform::Uuid::parse(written)) configured.emplace(*uuid, written);
+    }
+    return configured;
+}
+
 // The platform region that a region event names.
-std::string regionIdentifier(const Node& event, const ScenarioSettings& settings) {
+std::string regionIdentifier(const Node& event, const ConfiguredUuids& configured) {
     const std::string root = orvane::BeaconRegionManager::kRegionRoot;
     if (has(event, "identifier")) {
         if (has(event, "uuid") || has(event, "major") || has(event, "minor")) {
@@ -325,14 +337,11 @@ std::string regionIdentifier(const Node& event, const ScenarioSettings& settings
         return root + ".region.beacon." + id.uuidString() + "." + std::to_string(major) + "." + std::to_string(minor);
     }
     // The kit names a UUID region by the UUID text as configured.
-    std::string written = uuidNode.value.get<std::string>();
-    for (const auto& configured : settings.uuids) {
-        if (platform::Uuid::parse(configured) == id) return root + ".region.uuid." + configured;
-    }
-    return root + ".region.uuid." + written;
+    if (auto it = configured.find(id); it != configured.end()) return root + ".region.uuid." + it->second;
+    return root + ".region.uuid." + uuidNode.value.get<std::string>();
 }
 
-TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
+TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured) {
     if (!event.value.is_object()) expected(event, "an event object with \"at\" and \"type\"");
     TimelineEvent result;
     result.at = number(required(event, "at", "the event's time in seconds"), 0, kMaxSeconds,
@@ -351,7 +360,7 @@ TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
     case EventType::enterRegion:
     case EventType::exitRegion:
         object(event, {"at", "type", "uuid", "major", "minor", "identifier"}, "an event object");
-        result.regionIdentifier = regionIdentifier(event, settings);
+        result.regionIdentifier = regionIdentifier(event, configured);
         break;
     case EventType::rangeBeacons: {
         object(event, {"at", "type", "beacons", "repeat", "interval"}, "an event object");
@@ -495,14 +504,17 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
 
         const Node timeline = required(root, "timeline", "the list of events");
         list(timeline, "a list of events");
+        const ConfiguredUuids configured = configuredUuids(scenario.settings);
+        // Each UUID the kit watches may range in every pass.
+        const auto watched = static_cast<std::int64_t>(scenario.settings.uuids.size());
         std::int64_t steps = 0;
         std::int64_t sightings = 0;
         for (std::size_t i = 0; i < timeline.value.size(); ++i) {
             const Node event = timeline.element(i);
-            TimelineEvent read = readEvent(event, scenario.settings);
+            TimelineEvent read = readEvent(event, configured);
             const bool ranging = read.type == EventType::rangeBeacons;
             steps += ranging ? read.repeat : 1;
-            sightings += ranging ? static_cast<std::int64_t>(read.beacons.size()) * read.repeat
+            sightings += ranging ? (static_cast<std::int64_t>(read.beacons.size()) + watched) * read.repeat
                                  : static_cast<std::int64_t>(read.places.size());
             if (steps > kMaxSteps) {
                 fail(event, "over the cap of " + std::to_string(kMaxSteps) +
@@ -510,8 +522,8 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
             }
             if (sightings > kMaxSightings) {
                 fail(event, "over the cap of " + std::to_string(kMaxSightings) +
-                                " sightings in the whole timeline (one per beacon of each ranging pass, one per "
-                                "place of a places event)");
+                                " sightings in the whole timeline (one per beacon and one per watched UUID of "
+                                "each ranging pass, one per place of a places event)");
             }
             if (!scenario.timeline.empty() && read.at < scenario.timeline.back().at) {
                 fail(event.child("at"), "expected a time not before the previous event's (" +

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -39,8 +40,15 @@ protected:
 const std::string kEvents = R"("catalogue": {"places": []}, "timeline": )";
 
 // A timeline of `events` ranging events at one-second passes, each of
-// `repeat` passes seeing `beacons` beacons, then the `more` events given.
-std::string rangingTimeline(int events, int repeat, int beacons, const std::string& more = "") {
+// `repeat` passes seeing `beacons` beacons, then the `more` events given;
+// the kit watches `watched` UUIDs.
+std::string rangingTimeline(int events, int repeat, int beacons, const std::string& more = "", int watched = 0) {
+    std::string uuids;
+    for (int i = 0; i < watched; ++i) {
+        char uuid[40];
+        std::snprintf(uuid, sizeof uuid, "\"00000000-0000-0000-0000-%012d\"", i);
+        uuids += std::string(i == 0 ? "" : ",") + uuid;
+    }
     std::string seen;
     for (int i = 0; i < beacons; ++i) {
         seen += std::string(i == 0 ? "" : ",") +
@@ -53,7 +61,7 @@ std::string rangingTimeline(int events, int repeat, int beacons, const std::stri
                     R"(, "type": "rangeBeacons", "repeat": )" + std::to_string(repeat) + R"(, "beacons": [)" + seen +
                     "]}";
     }
-    return "{" + kEvents + "[" + timeline + more + "]}";
+    return R"({"settings": {"beacons": {"uuids": [)" + uuids + "]}}, " + kEvents + "[" + timeline + more + "]}";
 }
 
 struct Case {
@@ -142,6 +150,9 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         {"too many sightings with places",
          rangingTimeline(1, 10000, 100, R"(, {"at": 10000, "type": "places", "places": [{"id": "a"}]})"),
          ": timeline[1]: over the cap of 1000000 sightings in the whole timeline"},
+        {"too many sightings with watched UUIDs", rangingTimeline(1, 10000, 0, "", 101),
+         ": timeline[0]: over the cap of 1000000 sightings in the whole timeline (one per beacon and one per "
+         "watched UUID of each ranging pass, one per place of a places event)\n"},
         // Files that are not regular files are refused without reading (or waiting for) them.
         {"FIFO", "", ": cannot read: it is a FIFO, not a regular file\n", makeFifo},
         {"link to /dev/zero", "", ": cannot read: it is a device, not a regular file\n",
@@ -170,8 +181,8 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
 // A day of one ranging pass a second, five beacons each, is within the caps;
 // so is a timeline exactly at them.
 TEST(ScenarioLoaderTest, ADayOfRangingIsWithinTheCaps) {
-    for (const auto& text :
-         {rangingTimeline(9, 9600, 5), rangingTimeline(20, 10000, 0), rangingTimeline(1, 10000, 100)}) {
+    for (const auto& text : {rangingTimeline(9, 9600, 5, "", 1), rangingTimeline(20, 10000, 0),
+                             rangingTimeline(1, 10000, 100), rangingTimeline(1, 10000, 0, "", 100)}) {
         const auto result = host::ScenarioLoader::parse(text, "day", ".");
         EXPECT_TRUE(result.scenario) << result.error;
     }
