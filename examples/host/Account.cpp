@@ -5,10 +5,21 @@
 
 namespace host {
 
-Account::Account(std::ostream& out, Format format, std::function<double()> now)
-    : out_(out), format_(format), now_(std::move(now)) {}
+Account::Account(std::ostream& out, Format format, std::function<double()> now, std::uint64_t maxBytes)
+    : out_(out), format_(format), now_(std::move(now)), maxBytes_(maxBytes) {}
+
+void Account::write(const std::string& line) {
+    if (line.size() > maxBytes_ - written_) {
+        full_ = true;
+        return;
+    }
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    written_ += line.size();
+    if (!out_) outputFailed_ = true;
+}
 
 void Account::record(std::string_view kind, const std::string& message, const nlohmann::ordered_json& fields) {
+    if (!open()) return;
     // Virtual time adds up in binary fractions: show it to the millisecond.
     const double t = std::round(now_() * 1000.0) / 1000.0;
     if (format_ == Format::text) {
@@ -21,7 +32,7 @@ void Account::record(std::string_view kind, const std::string& message, const nl
         for (char& c : shown) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
         }
-        out_ << stamp << kindText << ' ' << shown << '\n';
+        write(stamp + kindText + ' ' + shown + '\n');
         return;
     }
     nlohmann::ordered_json line;
@@ -35,7 +46,7 @@ void Account::record(std::string_view kind, const std::string& message, const nl
         }
     }
     // Replace invalid UTF-8 rather than fail: messages may quote outside text.
-    out_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    write(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n');
 }
 
 } // namespace host

@@ -81,7 +81,8 @@ std::string regionLabel(const Catalogue& catalogue, const std::string& identifie
 
 HostApp::HostApp(const Scenario& scenario, std::ostream& out, Options options)
     : scenario_(scenario),
-      account_(std::make_shared<Account>(out, options.format, [this] { return world_.elapsed(); })),
+      account_(std::make_shared<Account>(
+          out, options.format, [this] { return world_.elapsed(); }, options.maxAccountBytes)),
       catalogue_(std::make_shared<Catalogue>(scenario.catalogue)),
       logRedirect_(account_, options.verbose ? orvane::LogLevel::debug : orvane::LogLevel::warning) {
     wire();
@@ -212,7 +213,16 @@ void HostApp::countTasks(std::size_t count) {
     }
 }
 
+bool HostApp::accountClosed() const {
+    if (account_->full()) {
+        throw std::runtime_error("the account would grow past " + std::to_string(account_->maxBytes()) +
+                                 " bytes; stopped at " + text(world_.elapsed()) + " s");
+    }
+    return !account_->open();
+}
+
 void HostApp::run() {
+    if (accountClosed()) return;
     // Repeated ranging passes become one step each, in time order; steps of
     // equal time keep the timeline's order.
     struct Step {
@@ -232,6 +242,7 @@ void HostApp::run() {
         perform(*step.event);
         moveTo(step.at);
         lastAt = step.at;
+        if (accountClosed()) return;
     }
 
     // Let the kit finish: answers still on their way, debounces, delays.
@@ -240,8 +251,10 @@ void HostApp::run() {
         if (*due > limit) break;
         world_.runNext();
         countTasks(1);
+        if (accountClosed()) return;
     }
     summarise();
+    accountClosed();
 }
 
 void HostApp::rangeBeacons(const TimelineEvent& event) {

@@ -19,6 +19,7 @@
 #include "OrvaneProvider/context/GlobalContextProvider.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 
@@ -41,16 +42,24 @@ namespace host {
 //    registered as a content consumer of both states;
 //  - the relay of the launch state, then the beacon settings.
 // run() then plays the timeline on virtual time, as fast as the machine
-// goes, and writes the account.
+// goes, and writes the account. The account stops the run when its output
+// fails or it would grow past its cap.
 //
 // Not thread-safe: one thread builds, runs and destroys it. Only one HostApp
 // may live at a time (it installs the platform and the kit's log sink).
 class HostApp {
 public:
+    // The account's cap (512 MiB): a backstop for the work that no load-time
+    // cap bounds, such as a large catalogue's contents handed out at every
+    // change of places. A day of ranging five beacons a second writes 37 MB
+    // (126 MB with --json).
+    static constexpr std::uint64_t kMaxAccountBytes = 512ull * 1024ull * 1024ull;
+
     struct Options {
         Account::Format format = Account::Format::text;
         // Also write the kit's debug log lines into the account.
         bool verbose = false;
+        std::uint64_t maxAccountBytes = kMaxAccountBytes;
     };
 
     HostApp(const Scenario& scenario, std::ostream& out, Options options);
@@ -58,9 +67,14 @@ public:
     HostApp& operator=(const HostApp&) = delete;
 
     // Plays the timeline, lets the kit finish what it started (up to an hour
-    // of virtual time after the last event) and writes a summary.
-    // Throws std::runtime_error when the kit never lets the world rest.
+    // of virtual time after the last event) and writes a summary. Stops at
+    // once, after the step under way, when the account's output fails (the
+    // caller reports it). Throws std::runtime_error when the kit never lets
+    // the world rest or the account would grow past its cap.
     void run();
+
+    // Seconds of the world since the start: where run() ended.
+    double elapsed() const { return world_.elapsed(); }
 
 private:
     void wire();
@@ -69,6 +83,9 @@ private:
     void moveTo(double at);
     // Adds `count` tasks run; throws once there are too many.
     void countTasks(std::size_t count);
+    // Whether the account is closed and the run must stop; throws when it
+    // reached its cap.
+    bool accountClosed() const;
     void rangeBeacons(const TimelineEvent& event);
     void summarise();
 

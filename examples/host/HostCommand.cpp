@@ -1,6 +1,7 @@
 #include "host/HostCommand.hpp"
 
 #include "host/DefaultScenario.hpp"
+#include "host/DescriptorOutput.hpp"
 #include "host/HostApp.hpp"
 #include "host/ScenarioLoader.hpp"
 
@@ -10,11 +11,19 @@
 namespace host {
 namespace {
 
-// Success once `out` took everything written to it; a full disk or a closed
-// output is a failure while running.
+// Whether `out` failed because its reader went away: the program's own
+// standard output, a pipe whose reader closed it.
+bool closedByReader(const std::ostream& out) {
+    const auto* output = dynamic_cast<const DescriptorOutput*>(out.rdbuf());
+    return output != nullptr && output->closedByReader();
+}
+
+// Success once `out` took everything written to it, or its reader went away
+// (`orvane-host | head -1`: nobody is left to tell). A full disk is a failure
+// while running.
 int flushed(std::ostream& out, std::ostream& err) {
     out.flush();
-    if (out) return HostCommand::kSuccess;
+    if (out || closedByReader(out)) return HostCommand::kSuccess;
     err << "orvane-host: failure while running: cannot write the output\n";
     return HostCommand::kRuntimeFailure;
 }

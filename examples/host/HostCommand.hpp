@@ -13,7 +13,9 @@ namespace host {
 // Without a file it plays the built-in scenario. The account goes to `out`,
 // errors to `err`. Answers the exit code: 0 success, 1 a failure while
 // running (the output could not be written included), 2 bad input (command
-// line or scenario). Never throws.
+// line or scenario). An output whose reader went away (`out` on a
+// DescriptorOutput that met EPIPE) stops the run at once and answers 0 with
+// nothing on `err`. Never throws.
 class HostCommand {
 public:
     static constexpr int kSuccess = 0;

@@ -3,16 +3,17 @@
 #include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/PlaceBeacon.hpp"
+#include "host/ErrorText.hpp"
+#include "host/JsonReader.hpp"
+#include "platform/FileRead.hpp"
 #include "platform/Uuid.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace host {
 namespace {
@@ -22,9 +23,17 @@ using json = nlohmann::json;
 // Scenario times and durations stay within this many seconds (11.5 days).
 constexpr double kMaxSeconds = 1.0e6;
 constexpr int kMaxRepeat = 10000;
-// Ranging passes of the whole timeline, repeats included.
-constexpr std::int64_t kMaxPasses = 1000000;
-constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
+// The work a timeline asks of the host, whose time and account grow with it:
+// steps (each event one, and each ranging pass of a repeated ranging event
+// one more) and sightings (each beacon of each ranging pass, and each UUID
+// of the settings, whose region may range it; each place of a places event).
+// A day of one ranging pass a second, five beacons each, one UUID, is 86,400
+// steps and 518,400 sightings.
+constexpr std::int64_t kMaxSteps = 200000;
+constexpr std::int64_t kMaxSightings = 1000000;
+constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
+// A catalogue path, as written in the scenario.
+constexpr std::size_t kMaxPathBytes = 1024;
 const char* const kUuidExample = "\"B9407F30-F5F8-466E-AFF9-25556B57FE6D\"";
 
 struct BadInput {
@@ -38,7 +47,8 @@ struct Node {
     const std::string& source;
 
     Node child(const std::string& name) const {
-        return {value.at(name), path.empty() ? name : path + "." + name, source};
+        const std::string shown = ErrorText::shortened(name);
+        return {value.at(name), path.empty() ? shown : path + "." + shown, source};
     }
     Node element(std::size_t index) const {
         return {value.at(index), path + "[" + std::to_string(index) + "]", source};
@@ -46,13 +56,10 @@ struct Node {
 };
 
 [[noreturn]] void fail(const Node& node, const std::string& message) {
-    std::string text = node.source + ": " + (node.path.empty() ? "top level" : node.path) + ": " + message;
     // Member names and ids come from the file: control characters in them
     // would act on the terminal.
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    }
-    throw BadInput{text};
+    throw BadInput{
+        ErrorText::printable(node.source + ": " + (node.path.empty() ? "top level" : node.path) + ": " + message)};
 }
 
 std::string shown(const json& value) {
@@ -63,8 +70,7 @@ std::string shown(const json& value) {
     default: break;
     }
     // A scalar: short, and safe to write out.
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (text.size() > 60) text = text.substr(0, 57) + "...";
+    const std::string text = ErrorText::shortened(value.dump(-1, ' ', false, json::error_handler_t::replace));
     if (value.is_string()) return "the text " + text;
     if (value.is_boolean()) return text;
     return "the number " + text;
@@ -258,11 +264,13 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
             if (has(content, "url")) item.url = text(content.child("url"));
             const Node idNode = content.child("id");
             auto [it, inserted] = contentPaths.emplace(item.id, idNode.path);
-            if (!inserted) fail(idNode, "content id \"" + item.id + "\" is already used at " + it->second);
+            if (!inserted)
+                fail(idNode, "content id \"" + ErrorText::shortened(item.id) + "\" is already used at " + it->second);
             entry.contents.push_back(std::move(item));
         }
         const std::string placeId = entry.placeId;
-        if (!catalogue.add(std::move(entry))) fail(place, "place \"" + placeId + "\" is already in the catalogue");
+        if (!catalogue.add(std::move(entry)))
+            fail(place, "place \"" + ErrorText::shortened(placeId) + "\" is already in the catalogue");
     }
 }
 
@@ -297,8 +305,19 @@ std::string eventTypeList() {
     return text;
 }
 
+// The UUIDs of the settings as written, by value; the first of equal ones.
+using ConfiguredUuids = std::map<platform::Uuid, std::string>;
+
+ConfiguredUuids configuredUuids(const ScenarioSettings& settings) {
+    ConfiguredUuids configured;
+    for (const auto& written : settings.uuids) {
+        if (auto uuid = platform::Uuid::parse(written)) configured.emplace(*uuid, written);
+    }
+    return configured;
+}
+
 // The platform region that a region event names.
-std::string regionIdentifier(const Node& event, const ScenarioSettings& settings) {
+std::string regionIdentifier(const Node& event, const ConfiguredUuids& configured) {
     const std::string root = orvane::BeaconRegionManager::kRegionRoot;
     if (has(event, "identifier")) {
         if (has(event, "uuid") || has(event, "major") || has(event, "minor")) {
@@ -318,14 +337,11 @@ std::string regionIdentifier(const Node& event, const ScenarioSettings& settings
         return root + ".region.beacon." + id.uuidString() + "." + std::to_string(major) + "." + std::to_string(minor);
     }
     // The kit names a UUID region by the UUID text as configured.
-    std::string written = uuidNode.value.get<std::string>();
-    for (const auto& configured : settings.uuids) {
-        if (platform::Uuid::parse(configured) == id) return root + ".region.uuid." + configured;
-    }
-    return root + ".region.uuid." + written;
+    if (auto it = configured.find(id); it != configured.end()) return root + ".region.uuid." + it->second;
+    return root + ".region.uuid." + uuidNode.value.get<std::string>();
 }
 
-TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
+TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured) {
     if (!event.value.is_object()) expected(event, "an event object with \"at\" and \"type\"");
     TimelineEvent result;
     result.at = number(required(event, "at", "the event's time in seconds"), 0, kMaxSeconds,
@@ -344,7 +360,7 @@ TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
     case EventType::enterRegion:
     case EventType::exitRegion:
         object(event, {"at", "type", "uuid", "major", "minor", "identifier"}, "an event object");
-        result.regionIdentifier = regionIdentifier(event, settings);
+        result.regionIdentifier = regionIdentifier(event, configured);
         break;
     case EventType::rangeBeacons: {
         object(event, {"at", "type", "beacons", "repeat", "interval"}, "an event object");
@@ -422,77 +438,29 @@ TimelineEvent readEvent(const Node& event, const ScenarioSettings& settings) {
 
 // ---------------------------------------------------------------- files
 
+// The file's text, or an error "<path>: cannot read: <reason>".
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error) {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        error = path.string() + ": cannot read: it is a folder";
-        return std::nullopt;
+    platform::FileRead read = platform::readRegularFile(path, kMaxFileBytes);
+    if (read.ok()) return std::move(read.content);
+    std::string reason = read.reason;
+    if (read.outcome == platform::FileRead::Outcome::missing) {
+        reason = "there is no such file";
+    } else if (const std::string prefix = "cannot be read: "; reason.rfind(prefix, 0) == 0) {
+        reason = reason.substr(prefix.size()); // "Permission denied"
+    } else if (reason.rfind("is ", 0) == 0) {
+        reason = "it " + reason; // "it is a folder, not a regular file"
     }
-    const auto size = std::filesystem::file_size(path, code);
-    if (code) {
-        error = path.string() + ": cannot read: " + code.message();
-        return std::nullopt;
-    }
-    if (size > kMaxFileBytes) {
-        error = path.string() + ": cannot read: larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot read: cannot open the file";
-        return std::nullopt;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = path.string() + ": cannot read: read error";
-        return std::nullopt;
-    }
-    return buffer.str();
-}
-
-// The parser's text without its "[json.exception...] " tag, and with bytes
-// that a terminal would not show as text replaced by '?'.
-std::string parserText(const std::string& what, const std::string& preambleEnd) {
-    std::string detail = what;
-    if (auto end = detail.find(preambleEnd); end != std::string::npos) detail = detail.substr(end + preambleEnd.size());
-    for (char& c : detail) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7f) c = '?';
-    }
-    return detail;
+    error = path.string() + ": cannot read: " + reason;
+    return std::nullopt;
 }
 
 json parseJson(const std::string& text, const std::string& source) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& error) {
-        const auto [line, column] = ScenarioLoader::lineAndColumn(text, error.byte);
-        // After the parser's "parse error at line L, column C: " preamble.
-        throw BadInput{source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                       ": not JSON: " + parserText(error.what(), ": ")};
-    } catch (const json::exception& error) {
-        // A number too large for a double, say: no position is known.
-        throw BadInput{source + ": not JSON: " + parserText(error.what(), "] ")};
-    }
+    JsonReader::Result read = JsonReader::parse(text, source);
+    if (!read.document) throw BadInput{read.error};
+    return std::move(*read.document);
 }
 
 } // namespace
-
-std::pair<std::size_t, std::size_t> ScenarioLoader::lineAndColumn(const std::string& text, std::size_t position) {
-    std::size_t line = 1;
-    std::size_t column = 1;
-    const std::size_t end = std::min(position == 0 ? 0 : position - 1, text.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
-}
 
 ScenarioLoader::Result ScenarioLoader::loadFile(const std::filesystem::path& path) {
     std::string error;
@@ -517,7 +485,12 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
         const Node catalogue = required(root, "catalogue", "the catalogue object, or the path of a catalogue file");
         if (catalogue.value.is_string()) {
             const std::string name = catalogue.value.get<std::string>();
-            if (name.empty()) expected(catalogue, "the path of a catalogue file");
+            // Paths are shown whole in errors: they are kept short, and a NUL
+            // would cut the path that the system sees.
+            if (name.empty() || name.size() > kMaxPathBytes || name.find('\0') != std::string::npos) {
+                expected(catalogue,
+                         "the path of a catalogue file (at most " + std::to_string(kMaxPathBytes) + " bytes, no NUL)");
+            }
             std::filesystem::path path(name);
             if (path.is_relative()) path = baseFolder / path;
             std::string error;
@@ -531,13 +504,26 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
 
         const Node timeline = required(root, "timeline", "the list of events");
         list(timeline, "a list of events");
-        std::int64_t passes = 0;
+        const ConfiguredUuids configured = configuredUuids(scenario.settings);
+        // Each UUID the kit watches may range in every pass.
+        const auto watched = static_cast<std::int64_t>(scenario.settings.uuids.size());
+        std::int64_t steps = 0;
+        std::int64_t sightings = 0;
         for (std::size_t i = 0; i < timeline.value.size(); ++i) {
             const Node event = timeline.element(i);
-            TimelineEvent read = readEvent(event, scenario.settings);
-            if (read.type == EventType::rangeBeacons && (passes += read.repeat) > kMaxPasses) {
-                fail(event, "expected at most " + std::to_string(kMaxPasses) +
-                                " ranging passes in the whole timeline (repeats included)");
+            TimelineEvent read = readEvent(event, configured);
+            const bool ranging = read.type == EventType::rangeBeacons;
+            steps += ranging ? read.repeat : 1;
+            sightings += ranging ? (static_cast<std::int64_t>(read.beacons.size()) + watched) * read.repeat
+                                 : static_cast<std::int64_t>(read.places.size());
+            if (steps > kMaxSteps) {
+                fail(event, "over the cap of " + std::to_string(kMaxSteps) +
+                                " steps in the whole timeline (one per event, one per ranging pass of a repeat)");
+            }
+            if (sightings > kMaxSightings) {
+                fail(event, "over the cap of " + std::to_string(kMaxSightings) +
+                                " sightings in the whole timeline (one per beacon and one per watched UUID of "
+                                "each ranging pass, one per place of a places event)");
             }
             if (!scenario.timeline.empty() && read.at < scenario.timeline.back().at) {
                 fail(event.child("at"), "expected a time not before the previous event's (" +
@@ -550,7 +536,8 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
         return {std::nullopt, bad.message};
     } catch (const std::exception& error) {
         // A check above missed something: still an error about the input, not a crash.
-        return {std::nullopt, source + ": cannot read the scenario: " + error.what()};
+        return {std::nullopt, source + ": cannot read the scenario: " +
+                                  ErrorText::printable(ErrorText::shortened(error.what(), 200))};
     }
 }
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -36,11 +39,42 @@ protected:
 
 const std::string kEvents = R"("catalogue": {"places": []}, "timeline": )";
 
+// A timeline of `events` ranging events at one-second passes, each of
+// `repeat` passes seeing `beacons` beacons, then the `more` events given;
+// the kit watches `watched` UUIDs.
+std::string rangingTimeline(int events, int repeat, int beacons, const std::string& more = "", int watched = 0) {
+    std::string uuids;
+    for (int i = 0; i < watched; ++i) {
+        char uuid[40];
+        std::snprintf(uuid, sizeof uuid, "\"00000000-0000-0000-0000-%012d\"", i);
+        uuids += std::string(i == 0 ? "" : ",") + uuid;
+    }
+    std::string seen;
+    for (int i = 0; i < beacons; ++i) {
+        seen += std::string(i == 0 ? "" : ",") +
+                R"({"uuid": "5A4BCFCE-174E-4BAC-A814-092E77F6B7E5", "major": 1, "minor": )" + std::to_string(i) +
+                R"(, "rssi": -60})";
+    }
+    std::string timeline;
+    for (int i = 0; i < events; ++i) {
+        timeline += std::string(i == 0 ? "" : ",") + R"({"at": )" + std::to_string(i * repeat) +
+                    R"(, "type": "rangeBeacons", "repeat": )" + std::to_string(repeat) + R"(, "beacons": [)" + seen +
+                    "]}";
+    }
+    return R"({"settings": {"beacons": {"uuids": [)" + uuids + "]}}, " + kEvents + "[" + timeline + more + "]}";
+}
+
 struct Case {
     const char* name;
     std::string content;
     std::string error; // after "orvane-host: <file>"
+    // Makes something other than a regular file at the path instead of writing `content`.
+    std::function<void(const fs::path&)> make = nullptr;
 };
+
+void makeFifo(const fs::path& path) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+}
 
 TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
     const Case cases[] = {
@@ -84,15 +118,73 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         // An escape sequence in a member name must not reach the terminal.
         {"control characters", "{" + kEvents + R"([], "\u001b]0;title\u0007": 1})",
          ": ?]0;title?: unknown member; expected one of \"name\""},
+        // Faults the JSON parser finds are placed by line and column; what the
+        // file holds is shown shortened.
+        {"nesting too deep", std::string(65, '['), ":1:65: nesting deeper than 64 lists and objects\n"},
+        {"number overflow", "{\n" + kEvents + "[\n{\"at\": 1e400, \"type\": \"advance\"}]}",
+         ":3:8: number out of range: 1e400\n"},
+        {"long number", "{" + kEvents + "[{\"at\": " + std::string(5000, '9') + ", \"type\": \"advance\"}]}",
+         ":1:51: number out of range: " + std::string(32, '9') + "...\n"},
+        {"long string in a syntax error", "{\"name\": \"" + std::string(5000, 'n') + "\\q\"}",
+         ":1:5012: not JSON: syntax error while parsing value - invalid string: forbidden character after "
+         "backslash; last read: '\"" +
+             std::string(31, 'n') + "...'\n"},
+        {"long member name", "{\"" + std::string(5000, 'k') + "\": 1}",
+         ": " + std::string(32, 'k') + "...: unknown member; expected one of \"name\""},
+        {"long value", "{" + kEvents + "[{\"at\": 0, \"type\": \"" + std::string(5000, 't') + "\"}]}",
+         ": timeline[0].type: expected one of \"foreground\", \"background\", \"enterRegion\", \"exitRegion\", "
+         "\"rangeBeacons\", \"motion\", \"providerFailure\", \"places\", \"authorization\", "
+         "\"expireBackgroundTasks\", \"note\", \"advance\", found the text \"" +
+             std::string(31, 't') + "...\n"},
+        {"invalid UTF-8", "{\"name\": \"caf\xff\"}",
+         ":1:14: not JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
+         "'\"caf?'\n"},
+        {"long catalogue path", "{\"catalogue\": \"" + std::string(1025, 'c') + "\", \"timeline\": []}",
+         ": catalogue: expected the path of a catalogue file (at most 1024 bytes, no NUL), found the text \"" +
+             std::string(31, 'c') + "...\n"},
+        // The work a timeline asks for is capped.
+        {"too many steps", rangingTimeline(20, 10000, 0, R"(, {"at": 200000, "type": "advance"})"),
+         ": timeline[20]: over the cap of 200000 steps in the whole timeline"},
+        {"too many sightings", rangingTimeline(1, 9901, 101),
+         ": timeline[0]: over the cap of 1000000 sightings in the whole timeline"},
+        {"too many sightings with places",
+         rangingTimeline(1, 10000, 100, R"(, {"at": 10000, "type": "places", "places": [{"id": "a"}]})"),
+         ": timeline[1]: over the cap of 1000000 sightings in the whole timeline"},
+        {"too many sightings with watched UUIDs", rangingTimeline(1, 10000, 0, "", 101),
+         ": timeline[0]: over the cap of 1000000 sightings in the whole timeline (one per beacon and one per "
+         "watched UUID of each ranging pass, one per place of a places event)\n"},
+        // Files that are not regular files are refused without reading (or waiting for) them.
+        {"FIFO", "", ": cannot read: it is a FIFO, not a regular file\n", makeFifo},
+        {"link to /dev/zero", "", ": cannot read: it is a device, not a regular file\n",
+         [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+        {"over 16 MiB", "", ": cannot read: it is larger than 16777216 bytes\n",
+         [](const fs::path& path) {
+             std::ofstream(path, std::ios::binary) << "{}";
+             fs::resize_file(path, 16u * 1024u * 1024u + 1u);
+         }},
+        {"catalogue from a device", R"({"catalogue": "/dev/zero", "timeline": []})",
+         ": catalogue: /dev/zero: cannot read: it is a device, not a regular file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = write("scenario.json", c.content);
+        fs::remove(folder / "scenario.json");
+        const std::string path = c.make ? (folder / "scenario.json").string() : write("scenario.json", c.content);
+        if (c.make) c.make(path);
         const auto result = hosttest::run({path});
         EXPECT_EQ(result.code, host::HostCommand::kBadInput);
         EXPECT_EQ(result.out, "") << "nothing runs";
         EXPECT_EQ(result.err.rfind("orvane-host: " + path + c.error, 0), 0u) << result.err;
         EXPECT_EQ(result.err.back(), '\n');
+    }
+}
+
+// A day of one ranging pass a second, five beacons each, is within the caps;
+// so is a timeline exactly at them.
+TEST(ScenarioLoaderTest, ADayOfRangingIsWithinTheCaps) {
+    for (const auto& text : {rangingTimeline(9, 9600, 5, "", 1), rangingTimeline(20, 10000, 0),
+                             rangingTimeline(1, 10000, 100), rangingTimeline(1, 10000, 0, "", 100)}) {
+        const auto result = host::ScenarioLoader::parse(text, "day", ".");
+        EXPECT_TRUE(result.scenario) << result.error;
     }
 }
 
@@ -128,7 +220,7 @@ TEST_F(MalformedScenarioTest, BadCommandLinesAndMissingFilesExitTwo) {
         {{"--bogus"}, "orvane-host: unknown option --bogus\nusage: "},
         {{"a.json", "b.json"}, "orvane-host: one scenario file at most (got a.json and b.json)\n"},
         {{(folder / "absent.json").string()}, "orvane-host: " + (folder / "absent.json").string() + ": cannot read: "},
-        {{folder.string()}, "orvane-host: " + folder.string() + ": cannot read: it is a folder\n"},
+        {{folder.string()}, "orvane-host: " + folder.string() + ": cannot read: it is a folder, not a regular file\n"},
     };
     for (const auto& [arguments, error] : cases) {
         SCOPED_TRACE(arguments.front());
@@ -139,16 +231,6 @@ TEST_F(MalformedScenarioTest, BadCommandLinesAndMissingFilesExitTwo) {
     const auto help = hosttest::run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out, host::HostCommand::usage());
-}
-
-TEST(ScenarioLoaderTest, LineAndColumnCountFromOne) {
-    const std::string text = "ab\ncd\n\nef";
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 1), (std::pair<std::size_t, std::size_t>{1, 1}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 2), (std::pair<std::size_t, std::size_t>{1, 2}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 4), (std::pair<std::size_t, std::size_t>{2, 1}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 8), (std::pair<std::size_t, std::size_t>{4, 1}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 99), (std::pair<std::size_t, std::size_t>{4, 3}));
-    EXPECT_EQ(host::ScenarioLoader::lineAndColumn(text, 0), (std::pair<std::size_t, std::size_t>{1, 1}));
 }
 
 TEST(ScenarioLoaderTest, RegionEventsNameTheKitsRegions) {
