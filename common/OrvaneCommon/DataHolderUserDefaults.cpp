@@ -130,12 +130,12 @@ std::optional<nlohmann::json> DataHolderUserDefaults::loadCodableJson(const std:
     return json;
 }
 
-void DataHolderUserDefaults::apply() {
-    if (!store_->synchronize()) {
-        GlobalLogger::shared().warning(
-            [] { return LogItems{"DataHolderUserDefaults - the key-value store could not be written"}; }, kLogSource,
-            "apply()", __LINE__);
-    }
+bool DataHolderUserDefaults::apply() {
+    if (store_->synchronize()) return true;
+    GlobalLogger::shared().warning(
+        [] { return LogItems{"DataHolderUserDefaults - the key-value store could not be written"}; }, kLogSource,
+        "apply()", __LINE__);
+    return false;
 }
 
 void DataHolderUserDefaults::clear() {

@@ -55,7 +55,7 @@ public:
     std::optional<nlohmann::json> loadCodableJson(const std::string& key) const override;
 
     // The store's synchronize(); a failure is logged as a warning.
-    void apply() override;
+    bool apply() override;
     // Removes every key of the store (not only those this holder wrote).
     void clear() override;
 

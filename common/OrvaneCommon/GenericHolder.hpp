@@ -6,8 +6,9 @@ namespace orvane {
 class GenericHolder {
 public:
     virtual ~GenericHolder() = default;
-    // Commits what was put to stable storage.
-    virtual void apply() = 0;
+    // Commits what was put to stable storage; false when that failed (what
+    // was put stays readable and is committed by a later apply()).
+    virtual bool apply() = 0;
     // Removes everything the holder stores.
     virtual void clear() = 0;
 };

@@ -6,6 +6,7 @@
 #include "OrvaneDetection/LogText.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 namespace orvane {
@@ -18,48 +19,67 @@ constexpr const char* kLogSource = "placedetection/OrvaneDetection/LiveEventGene
 LiveEventGenerator::LiveEventGenerator() : dataHolder_(std::make_shared<DataHolderUserDefaults>(SUITE_NAME)) {}
 
 void LiveEventGenerator::computeEvents(const std::vector<PlacePtr>& places) {
-    std::vector<std::shared_ptr<PlaceLocation>> current;
-    for (const auto& place : places) {
-        auto location = std::dynamic_pointer_cast<PlaceLocation>(place);
-        if (location && location->liveEventEnable()) current.push_back(std::move(location));
+    std::vector<std::string> ids;
+    ids.reserve(places.size());
+    for (const auto& place : places) ids.push_back(place ? place->getId() : std::string());
+    computeEvents(places, ids);
+}
+
+void LiveEventGenerator::computeEvents(const std::vector<PlacePtr>& places, const std::vector<std::string>& ids) {
+    // The enabled place locations, by their index in `places`.
+    std::vector<std::pair<std::size_t, const PlaceLocation*>> current;
+    current.reserve(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto* location = dynamic_cast<const PlaceLocation*>(places[i].get());
+        if (location && location->liveEventEnable()) current.emplace_back(i, location);
     }
 
-    const auto oldIds = loadPlaceHistory();
-    const std::unordered_set<std::string> oldIdSet(oldIds.begin(), oldIds.end());
+    const std::vector<std::string>& oldIds = loadPlaceHistory();
+    const bool unchanged =
+        current.size() == oldIds.size() &&
+        std::equal(current.begin(), current.end(), oldIds.begin(),
+                   [&](const auto& entry, const std::string& old) { return ids[entry.first] == old; });
 
-    std::vector<PlacePtr> currentPlaces;
-    std::unordered_set<std::string> currentIds;
-    std::vector<std::shared_ptr<PlaceLocation>> entries;
-    for (const auto& location : current) {
-        auto id = location->getId();
-        if (!oldIdSet.contains(id)) entries.push_back(location);
-        currentIds.insert(std::move(id));
-        currentPlaces.push_back(location);
-    }
+    std::vector<std::pair<std::size_t, const PlaceLocation*>> entries;
     std::vector<std::string> exits;
-    for (const auto& id : oldIds) {
-        if (!currentIds.contains(id)) exits.push_back(id);
+    if (!unchanged) {
+        const std::unordered_set<std::string_view> oldIdSet(oldIds.begin(), oldIds.end());
+        std::unordered_set<std::string_view> currentIds;
+        for (const auto& entry : current) {
+            const std::string& id = ids[entry.first];
+            if (!oldIdSet.contains(id)) entries.push_back(entry);
+            currentIds.insert(id);
+        }
+        for (const auto& id : oldIds) {
+            if (!currentIds.contains(id)) exits.push_back(id);
+        }
     }
 
     GlobalLogger::shared().debug(
         [&] {
+            std::vector<PlacePtr> entered;
+            for (const auto& entry : entries) entered.push_back(places[entry.first]);
             return LogItems{"LiveEventGenerator computeEvents oldPlacesLocationIds =" + std::to_string(oldIds.size()) +
-                            ", entries=" + LogText::places({entries.begin(), entries.end()}) +
-                            ", exits=" + LogText::ids(exits)};
+                            ", entries=" + LogText::places(entered) + ", exits=" + LogText::ids(exits)};
         },
         kLogSource, "computeEvents(forPlaces:)", __LINE__);
 
     std::vector<LiveEventPtr> events;
     events.reserve(entries.size() + exits.size());
     for (const auto& entry : entries) {
-        events.push_back(std::make_shared<LiveEvent>(*entry, LiveEventType::geofenceEnter));
+        events.push_back(std::make_shared<LiveEvent>(*entry.second, LiveEventType::geofenceEnter));
     }
-    for (const auto& id : exits) {
+    for (auto& id : exits) {
         events.push_back(
-            std::make_shared<LiveEvent>(TimeProviderAbsolute().getTime(), id, LiveEventType::geofenceExit));
+            std::make_shared<LiveEvent>(TimeProviderAbsolute().getTime(), std::move(id), LiveEventType::geofenceExit));
     }
 
-    savePlaceHistory(currentPlaces);
+    if (!unchanged || !historyStored_) {
+        std::vector<std::string> currentIds;
+        currentIds.reserve(current.size());
+        for (const auto& entry : current) currentIds.push_back(ids[entry.first]);
+        storeHistory(std::move(currentIds));
+    }
     eventList_ = std::move(events);
     notifyDispatchers();
 }
@@ -80,7 +100,8 @@ void LiveEventGenerator::notifyDispatchers() {
 
 void LiveEventGenerator::clear() {
     dataHolder_->clear();
-    dataHolder_->apply();
+    history_.emplace();
+    historyStored_ = dataHolder_->apply();
 }
 
 void LiveEventGenerator::savePlaceHistory(const std::vector<PlacePtr>& places) {
@@ -89,13 +110,22 @@ void LiveEventGenerator::savePlaceHistory(const std::vector<PlacePtr>& places) {
     for (const auto& place : places) {
         if (place) ids.push_back(place->getId());
     }
-    dataHolder_->saveCodableObject(KEY_LIVE_EVENT_HISTORY, ids);
-    dataHolder_->apply();
+    storeHistory(std::move(ids));
 }
 
-std::vector<std::string> LiveEventGenerator::loadPlaceHistory() const {
-    return dataHolder_->loadCodableObject<std::vector<std::string>>(KEY_LIVE_EVENT_HISTORY)
-        .value_or(std::vector<std::string>{});
+void LiveEventGenerator::storeHistory(std::vector<std::string> ids) {
+    if (historyStored_ && loadPlaceHistory() == ids) return;
+    dataHolder_->saveCodableObject(KEY_LIVE_EVENT_HISTORY, ids);
+    history_ = std::move(ids);
+    historyStored_ = dataHolder_->apply();
+}
+
+const std::vector<std::string>& LiveEventGenerator::loadPlaceHistory() const {
+    if (!history_) {
+        history_ = dataHolder_->loadCodableObject<std::vector<std::string>>(KEY_LIVE_EVENT_HISTORY)
+                       .value_or(std::vector<std::string>{});
+    }
+    return *history_;
 }
 
 } // namespace orvane

@@ -139,6 +139,8 @@ bool PlistKeyValueStore::set(const std::string& key, KeyValue value) {
         return false;
     }
     loadIfNeeded();
+    // An unchanged value leaves the file as it is.
+    if (auto it = values_.find(key); it != values_.end() && it->second == value) return true;
     foreign_.erase(key);
     values_.insert_or_assign(key, std::move(value));
     dirty_ = true;

@@ -28,6 +28,7 @@ namespace platform::linuxos {
 // were read and written back unchanged.
 //
 // Changes stay in memory until synchronize(), which rewrites the whole file
+// once for all of them (a set() to the value already held is no change),
 // with platform::writeFileAtomically through the store's Files (temporary
 // file in the same folder, mode 0600, fsync, rename, fsync of the folder).
 //

@@ -64,6 +64,45 @@ TEST_F(LiveEventGeneratorTest, HistoryCarriesOverARestartOfTheGenerator) {
     EXPECT_EQ(storedHistory(), (Strings{"B", "C"}));
 }
 
+// Before, every computation decoded the history, encoded it again and
+// rewrote the suite: on a phone, a file write a second while ranging.
+TEST_F(LiveEventGeneratorTest, TheHistoryIsWrittenOnlyWhenTheOrderedIdsChange) {
+    auto suite = world.keyValueStores().suiteStore("LiveEventGenerator");
+    auto a = location("A");
+    auto b = location("B");
+    {
+        LiveEventGenerator generator;
+        generator.registerListener(listener);
+        generator.computeEvents({a, b});
+        EXPECT_EQ(suite->synchronizeCount(), 1u);
+        for (int i = 0; i < 3; ++i) generator.computeEvents({a, b, beacon(1, -60)});
+        EXPECT_EQ(suite->synchronizeCount(), 1u);
+        generator.computeEvents({b, a}); // a new order: exits come out in stored order
+        EXPECT_EQ(suite->synchronizeCount(), 2u);
+        EXPECT_EQ(storedHistory(), (Strings{"B", "A"}));
+        EXPECT_EQ(listener->liveEvents, (std::vector<Strings>{{"ENTER A", "ENTER B"}, {}, {}, {}, {}}));
+    }
+    // A restart reads the history back and writes nothing while it holds.
+    LiveEventGenerator restarted;
+    restarted.computeEvents({b, a});
+    EXPECT_EQ(suite->synchronizeCount(), 2u);
+
+    // A failed write is tried again at the next computation.
+    suite->setFailsToSynchronize(true);
+    restarted.computeEvents({a});
+    suite->setFailsToSynchronize(false);
+    restarted.computeEvents({a});
+    EXPECT_EQ(suite->synchronizeCount(), 4u);
+    EXPECT_EQ(storedHistory(), Strings{"A"});
+
+    // clear() empties the history kept in memory too.
+    restarted.clear();
+    restarted.registerListener(listener);
+    listener->liveEvents.clear();
+    restarted.computeEvents({a});
+    EXPECT_EQ(listener->liveEvents, (std::vector<Strings>{{"ENTER A"}}));
+}
+
 TEST_F(LiveEventGeneratorTest, OnlyEnabledPlaceLocationsTakePart) {
     LiveEventGenerator generator;
     generator.registerListener(listener);

@@ -128,11 +128,30 @@ TEST_F(PlistKeyValueStoreFaultTest, APowerCutAtAnyPointLeavesTheOldFileOrTheNewO
         EXPECT_EQ(storedValue(), c.stored);
 
         auto stores = reopen();
-        stores->standard()->set("other", true);
+        stores->standard()->set("other", std::string(c.label)); // a change: the next write sweeps
         ASSERT_TRUE(stores->standard()->synchronize());
         EXPECT_EQ(namesInFolder(), std::vector<std::string>{"standard.plist"}) << "no temporary file stays behind";
         EXPECT_EQ(stores->standard()->get("k"), c.stored);
     }
+}
+
+// A write that would fail shows whether one is attempted.
+TEST_F(PlistKeyValueStoreFaultTest, TheFileIsWrittenOnceForManyChangesAndNeverForNone) {
+    auto store = reopen()->standard();
+    store->set("k", kOld);
+    store->set("k", kNew);
+    store->set("other", true);
+    ASSERT_TRUE(store->synchronize());
+    EXPECT_EQ(storedValue(), kNew);
+
+    files_->failNth(FileStep::create);
+    EXPECT_TRUE(store->set("k", kNew));
+    EXPECT_TRUE(store->set("other", true));
+    EXPECT_TRUE(store->synchronize()) << "nothing changed: nothing is written";
+    store->set("k", kOld);
+    EXPECT_FALSE(store->synchronize()) << "a change is written (and here fails)";
+    EXPECT_TRUE(store->synchronize());
+    EXPECT_EQ(storedValue(), kOld);
 }
 
 TEST_F(PlistKeyValueStoreFaultTest, ANewStoreCutOffBeforeItsFolderSyncIsEmptyNotTorn) {

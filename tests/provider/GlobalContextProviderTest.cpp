@@ -44,7 +44,10 @@ public:
     std::optional<std::vector<std::string>> getStringArray(const std::string&) const override { return std::nullopt; }
     void saveCodableJson(const std::string&, const nlohmann::json&) override {}
     std::optional<nlohmann::json> loadCodableJson(const std::string&) const override { return std::nullopt; }
-    void apply() override { ++applies; }
+    bool apply() override {
+        ++applies;
+        return true;
+    }
     void clear() override { booleans.clear(); }
 
     std::map<std::string, bool> booleans;
