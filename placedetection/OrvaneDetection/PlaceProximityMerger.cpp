@@ -29,28 +29,34 @@ PlaceProximityMerger::PlaceProximityMerger(std::shared_ptr<ContentResolver> plac
     : placeContentResolver_(std::move(placeContentResolver)) {}
 
 void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, const std::vector<PlacePtr>& places) {
+    const std::uint64_t merge = ++merges_;
     std::vector<PlacePtr> report;
+    std::vector<std::string> ids;
     report.reserve(places.size());
+    ids.reserve(places.size());
     for (const auto& place : places) {
-        if (place) report.push_back(place);
+        if (!place) continue;
+        report.push_back(place);
+        ids.push_back(place->getId());
     }
 
     // The new ids join the list; an id already there keeps its object.
-    addIfNotPresent(report);
+    add(report, ids);
 
     // The report replaces this detection manager's previous one.
-    detectionManagersMap_.insert_or_assign(weakKey(detectionManager), std::move(report));
+    const AnyDetectionManager key = weakKey(detectionManager);
+    count(ids, +1);
+    auto held = reportIds_.find(key);
+    if (held != reportIds_.end()) {
+        count(held->second, -1);
+        held->second = std::move(ids);
+    } else {
+        reportIds_.emplace(key, std::move(ids));
+    }
+    detectionManagersMap_.insert_or_assign(key, std::move(report));
 
     // Ids that no held report has any more leave the list.
-    std::unordered_set<std::string> reportedIds;
-    for (const auto& [manager, held] : detectionManagersMap_) {
-        for (const auto& place : held) reportedIds.insert(place->getId());
-    }
-    std::vector<PlacePtr> gone;
-    for (const auto& place : mergePlaces_) {
-        if (!reportedIds.contains(place->getId())) gone.push_back(place);
-    }
-    removeNotPresentPlaces(gone);
+    removeMerged([&](const std::string& id) { return idStates_.at(id).reports == 0; });
 
     // The list is sorted by proximity.
     sortPlaces();
@@ -59,26 +65,83 @@ void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, co
     // list: a delegate, a listener or the resolver may merge again from inside
     // its call.
     const auto sorted = mergePlaces_;
-    notifyPlacesInProximities();
+    notify(sorted);
     GlobalLogger::shared().debug(
         [&] { return LogItems{"start resolving process for " + std::to_string(sorted.size())}; }, kLogSource,
         "merge(detectionManager:places:)", __LINE__);
-    liveEventGenerator_.computeEvents(sorted);
+    if (merges_ == merge) {
+        liveEventGenerator_.computeEvents(sorted, mergeIds_); // the ids still match the snapshot
+    } else {
+        liveEventGenerator_.computeEvents(sorted);
+    }
     if (auto resolver = placeContentResolver_) {
         resolver->resolve(sorted); // the contents reach the mergers through the resolver's delegates
     }
 }
 
 void PlaceProximityMerger::sortPlaces() {
-    PlaceProximitySorter::sort(mergePlaces_);
+    PlaceProximitySorter::sort(mergePlaces_, mergeKinds_, mergeIds_);
 }
 
 void PlaceProximityMerger::addIfNotPresent(const std::vector<PlacePtr>& places) {
-    std::unordered_set<std::string> ids;
-    for (const auto& place : mergePlaces_) ids.insert(place->getId());
+    std::vector<PlacePtr> present;
+    std::vector<std::string> ids;
     for (const auto& place : places) {
-        if (place && ids.insert(place->getId()).second) mergePlaces_.push_back(place);
+        if (!place) continue;
+        present.push_back(place);
+        ids.push_back(place->getId());
     }
+    add(present, ids);
+}
+
+void PlaceProximityMerger::add(const std::vector<PlacePtr>& places, const std::vector<std::string>& ids) {
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        IdState& state = idStates_[ids[i]];
+        if (state.merged) continue;
+        state.merged = true;
+        mergePlaces_.push_back(places[i]);
+        mergeKinds_.push_back(PlaceKind::of(*places[i]));
+        mergeIds_.push_back(ids[i]);
+    }
+}
+
+void PlaceProximityMerger::count(const std::vector<std::string>& ids, int change) {
+    for (const auto& id : ids) {
+        if (change > 0) {
+            ++idStates_[id].reports;
+            continue;
+        }
+        auto it = idStates_.find(id);
+        if (it == idStates_.end()) continue;
+        --it->second.reports;
+        forgetIfUnused(id);
+    }
+}
+
+void PlaceProximityMerger::forgetIfUnused(const std::string& id) {
+    auto it = idStates_.find(id);
+    if (it != idStates_.end() && it->second.reports == 0 && !it->second.merged) idStates_.erase(it);
+}
+
+template <typename Gone>
+void PlaceProximityMerger::removeMerged(Gone&& gone) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < mergePlaces_.size(); ++i) {
+        if (gone(mergeIds_[i])) {
+            idStates_[mergeIds_[i]].merged = false;
+            forgetIfUnused(mergeIds_[i]);
+            continue;
+        }
+        if (kept != i) {
+            mergePlaces_[kept] = std::move(mergePlaces_[i]);
+            mergeKinds_[kept] = mergeKinds_[i];
+            mergeIds_[kept] = std::move(mergeIds_[i]);
+        }
+        ++kept;
+    }
+    mergePlaces_.resize(kept);
+    mergeKinds_.resize(kept);
+    mergeIds_.resize(kept);
 }
 
 void PlaceProximityMerger::removeNotPresentPlaces(const std::vector<PlacePtr>& places) {
@@ -87,13 +150,20 @@ void PlaceProximityMerger::removeNotPresentPlaces(const std::vector<PlacePtr>& p
     for (const auto& place : places) {
         if (place) ids.insert(place->getId());
     }
-    std::erase_if(mergePlaces_, [&](const PlacePtr& place) { return ids.contains(place->getId()); });
+    removeMerged([&](const std::string& id) { return ids.contains(id); });
 }
 
 void PlaceProximityMerger::notifyPlacesInProximities() {
+    notify(mergePlaces_);
+}
+
+void PlaceProximityMerger::notify(const std::vector<PlacePtr>& places) {
+    // A delegate may register another one, or merge again, from its call:
+    // walk copies.
     const auto delegates = placeInProximities_;
-    const auto places = mergePlaces_;
-    for (auto delegate : delegates) delegate.placesInProximity(places);
+    const auto snapshot = &places == &mergePlaces_ ? mergePlaces_ : std::vector<PlacePtr>();
+    const auto& given = &places == &mergePlaces_ ? snapshot : places;
+    for (auto delegate : delegates) delegate.placesInProximity(given);
 }
 
 void PlaceProximityMerger::registerResolverListener(const AnyResolverDelegate& resolverListener) {

@@ -6,10 +6,13 @@
 #include "OrvaneCommon/PlaceInProximityDetectorDelegate.hpp"
 #include "OrvaneDetection/LiveEventGenerator.hpp"
 #include "OrvaneDetection/LiveEventListener.hpp"
+#include "OrvaneDetection/PlaceProximitySorter.hpp"
 #include "OrvaneProvider/AnyResolverDelegate.hpp"
 #include "OrvaneProvider/ContentResolver.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +25,10 @@ namespace orvane {
 // events and hands the list to the content resolver; the contents come back to
 // the resolver's delegates (the foreground and background mergers), never
 // through this class.
+//
+// Each merged place's id (Place::getId(), asked once when its report comes)
+// and kind are kept beside it, and the number of held reports naming each
+// id is counted, so a merge asks nothing twice of a place it holds.
 //
 // No queue, no lock: every operation runs on the caller's thread, and a merge
 // runs entirely inside the call (delegates, live events and resolve(), during
@@ -79,8 +86,34 @@ public:
     LiveEventGenerator& getLiveEventGenerator() { return liveEventGenerator_; }
 
 private:
+    // What is known of an id.
+    struct IdState {
+        std::uint32_t reports = 0; // held reports naming it (once per mention)
+        bool merged = false;       // whether the merged list holds it
+    };
+
+    // Appends the places of `places` whose ids (`ids`, parallel) are not in
+    // the merged list yet.
+    void add(const std::vector<PlacePtr>& places, const std::vector<std::string>& ids);
+    // Removes the merged entries for which `gone` answers true.
+    template <typename Gone>
+    void removeMerged(Gone&& gone);
+    // Counts `ids` as named by one more (+1) or one less (-1) held report.
+    void count(const std::vector<std::string>& ids, int change);
+    // Drops what is known of an id that no report names and the list lacks.
+    void forgetIfUnused(const std::string& id);
+    void notify(const std::vector<PlacePtr>& places);
+
+    // The merged list, with each entry's kind and id beside it (same order).
     std::vector<PlacePtr> mergePlaces_;
+    std::vector<PlaceKind> mergeKinds_;
+    std::vector<std::string> mergeIds_;
+    std::unordered_map<std::string, IdState> idStates_;
     std::unordered_map<AnyDetectionManager, std::vector<PlacePtr>> detectionManagersMap_;
+    // The ids of each held report, parallel to its places.
+    std::unordered_map<AnyDetectionManager, std::vector<std::string>> reportIds_;
+    // Counts merges, to see whether one ran inside another's calls.
+    std::uint64_t merges_ = 0;
     LiveEventGenerator liveEventGenerator_;
     std::shared_ptr<ContentResolver> placeContentResolver_;
     std::vector<AnyPlaceInProximityDelegate> placeInProximities_;

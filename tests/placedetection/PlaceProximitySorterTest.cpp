@@ -118,6 +118,66 @@ TEST(PlaceProximitySorterTest, UpTo63PlacesAreSortedByInsertionLongerListsByMerg
     }
 }
 
+// A list in order neighbour by neighbour is left as it is on the insertion
+// path only: the order is not transitive across kinds, and the merge sort
+// compares places that are not neighbours.
+TEST(PlaceProximitySorterTest, AListInOrderNeighbourByNeighbourIsStillMergeSortedBeyond63) {
+    for (const std::size_t size : {std::size_t{62}, std::size_t{64}, std::size_t{100}}) {
+        std::vector<PlacePtr> places;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i == 0) {
+                places.push_back(location("far", 5.0));
+            } else if (i == size / 2) {
+                places.push_back(location("near", 1.0));
+            } else {
+                places.push_back(other("O" + std::to_string(i)));
+            }
+        }
+        const Strings result = sorted(places);
+        const Strings given = ids(places);
+        if (size <= PlaceProximitySorter::insertionSortLimit) {
+            EXPECT_EQ(result, given) << size;
+        } else {
+            Strings expected = given;
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(size / 2));
+            expected.insert(expected.begin(), "near");
+            EXPECT_EQ(result, expected) << size;
+        }
+    }
+}
+
+// The merger's sort moves each place's kind and id with it, to the order of
+// the plain sort, for mixed lists on both paths.
+TEST(PlaceProximitySorterTest, KindsAndIdsMoveWithTheirPlaces) {
+    for (const int size : {20, 100}) {
+        std::mt19937 random(static_cast<unsigned>(size));
+        std::vector<PlacePtr> places;
+        for (int i = 0; i < size; ++i) {
+            switch (random() % 4) {
+            case 0:
+                places.push_back(beacon(static_cast<std::uint16_t>(i), -40 - static_cast<int>(random() % 10)));
+                break;
+            case 1: places.push_back(location("L" + std::to_string(i), static_cast<double>(random() % 5))); break;
+            case 2: places.push_back(location("N" + std::to_string(i))); break;
+            default: places.push_back(other("O" + std::to_string(i))); break;
+            }
+        }
+        std::vector<orvane::PlaceKind> kinds;
+        for (const auto& place : places) kinds.push_back(orvane::PlaceKind::of(*place));
+        Strings placeIds = ids(places);
+        std::vector<PlacePtr> withKinds = places;
+        PlaceProximitySorter::sort(withKinds, kinds, placeIds);
+
+        EXPECT_EQ(ids(withKinds), sorted(places)) << size;
+        EXPECT_EQ(placeIds, ids(withKinds)) << size;
+        for (std::size_t i = 0; i < withKinds.size(); ++i) {
+            const auto kind = orvane::PlaceKind::of(*withKinds[i]);
+            EXPECT_EQ(kinds[i].beacon, kind.beacon) << i;
+            EXPECT_EQ(kinds[i].location, kind.location) << i;
+        }
+    }
+}
+
 TEST(PlaceProximitySorterTest, ComparatorOnSinglePlaces) {
     EXPECT_TRUE(PlaceProximitySorter::goesBefore(*beacon(1, -55), *beacon(2, -70)));
     EXPECT_FALSE(PlaceProximitySorter::goesBefore(*beacon(1, -70), *beacon(2, -70)));
