@@ -1,7 +1,7 @@
 # A check that every public header compiles on its own: one translation unit
 # per header, parsed without code or debug information.
 
-option(ORVANE_HEADER_CHECK "Compile every public header of the kit on its own" ON)
+option(ORVANE_HEADER_CHECK "Compile every public header of the kit on its own" ${ORVANE_EXTRAS_DEFAULT})
 
 # orvane_header_check(<target> <spelling> <headers...>): one translation unit
 # per header (a path from <target>'s folder) that includes that header alone
