@@ -40,23 +40,30 @@ void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, co
         ids.push_back(place->getId());
     }
 
-    // The new ids join the list; an id already there keeps its object.
-    add(report, ids);
-
-    // The report replaces this detection manager's previous one.
     const AnyDetectionManager key = weakKey(detectionManager);
-    count(ids, +1);
     auto held = reportIds_.find(key);
-    if (held != reportIds_.end()) {
-        count(held->second, -1);
-        held->second = std::move(ids);
+    if (mergedAreReported_ && held != reportIds_.end() && held->second == ids) {
+        // The same ids as this manager's previous report: every one is merged
+        // already and no count changes.
+        detectionManagersMap_.insert_or_assign(key, std::move(report));
     } else {
-        reportIds_.emplace(key, std::move(ids));
-    }
-    detectionManagersMap_.insert_or_assign(key, std::move(report));
+        // The new ids join the list; an id already there keeps its object.
+        add(report, ids);
 
-    // Ids that no held report has any more leave the list.
-    removeMerged([&](const std::string& id) { return idStates_.at(id).reports == 0; });
+        // The report replaces this detection manager's previous one.
+        count(ids, +1);
+        if (held != reportIds_.end()) {
+            count(held->second, -1);
+            held->second = std::move(ids);
+        } else {
+            reportIds_.emplace(key, std::move(ids));
+        }
+        detectionManagersMap_.insert_or_assign(key, std::move(report));
+
+        // Ids that no held report has any more leave the list.
+        removeMerged([&](const std::string& id) { return idStates_.at(id).reports == 0; });
+        mergedAreReported_ = true;
+    }
 
     // The list is sorted by proximity.
     sortPlaces();
@@ -92,6 +99,7 @@ void PlaceProximityMerger::addIfNotPresent(const std::vector<PlacePtr>& places) 
         ids.push_back(place->getId());
     }
     add(present, ids);
+    mergedAreReported_ = false;
 }
 
 void PlaceProximityMerger::add(const std::vector<PlacePtr>& places, const std::vector<std::string>& ids) {
@@ -151,6 +159,7 @@ void PlaceProximityMerger::removeNotPresentPlaces(const std::vector<PlacePtr>& p
         if (place) ids.insert(place->getId());
     }
     removeMerged([&](const std::string& id) { return ids.contains(id); });
+    mergedAreReported_ = false;
 }
 
 void PlaceProximityMerger::notifyPlacesInProximities() {

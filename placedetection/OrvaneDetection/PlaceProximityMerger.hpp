@@ -28,7 +28,9 @@ namespace orvane {
 //
 // Each merged place's id (Place::getId(), asked once when its report comes)
 // and kind are kept beside it, and the number of held reports naming each
-// id is counted, so a merge asks nothing twice of a place it holds.
+// id is counted, so a merge asks nothing twice of a place it holds; a report
+// naming the same ids in the same order as the manager's previous one
+// changes no count and no entry.
 //
 // No queue, no lock: every operation runs on the caller's thread, and a merge
 // runs entirely inside the call (delegates, live events and resolve(), during
@@ -114,6 +116,10 @@ private:
     std::unordered_map<AnyDetectionManager, std::vector<std::string>> reportIds_;
     // Counts merges, to see whether one ran inside another's calls.
     std::uint64_t merges_ = 0;
+    // Whether the merged ids are exactly the ids some held report names, as
+    // every merge leaves them (addIfNotPresent and removeNotPresentPlaces,
+    // called alone, may change that until the next merge).
+    bool mergedAreReported_ = true;
     LiveEventGenerator liveEventGenerator_;
     std::shared_ptr<ContentResolver> placeContentResolver_;
     std::vector<AnyPlaceInProximityDelegate> placeInProximities_;

@@ -66,6 +66,32 @@ TEST_F(PlaceProximityMergerTest, EachReportReplacesItsManagersPreviousOneOnly) {
     EXPECT_EQ(merger.getDetectionManagersMap().size(), 2u);
 }
 
+// A report naming the ids of the previous one, in order, takes a shorter
+// road; entries added or removed alone in between still come out right.
+TEST_F(PlaceProximityMergerTest, AReportOfTheSameIdsAfterEntriesWereAddedOrRemovedAloneSetsTheListRight) {
+    auto a = location("A", 1.0);
+    auto b = location("B", 2.0);
+    merger.merge(wrap(first), {a, b});
+    merger.merge(wrap(first), {location("A", 9.0), b});
+    EXPECT_EQ(merged(), (Strings{"A", "B"}));
+    EXPECT_EQ(merger.getMergePlaces().front(), a) << "the first object stays";
+
+    merger.removeNotPresentPlaces({a});
+    EXPECT_EQ(merged(), Strings{"B"});
+    merger.merge(wrap(first), {a, b});
+    EXPECT_EQ(merged(), (Strings{"A", "B"}));
+
+    merger.addIfNotPresent({location("X", 0.5)});
+    EXPECT_EQ(merged(), (Strings{"A", "B", "X"}));
+    merger.merge(wrap(first), {a, b});
+    EXPECT_EQ(merged(), (Strings{"A", "B"}));
+
+    merger.merge(wrap(first), {b, a}); // another order is another report
+    merger.merge(wrap(second), {a});
+    merger.merge(wrap(first), {});
+    EXPECT_EQ(merged(), Strings{"A"});
+}
+
 TEST_F(PlaceProximityMergerTest, AMergedPlaceKeepsTheObjectOfTheReportThatAddedIt) {
     merger.merge(wrap(first), {beacon(1, -80), beacon(2, -70)});
     // The same ids with other signal strengths: neither object nor order changes.
