@@ -1,8 +1,16 @@
 // One merge of a detection manager's report through the place detection
 // facade: merge, sort, live events, and resolution by a resolver whose cache
-// already holds every place, down to the foreground consumer. Reports per
-// second. Note the resolver's cache keeps 100 places: at 1,000 places most of
-// the report is asked again of the (instant) provider at every merge.
+// already holds every place, down to the foreground consumer, with the
+// simulated world driven until idle after each report. Reports per second.
+//
+// Steady: the same report every time (a ranging pass where nothing moved).
+// Changing: each report is one of four, with new objects, other signal
+// strengths and distances, and a tenth of the places swapped for others (a
+// ranging pass where the shopper walks). For 1,000 places the resolver's
+// cache, which keeps 100 entries in the kit, is raised to hold them all, so
+// that the merge is measured and not a provider round trip.
+//
+// goal_ratio on the 100-place runs: time per report over the 50 µs goal.
 #include "OrvaneCommon/AnyDetectionManager.hpp"
 #include "OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
 #include "OrvaneCommon/DetectionManager.hpp"
@@ -81,29 +89,37 @@ public:
     std::vector<orvane::AnyPlaceInProximityInForegroundDelegate> foreground;
 };
 
-// Half beacons, half geofences, in no particular order.
-std::vector<orvane::PlacePtr> report(int size) {
+// Half beacons, half geofences, in no particular order. `variant` changes the
+// signal strengths and distances, and swaps every tenth place for another.
+std::vector<orvane::PlacePtr> report(int size, int variant = 0) {
     std::vector<orvane::PlacePtr> places;
     places.reserve(static_cast<std::size_t>(size));
     const auto uuid = *platform::Uuid::parse("AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB");
     for (int i = 0; i < size; ++i) {
+        const int id = (variant % 2 == 1 && i % 10 == 3) ? i + size : i;
         if (i % 2 == 0) {
             platform::Beacon beacon;
             beacon.proximityUUID = uuid;
             beacon.major = 1;
-            beacon.minor = static_cast<std::uint16_t>(i);
-            beacon.rssi = -40 - (i * 37) % 60;
+            beacon.minor = static_cast<std::uint16_t>(id);
+            beacon.rssi = -40 - (i * 37 + variant * 11) % 60;
             places.push_back(orvane::PlaceBeacon::create(beacon));
         } else {
-            places.push_back(std::make_shared<Geofence>("geofence-" + std::to_string(i), (i * 53) % 500));
+            places.push_back(
+                std::make_shared<Geofence>("geofence-" + std::to_string(id), (i * 53 + variant * 29) % 500));
         }
     }
     return places;
 }
 
-void BM_MergeReport(benchmark::State& state) {
+constexpr double kGoalSeconds = 50e-6;
+
+void runMerges(benchmark::State& state, int variants) {
     platform::sim::World world;
     auto resolver = orvane::PlaceContentResolverWithDelegate::create(std::make_shared<InstantProvider>());
+    const int size = static_cast<int>(state.range(0));
+    // Holds every place of the reports (the kit keeps 100).
+    resolver->cacheForTesting().setCountLimit(static_cast<std::size_t>(2 * size));
     auto facade = std::make_shared<orvane::PlaceDetectionManager>(resolver);
     auto detector = std::make_shared<Detector>();
     auto consumer = std::make_shared<Consumer>();
@@ -112,16 +128,42 @@ void BM_MergeReport(benchmark::State& state) {
     facade->onAppInForeground();
 
     const orvane::AnyDetectionManager self(detector, orvane::AnyDetectionManager::Hold::weak);
-    const auto places = report(static_cast<int>(state.range(0)));
+    std::vector<std::vector<orvane::PlacePtr>> reports;
+    for (int v = 0; v < variants; ++v) reports.push_back(report(size, v));
     auto merger = detector->foreground.front();
-    merger.placesInProximityInForeground(self, places); // warms the cache
+    for (const auto& places : reports) { // warms the cache
+        merger.placesInProximityInForeground(self, places);
+        world.runUntilIdle();
+    }
 
-    for (auto _ : state) merger.placesInProximityInForeground(self, places);
+    std::size_t next = 0;
+    const std::size_t before = consumer->received;
+    for (auto _ : state) {
+        merger.placesInProximityInForeground(self, reports[next]);
+        world.runUntilIdle();
+        next = (next + 1) % reports.size();
+    }
 
-    benchmark::DoNotOptimize(consumer->received);
+    // Every report's contents reached the consumer.
+    if (consumer->received - before != state.iterations() * static_cast<std::size_t>(size)) {
+        state.SkipWithError("the contents of a report did not arrive");
+    }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("reports");
+    if (size == 100) {
+        state.counters["goal_ratio"] = benchmark::Counter(static_cast<double>(state.iterations()) * kGoalSeconds,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
 }
-BENCHMARK(BM_MergeReport)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_MergeSteadyReport(benchmark::State& state) {
+    runMerges(state, 1);
+}
+BENCHMARK(BM_MergeSteadyReport)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_MergeChangingReport(benchmark::State& state) {
+    runMerges(state, 4);
+}
+BENCHMARK(BM_MergeChangingReport)->Arg(10)->Arg(100)->Arg(1000);
 
 } // namespace

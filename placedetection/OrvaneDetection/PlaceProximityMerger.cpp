@@ -47,13 +47,27 @@ void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, co
         // already and no count changes.
         detectionManagersMap_.insert_or_assign(key, std::move(report));
     } else {
-        // The new ids join the list; an id already there keeps its object.
-        add(report, ids);
-
-        // The report replaces this detection manager's previous one.
-        count(ids, +1);
+        // The report replaces this detection manager's previous one: its ids
+        // count one more report, and the new ones join the list (an id
+        // already there keeps its object)...
+        for (std::size_t i = 0; i < report.size(); ++i) {
+            IdState& state = idStates_[ids[i]];
+            ++state.reports;
+            if (state.merged) continue;
+            state.merged = true;
+            mergePlaces_.push_back(report[i]);
+            mergeKinds_.push_back(PlaceKind::of(*report[i]));
+            mergeIds_.push_back(ids[i]);
+        }
+        // ...and the previous report's ids count one less.
+        bool anyGone = !mergedAreReported_;
         if (held != reportIds_.end()) {
-            count(held->second, -1);
+            for (const auto& id : held->second) {
+                auto state = idStates_.find(id);
+                if (state == idStates_.end() || --state->second.reports > 0) continue;
+                anyGone = true;
+                if (!state->second.merged) idStates_.erase(state);
+            }
             held->second = std::move(ids);
         } else {
             reportIds_.emplace(key, std::move(ids));
@@ -61,7 +75,7 @@ void PlaceProximityMerger::merge(const AnyDetectionManager& detectionManager, co
         detectionManagersMap_.insert_or_assign(key, std::move(report));
 
         // Ids that no held report has any more leave the list.
-        removeMerged([&](const std::string& id) { return idStates_.at(id).reports == 0; });
+        if (anyGone) removeMerged([&](const std::string& id) { return idStates_.at(id).reports == 0; });
         mergedAreReported_ = true;
     }
 
@@ -110,19 +124,6 @@ void PlaceProximityMerger::add(const std::vector<PlacePtr>& places, const std::v
         mergePlaces_.push_back(places[i]);
         mergeKinds_.push_back(PlaceKind::of(*places[i]));
         mergeIds_.push_back(ids[i]);
-    }
-}
-
-void PlaceProximityMerger::count(const std::vector<std::string>& ids, int change) {
-    for (const auto& id : ids) {
-        if (change > 0) {
-            ++idStates_[id].reports;
-            continue;
-        }
-        auto it = idStates_.find(id);
-        if (it == idStates_.end()) continue;
-        --it->second.reports;
-        forgetIfUnused(id);
     }
 }
 

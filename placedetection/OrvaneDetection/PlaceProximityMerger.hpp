@@ -100,8 +100,6 @@ private:
     // Removes the merged entries for which `gone` answers true.
     template <typename Gone>
     void removeMerged(Gone&& gone);
-    // Counts `ids` as named by one more (+1) or one less (-1) held report.
-    void count(const std::vector<std::string>& ids, int change);
     // Drops what is known of an id that no report names and the list lacks.
     void forgetIfUnused(const std::string& id);
     void notify(const std::vector<PlacePtr>& places);
