@@ -18,21 +18,34 @@ namespace {
 constexpr std::string_view kBinaryMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
 
-// The path of an entry, built only when an entry is left out.
-class EntryPath {
+// The paths of the entries left out, built only when one is: a container
+// notes an entry it leaves out by its key or index, and each container
+// above puts its own key or index in front of what its child noted.
+class Dropped {
 public:
-    void pushKey(std::string_view key) { segments_.push_back("." + printableText(key, 32)); }
-    void pushIndex(std::size_t index) { segments_.push_back("[" + std::to_string(index) + "]"); }
-    void pop() { segments_.pop_back(); }
-    std::string text() const {
-        std::string path;
-        for (const auto& segment : segments_) path += segment;
-        if (!path.empty() && path.front() == '.') path.erase(0, 1);
-        return path;
+    explicit Dropped(std::vector<std::string>* paths) : paths_(paths) {}
+
+    static std::string key(std::string_view key) { return printableText(key, 32); }
+    static std::string index(std::size_t index) { return "[" + std::to_string(index) + "]"; }
+
+    std::size_t mark() const { return paths_ ? paths_->size() : 0; }
+    void add(std::string segment) {
+        if (paths_) paths_->push_back(std::move(segment));
+    }
+    // Puts the segment `build()` answers in front of the paths noted since
+    // `mark`; builds nothing when there are none.
+    template <typename Build>
+    void prefix(std::size_t mark, Build&& build) {
+        if (!paths_ || paths_->size() == mark) return;
+        const std::string segment = build();
+        for (std::size_t i = mark; i < paths_->size(); ++i) {
+            std::string& path = (*paths_)[i];
+            path = segment + (!path.empty() && path.front() == '[' ? "" : ".") + path;
+        }
     }
 
 private:
-    std::vector<std::string> segments_;
+    std::vector<std::string>* const paths_;
 };
 
 // What reading one node gives: the node, a text the kit cannot hold (the
@@ -283,10 +296,6 @@ private:
         return true;
     }
 
-    void noteDropped() {
-        if (dropped_) dropped_->push_back(path_.text());
-    }
-
     Read readArray(std::size_t at, std::uint8_t info, int depth, PropertyList& out) {
         std::uint64_t count = 0;
         std::vector<std::uint64_t> refs;
@@ -294,13 +303,16 @@ private:
         PropertyList::Array array;
         array.reserve(refs.size());
         for (std::size_t i = 0; i < refs.size(); ++i) {
-            path_.pushIndex(i);
+            const std::size_t mark = dropped_.mark();
             PropertyList item;
             const Read read = readObject(refs[i], depth + 1, item);
-            if (read == Read::ok) array.push_back(std::move(item));
-            if (read == Read::badText) noteDropped();
-            path_.pop();
             if (read == Read::failed) return Read::failed;
+            if (read == Read::badText) {
+                dropped_.add(Dropped::index(i));
+                continue;
+            }
+            dropped_.prefix(mark, [&] { return Dropped::index(i); });
+            array.push_back(std::move(item));
         }
         out.value = std::move(array);
         return Read::ok;
@@ -321,19 +333,20 @@ private:
             if (read == Read::failed) return Read::failed;
             if (read == Read::ok && !std::holds_alternative<std::string>(key.value)) return Read::failed;
             if (read == Read::badText) {
-                path_.pushKey(keyBytes(refs[i]));
-                noteDropped();
-                path_.pop();
+                dropped_.add(Dropped::key(keyBytes(refs[i])));
                 continue; // the value is not read: nothing of it is kept
             }
             std::string name = std::get<std::string>(std::move(key.value));
-            path_.pushKey(name);
+            const std::size_t mark = dropped_.mark();
             PropertyList value;
             read = readObject(refs[count + i], depth + 1, value);
-            if (read == Read::ok) dictionary.emplace_back(std::move(name), std::move(value));
-            if (read == Read::badText) noteDropped();
-            path_.pop();
             if (read == Read::failed) return Read::failed;
+            if (read == Read::badText) {
+                dropped_.add(Dropped::key(name));
+                continue;
+            }
+            dropped_.prefix(mark, [&] { return Dropped::key(name); });
+            dictionary.emplace_back(std::move(name), std::move(value));
         }
         keepLastOfEachKey(dictionary);
         out.value = std::move(dictionary);
@@ -355,7 +368,7 @@ private:
     }
 
     const std::string_view data_;
-    std::vector<std::string>* const dropped_;
+    Dropped dropped_;
     std::uint64_t nodeBudget_;
     std::uint64_t byteBudget_;
     std::uint8_t offsetWidth_ = 0;
@@ -365,7 +378,6 @@ private:
     std::size_t tableOffset_ = 0;
     std::size_t objectsEnd_ = 0;
     std::vector<std::uint8_t> onPath_;
-    EntryPath path_;
 };
 
 // ------------------------------------------------------------ binary writing
@@ -608,7 +620,7 @@ bool isSafeForXmlReader(std::string_view data) {
 }
 
 // Converts the libplist `node`, at `depth` below the root, into `out`.
-Read decodeNode(plist_t node, int depth, PropertyList& out, EntryPath& path, std::vector<std::string>* dropped) {
+Read decodeNode(plist_t node, int depth, PropertyList& out, Dropped& dropped) {
     if (depth > PropertyListCodec::kMaxDepth) return Read::failed;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -669,13 +681,16 @@ Read decodeNode(plist_t node, int depth, PropertyList& out, EntryPath& path, std
         for (std::uint32_t i = 0; i < size; ++i) {
             plist_t item = plist_array_get_item(node, i);
             if (!item) return Read::failed;
-            path.pushIndex(i);
+            const std::size_t mark = dropped.mark();
             PropertyList value;
-            const Read read = decodeNode(item, depth + 1, value, path, dropped);
-            if (read == Read::ok) array.push_back(std::move(value));
-            if (read == Read::badText && dropped) dropped->push_back(path.text());
-            path.pop();
+            const Read read = decodeNode(item, depth + 1, value, dropped);
             if (read == Read::failed) return Read::failed;
+            if (read == Read::badText) {
+                dropped.add(Dropped::index(i));
+                continue;
+            }
+            dropped.prefix(mark, [&] { return Dropped::index(i); });
+            array.push_back(std::move(value));
         }
         out.value = std::move(array);
         return Read::ok;
@@ -709,18 +724,21 @@ Read decodeNode(plist_t node, int depth, PropertyList& out, EntryPath& path, std
             }
             std::string name = key ? key : "";
             std::free(key);
-            path.pushKey(name);
             if (!isValidUtf8(name)) {
-                if (dropped) dropped->push_back(path.text());
-                path.pop();
+                dropped.add(Dropped::key(name));
                 continue;
             }
+            const std::size_t mark = dropped.mark();
             PropertyList value;
-            const Read read = decodeNode(item, depth + 1, value, path, dropped);
-            if (read == Read::ok) dictionary.emplace_back(std::move(name), std::move(value));
-            if (read == Read::badText && dropped) dropped->push_back(path.text());
-            if (read == Read::failed) result = Read::failed;
-            path.pop();
+            const Read read = decodeNode(item, depth + 1, value, dropped);
+            if (read == Read::failed) {
+                result = Read::failed;
+            } else if (read == Read::badText) {
+                dropped.add(Dropped::key(name));
+            } else {
+                dropped.prefix(mark, [&] { return Dropped::key(name); });
+                dictionary.emplace_back(std::move(name), std::move(value));
+            }
         }
         std::free(iter);
         if (result == Read::failed) return Read::failed;
@@ -739,8 +757,8 @@ std::optional<PropertyList> decodeXml(std::string_view data, std::vector<std::st
     NodePtr root(parsed);
     if (!root) return std::nullopt;
     PropertyList list;
-    EntryPath path;
-    if (decodeNode(root.get(), 0, list, path, dropped) != Read::ok) return std::nullopt;
+    Dropped noted(dropped);
+    if (decodeNode(root.get(), 0, list, noted) != Read::ok) return std::nullopt;
     return list;
 }
 
