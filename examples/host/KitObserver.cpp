@@ -41,62 +41,78 @@ KitObserver::KitObserver(std::shared_ptr<Account> account, std::shared_ptr<const
                          std::shared_ptr<const platform::Application> application)
     : account_(std::move(account)), catalogue_(std::move(catalogue)), application_(std::move(application)) {}
 
-std::string KitObserver::placeList(const std::vector<orvane::PlacePtr>& places,
-                                   nlohmann::ordered_json& described) const {
-    described = nlohmann::ordered_json::array();
+std::string KitObserver::placeList(const std::vector<orvane::PlacePtr>& places) const {
     std::string text;
     for (const auto& place : places) {
         if (!place) continue;
-        text += (text.empty() ? "" : ", ") + catalogue_->label(*place);
-        described.push_back(catalogue_->describe(*place));
+        if (!text.empty()) text += ", ";
+        text += catalogue_->label(*place);
     }
     return text.empty() ? "(none)" : text;
 }
 
+Account::Fields KitObserver::describe(const std::vector<orvane::PlacePtr>& places) const {
+    Account::Fields described = Account::Fields::array();
+    for (const auto& place : places) {
+        if (place) described.push_back(catalogue_->describe(*place));
+    }
+    return described;
+}
+
 void KitObserver::onResolvingInProgress() {
     lastStatus_ = orvane::toString(orvane::ProviderStatus::inProgress);
-    account_->record("resolve", "in progress: the provider is asked", {{"status", lastStatus_}});
+    account_->record("resolve", "in progress: the provider is asked", [&] {
+        return Account::Fields{{"status", lastStatus_}};
+    });
 }
 
 void KitObserver::onResolve(const std::shared_ptr<orvane::ResolverInfo>& info) {
     if (!info) return;
     lastStatus_ = orvane::toString(info->getStatus());
-    nlohmann::ordered_json contentIds = nlohmann::ordered_json::array();
+    const auto& contents = info->getContentPlaceList();
     std::string contentsText;
-    for (const auto& content : info->getContentPlaceList()) {
+    for (const auto& content : contents) {
         if (!content) continue;
-        contentIds.push_back(content->getUniqId());
         // Ids only: the titles show where the contents are handed out.
-        contentsText += (contentsText.empty() ? "" : ", ") + content->getUniqId();
+        if (!contentsText.empty()) contentsText += ", ";
+        contentsText += content->getUniqId();
     }
     std::string text = lastStatus_ + " for " + plural(info->getAllDetectedPlaces().size(), "place") + ": " +
-                       plural(info->getContentPlaceList().size(), "content");
+                       plural(contents.size(), "content");
     if (!contentsText.empty()) text += " (" + contentsText + ")";
     if (!info->getUnresolvedPlace().empty()) {
         text += ", " + plural(info->getUnresolvedPlace().size(), "place") + " without content";
     }
-    nlohmann::ordered_json fields{{"status", lastStatus_},
-                                  {"places", info->getAllDetectedPlaces().size()},
-                                  {"contents", contentIds},
-                                  {"unresolved", info->getUnresolvedPlace().size()}};
     const double wait = info->getTimeRemainingBeforeCallingProvider();
-    if (wait > 0) {
-        text += "; provider calls held back " + seconds(wait) + " s more";
-        fields["heldBackSeconds"] = std::round(wait * 1000.0) / 1000.0;
-    }
-    account_->record("resolve", text, fields);
+    if (wait > 0) text += "; provider calls held back " + seconds(wait) + " s more";
+    account_->record("resolve", text, [&] {
+        Account::Fields contentIds = Account::Fields::array();
+        for (const auto& content : contents) {
+            if (content) contentIds.push_back(content->getUniqId());
+        }
+        Account::Fields fields{{"status", lastStatus_},
+                               {"places", info->getAllDetectedPlaces().size()},
+                               {"contents", std::move(contentIds)},
+                               {"unresolved", info->getUnresolvedPlace().size()}};
+        if (wait > 0) fields["heldBackSeconds"] = std::round(wait * 1000.0) / 1000.0;
+        return fields;
+    });
 }
 
 void KitObserver::contents(const char* state, const std::vector<orvane::PlaceContentPtr>& contents) {
-    nlohmann::ordered_json ids = nlohmann::ordered_json::array();
     std::string text;
     for (const auto& content : contents) {
         if (!content) continue;
-        ids.push_back(content->getUniqId());
-        text += (text.empty() ? "" : ", ") + contentText(*content);
+        if (!text.empty()) text += ", ";
+        text += contentText(*content);
     }
-    account_->record("contents", std::string("to ") + state + " consumers: " + (text.empty() ? "(none)" : text),
-                     {{"state", state}, {"contents", ids}});
+    account_->record("contents", std::string("to ") + state + " consumers: " + (text.empty() ? "(none)" : text), [&] {
+        Account::Fields ids = Account::Fields::array();
+        for (const auto& content : contents) {
+            if (content) ids.push_back(content->getUniqId());
+        }
+        return Account::Fields{{"state", state}, {"contents", std::move(ids)}};
+    });
 }
 
 void KitObserver::proximityContentsInForeground(const std::vector<orvane::PlaceContentPtr>& list) {
@@ -117,44 +133,47 @@ void KitObserver::onLiveEvents(const std::vector<orvane::LiveEventPtr>& events) 
         if (entry != nullptr && !entry->name.empty()) text += " (" + entry->name + ")";
         text += ", app_state " + event->getAppState().value_or("?");
         if (lastContext_) text += ", motion " + motionText(*lastContext_);
-        account_->record("live", text, {{"event", event->encode()}});
+        account_->record("live", text, [&] { return Account::Fields{{"event", event->encode()}}; });
     }
 }
 
 void KitObserver::placesInProximity(const std::vector<orvane::PlacePtr>& places) {
-    nlohmann::ordered_json described;
-    const std::string text = placeList(places, described);
-    account_->record("places", "merged " + std::to_string(places.size()) + ": " + text, {{"places", described}});
+    account_->record("places", "merged " + std::to_string(places.size()) + ": " + placeList(places), [&] {
+        return Account::Fields{{"places", describe(places)}};
+    });
 }
 
 void KitObserver::onProviderError(const std::string& providerName, int code, const std::string& message,
                                   const std::vector<orvane::PlacePtr>& places, const std::string& errorInfo,
                                   double /*requestTime*/) {
-    account_->record("error",
-                     providerName + " " + std::to_string(code) + " \"" + message + "\" for " +
-                         plural(places.size(), "place"),
-                     {{"provider", providerName},
-                      {"code", code},
-                      {"error", message},
-                      {"errorInfo", errorInfo},
-                      {"places", places.size()}});
+    account_->record(
+        "error",
+        providerName + " " + std::to_string(code) + " \"" + message + "\" for " + plural(places.size(), "place"), [&] {
+            return Account::Fields{{"provider", providerName},
+                                   {"code", code},
+                                   {"error", message},
+                                   {"errorInfo", errorInfo},
+                                   {"places", places.size()}};
+        });
 }
 
 void KitObserver::onContextUpdate(const orvane::AnyContextProvider<orvane::MotionContext>& /*contextProvider*/,
                                   const std::shared_ptr<orvane::MotionContext>& context, bool isNewState) {
     if (!context) return;
     lastContext_ = context;
-    account_->record("motion",
-                     std::string("context ") + motionText(*context) + (isNewState ? " (new state)" : " (continued)"),
-                     {{"context", context->encode()}, {"isNewState", isNewState}});
+    account_->record(
+        "motion", std::string("context ") + motionText(*context) + (isNewState ? " (new state)" : " (continued)"), [&] {
+            return Account::Fields{{"context", context->encode()}, {"isNewState", isNewState}};
+        });
 }
 
 void KitObserver::locationManagerMonitoringDidFail(orvane::LocationManager& /*manager*/,
                                                    const platform::RegionPtr& region,
                                                    const platform::LocationError& error) {
     const std::string identifier = region ? region->identifier() : "?";
-    account_->record("region", "monitoring refused: " + identifier + ": " + error.localizedDescription,
-                     {{"action", "monitoringFailed"}, {"region", identifier}});
+    account_->record("region", "monitoring refused: " + identifier + ": " + error.localizedDescription, [&] {
+        return Account::Fields{{"action", "monitoringFailed"}, {"region", identifier}};
+    });
 }
 
 } // namespace host

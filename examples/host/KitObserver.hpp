@@ -66,7 +66,9 @@ public:
 
 private:
     void contents(const char* state, const std::vector<orvane::PlaceContentPtr>& contents);
-    std::string placeList(const std::vector<orvane::PlacePtr>& places, nlohmann::ordered_json& described) const;
+    // The places' labels, or "(none)"; their descriptions for the JSON form.
+    std::string placeList(const std::vector<orvane::PlacePtr>& places) const;
+    Account::Fields describe(const std::vector<orvane::PlacePtr>& places) const;
 
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<const Catalogue> catalogue_;
