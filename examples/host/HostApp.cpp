@@ -229,22 +229,36 @@ bool HostApp::accountClosed() const {
 void HostApp::run() {
     if (accountClosed()) return;
     // Repeated ranging passes become one step each, in time order; steps of
-    // equal time keep the timeline's order.
+    // equal time keep the timeline's order. The passes of one event share
+    // their preparation.
+    std::vector<RangingPass> passes;
+    passes.reserve(static_cast<std::size_t>(
+        std::count_if(scenario_.timeline.begin(), scenario_.timeline.end(),
+                      [](const TimelineEvent& event) { return event.type == EventType::rangeBeacons; })));
     struct Step {
         double at;
         const TimelineEvent* event;
+        RangingPass* pass; // set for a ranging pass
     };
     std::vector<Step> steps;
     for (const auto& event : scenario_.timeline) {
-        const int passes = event.type == EventType::rangeBeacons ? event.repeat : 1;
-        for (int pass = 0; pass < passes; ++pass) steps.push_back({event.at + pass * event.interval, &event});
+        if (event.type != EventType::rangeBeacons) {
+            steps.push_back({event.at, &event, nullptr});
+            continue;
+        }
+        RangingPass* pass = &passes.emplace_back(prepareRanging(event));
+        for (int i = 0; i < event.repeat; ++i) steps.push_back({event.at + i * event.interval, &event, pass});
     }
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
 
     double lastAt = 0;
     for (const auto& step : steps) {
         moveTo(step.at);
-        perform(*step.event);
+        if (step.pass != nullptr) {
+            rangeBeacons(*step.pass);
+        } else {
+            perform(*step.event);
+        }
         moveTo(step.at);
         lastAt = step.at;
         if (accountClosed()) return;
@@ -262,25 +276,30 @@ void HostApp::run() {
     accountClosed();
 }
 
-void HostApp::rangeBeacons(const TimelineEvent& event) {
-    std::vector<platform::Beacon> visible;
+HostApp::RangingPass HostApp::prepareRanging(const TimelineEvent& event) const {
+    RangingPass pass;
     std::string seen;
     for (const auto& beacon : event.beacons) {
-        visible.push_back(platformBeacon(beacon));
-        seen += (seen.empty() ? "" : ", ") + catalogue_->label(orvane::PlaceBeacon(visible.back()));
+        pass.visible.push_back(platformBeacon(beacon));
+        if (!seen.empty()) seen += ", ";
+        seen += catalogue_->label(orvane::PlaceBeacon(pass.visible.back()));
     }
-    const std::size_t heard = world_.location().rangeCycle(visible);
-    account_->record("world",
-                     "ranging pass sees " + (seen.empty() ? std::string("no beacon") : seen) +
-                         (heard == 0 ? " (no region is ranged: nobody hears it)" : ""),
-                     [&] {
-                         Account::Fields described = Account::Fields::array();
-                         for (const auto& beacon : visible) {
-                             described.push_back(catalogue_->describe(orvane::PlaceBeacon(beacon)));
-                         }
-                         return Account::Fields{
-                             {"action", "rangeBeacons"}, {"beacons", std::move(described)}, {"rangedRegions", heard}};
-                     });
+    pass.message = "ranging pass sees " + (seen.empty() ? std::string("no beacon") : seen);
+    pass.messageUnheard = pass.message + " (no region is ranged: nobody hears it)";
+    return pass;
+}
+
+void HostApp::rangeBeacons(RangingPass& pass) {
+    const std::size_t heard = world_.location().rangeCycle(pass.visible);
+    account_->record("world", heard == 0 ? pass.messageUnheard : pass.message, [&] {
+        if (pass.described.is_null()) {
+            pass.described = Account::Fields::array();
+            for (const auto& beacon : pass.visible) {
+                pass.described.push_back(catalogue_->describe(orvane::PlaceBeacon(beacon)));
+            }
+        }
+        return Account::Fields{{"action", "rangeBeacons"}, {"beacons", pass.described}, {"rangedRegions", heard}};
+    });
 }
 
 void HostApp::perform(const TimelineEvent& event) {
@@ -383,7 +402,7 @@ void HostApp::perform(const TimelineEvent& event) {
         world_.application().expireAllBackgroundTasks();
         break;
     case EventType::note: account_->record("note", event.text); break;
-    case EventType::rangeBeacons: rangeBeacons(event); break;
+    case EventType::rangeBeacons: break; // a step of its own: see run()
     case EventType::advance: break;
     }
 }
