@@ -67,12 +67,13 @@ void Account::writeText(std::string_view kind, std::string_view message) {
     line_ += kind;
     if (kind.size() < 9) line_.append(9 - kind.size(), ' ');
     line_ += ' ';
-    const std::size_t shownFrom = line_.size();
     line_ += message;
     // Control characters from a scenario's texts would act on the terminal.
-    for (std::size_t i = shownFrom; i < line_.size(); ++i) {
-        const auto c = static_cast<unsigned char>(line_[i]);
-        if (c < 0x20 || c == 0x7f) line_[i] = '?';
+    // (Plain pointers and a store of every byte let the compiler vectorise.)
+    char* const end = line_.data() + line_.size();
+    for (char* c = end - message.size(); c != end; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        *c = byte < 0x20 || byte == 0x7f ? '?' : *c;
     }
     line_ += '\n';
     write(line_);

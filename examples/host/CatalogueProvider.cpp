@@ -32,7 +32,7 @@ void CatalogueProvider::fetchContent(const std::string& fetchId, const std::vect
     for (const auto& place : places) {
         if (!place) continue;
         if (!names.empty()) names += ", ";
-        names += catalogue_->label(*place);
+        catalogue_->appendLabel(names, *place);
     }
     const Failure failure = currentFailure();
     const std::string contextLabel = contextText(context);

@@ -33,6 +33,8 @@ private:
     const std::string title_;
     const std::optional<std::string> message_;
     const std::optional<std::string> url_;
+    // Written once: the account shows it at every hand-out.
+    const std::string description_;
 };
 
 } // namespace host

@@ -41,14 +41,14 @@ KitObserver::KitObserver(std::shared_ptr<Account> account, std::shared_ptr<const
                          std::shared_ptr<const platform::Application> application)
     : account_(std::move(account)), catalogue_(std::move(catalogue)), application_(std::move(application)) {}
 
-std::string KitObserver::placeList(const std::vector<orvane::PlacePtr>& places) const {
-    std::string text;
+void KitObserver::appendPlaceList(std::string& text, const std::vector<orvane::PlacePtr>& places) const {
+    const std::size_t start = text.size();
     for (const auto& place : places) {
         if (!place) continue;
-        if (!text.empty()) text += ", ";
-        text += catalogue_->label(*place);
+        if (text.size() != start) text += ", ";
+        catalogue_->appendLabel(text, *place);
     }
-    return text.empty() ? "(none)" : text;
+    if (text.size() == start) text += "(none)";
 }
 
 Account::Fields KitObserver::describe(const std::vector<orvane::PlacePtr>& places) const {
@@ -138,9 +138,9 @@ void KitObserver::onLiveEvents(const std::vector<orvane::LiveEventPtr>& events) 
 }
 
 void KitObserver::placesInProximity(const std::vector<orvane::PlacePtr>& places) {
-    account_->record("places", "merged " + std::to_string(places.size()) + ": " + placeList(places), [&] {
-        return Account::Fields{{"places", describe(places)}};
-    });
+    std::string text = "merged " + std::to_string(places.size()) + ": ";
+    appendPlaceList(text, places);
+    account_->record("places", text, [&] { return Account::Fields{{"places", describe(places)}}; });
 }
 
 void KitObserver::onProviderError(const std::string& providerName, int code, const std::string& message,

@@ -66,8 +66,9 @@ public:
 
 private:
     void contents(const char* state, const std::vector<orvane::PlaceContentPtr>& contents);
-    // The places' labels, or "(none)"; their descriptions for the JSON form.
-    std::string placeList(const std::vector<orvane::PlacePtr>& places) const;
+    // Appends the places' labels, or "(none)"; describe() gives them for the
+    // JSON form.
+    void appendPlaceList(std::string& text, const std::vector<orvane::PlacePtr>& places) const;
     Account::Fields describe(const std::vector<orvane::PlacePtr>& places) const;
 
     const std::shared_ptr<Account> account_;
