@@ -8,13 +8,25 @@
 #include "OrvaneProvider/context/model/motion/MotionType.hpp"
 #include "OrvaneProvider/model/ResolverInfo.hpp"
 
+#include <charconv>
 #include <cmath>
 
 namespace host {
 namespace {
 
-std::string plural(std::size_t count, const std::string& word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+// Appends "1 place", "2 places".
+void appendPlural(std::string& text, std::size_t count, const char* word) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
+    text += ' ';
+    text += word;
+    if (count != 1) text += 's';
+}
+
+std::string plural(std::size_t count, const char* word) {
+    std::string text;
+    appendPlural(text, count, word);
+    return text;
 }
 
 // Seconds with one decimal: "4.2".
@@ -22,9 +34,12 @@ std::string seconds(double value) {
     return orvane::NumberUtils::doubleText(std::round(value * 10.0) / 10.0);
 }
 
-std::string contentText(const orvane::PlaceContent& content) {
-    if (auto own = dynamic_cast<const HostPlaceContent*>(&content)) return own->description();
-    return content.getUniqId();
+void appendContentText(std::string& text, const orvane::PlaceContent& content) {
+    if (auto own = dynamic_cast<const HostPlaceContent*>(&content)) {
+        text += own->describedAs();
+    } else {
+        text += content.getUniqId();
+    }
 }
 
 std::string motionText(const orvane::MotionContext& context) {
@@ -70,18 +85,29 @@ void KitObserver::onResolve(const std::shared_ptr<orvane::ResolverInfo>& info) {
     if (!info) return;
     lastStatus_ = orvane::toString(info->getStatus());
     const auto& contents = info->getContentPlaceList();
-    std::string contentsText;
+    std::string text = lastStatus_;
+    text += " for ";
+    appendPlural(text, info->getAllDetectedPlaces().size(), "place");
+    text += ": ";
+    appendPlural(text, contents.size(), "content");
+    // Ids only: the titles show where the contents are handed out.
+    const std::size_t unlisted = text.size();
+    text += " (";
+    const std::size_t start = text.size();
     for (const auto& content : contents) {
         if (!content) continue;
-        // Ids only: the titles show where the contents are handed out.
-        if (!contentsText.empty()) contentsText += ", ";
-        contentsText += content->getUniqId();
+        if (text.size() != start) text += ", ";
+        text += content->getUniqId();
     }
-    std::string text = lastStatus_ + " for " + plural(info->getAllDetectedPlaces().size(), "place") + ": " +
-                       plural(contents.size(), "content");
-    if (!contentsText.empty()) text += " (" + contentsText + ")";
+    if (text.size() == start) {
+        text.resize(unlisted);
+    } else {
+        text += ')';
+    }
     if (!info->getUnresolvedPlace().empty()) {
-        text += ", " + plural(info->getUnresolvedPlace().size(), "place") + " without content";
+        text += ", ";
+        appendPlural(text, info->getUnresolvedPlace().size(), "place");
+        text += " without content";
     }
     const double wait = info->getTimeRemainingBeforeCallingProvider();
     if (wait > 0) text += "; provider calls held back " + seconds(wait) + " s more";
@@ -100,13 +126,17 @@ void KitObserver::onResolve(const std::shared_ptr<orvane::ResolverInfo>& info) {
 }
 
 void KitObserver::contents(const char* state, const std::vector<orvane::PlaceContentPtr>& contents) {
-    std::string text;
+    std::string text = "to ";
+    text += state;
+    text += " consumers: ";
+    const std::size_t start = text.size();
     for (const auto& content : contents) {
         if (!content) continue;
-        if (!text.empty()) text += ", ";
-        text += contentText(*content);
+        if (text.size() != start) text += ", ";
+        appendContentText(text, *content);
     }
-    account_->record("contents", std::string("to ") + state + " consumers: " + (text.empty() ? "(none)" : text), [&] {
+    if (text.size() == start) text += "(none)";
+    account_->record("contents", text, [&] {
         Account::Fields ids = Account::Fields::array();
         for (const auto& content : contents) {
             if (content) ids.push_back(content->getUniqId());
