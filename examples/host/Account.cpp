@@ -4,6 +4,36 @@
 #include <cstdio>
 
 namespace host {
+namespace {
+
+// Appends "[%9.3f] " of `milliseconds` / 1000 (a whole number of
+// milliseconds): below 10^12 s that quotient prints with three decimals as
+// exactly those milliseconds, so their digits are written directly.
+void appendStamp(std::string& line, double milliseconds) {
+    if (std::signbit(milliseconds) || !(milliseconds < 1e15)) {
+        char stamp[48];
+        std::snprintf(stamp, sizeof stamp, "[%9.3f] ", milliseconds / 1000.0);
+        line += stamp;
+        return;
+    }
+    auto whole = static_cast<std::uint64_t>(milliseconds);
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* first = end;
+    for (int i = 0; i < 3; ++i, whole /= 10) *--first = static_cast<char>('0' + whole % 10);
+    *--first = '.';
+    do {
+        *--first = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    const auto length = static_cast<std::size_t>(end - first);
+    line += '[';
+    if (length < 9) line.append(9 - length, ' ');
+    line.append(first, length);
+    line += "] ";
+}
+
+} // namespace
 
 Account::Account(std::ostream& out, Format format, std::function<double()> now, std::uint64_t maxBytes)
     : out_(out), format_(format), now_(std::move(now)), maxBytes_(maxBytes) {}
@@ -18,27 +48,42 @@ void Account::write(const std::string& line) {
     if (!out_) outputFailed_ = true;
 }
 
-void Account::record(std::string_view kind, const std::string& message, const nlohmann::ordered_json& fields) {
+double Account::milliseconds() const {
+    return std::round(now_() * 1000.0);
+}
+
+void Account::record(std::string_view kind, std::string_view message) {
     if (!open()) return;
-    // Virtual time adds up in binary fractions: show it to the millisecond.
-    const double t = std::round(now_() * 1000.0) / 1000.0;
-    if (format_ == Format::text) {
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "[%9.3f] ", t);
-        std::string kindText(kind);
-        if (kindText.size() < 9) kindText.resize(9, ' ');
-        // Control characters from a scenario's texts would act on the terminal.
-        std::string shown = message;
-        for (char& c : shown) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        }
-        write(stamp + kindText + ' ' + shown + '\n');
-        return;
+    if (format_ == Format::json) {
+        writeJson(kind, message, Fields());
+    } else {
+        writeText(kind, message);
     }
-    nlohmann::ordered_json line;
-    line["t"] = t;
-    line["kind"] = kind;
-    line["message"] = message;
+}
+
+void Account::writeText(std::string_view kind, std::string_view message) {
+    line_.clear();
+    appendStamp(line_, milliseconds());
+    line_ += kind;
+    if (kind.size() < 9) line_.append(9 - kind.size(), ' ');
+    line_ += ' ';
+    line_ += message;
+    // Control characters from a scenario's texts would act on the terminal.
+    // (Plain pointers and a store of every byte let the compiler vectorise.)
+    char* const end = line_.data() + line_.size();
+    for (char* c = end - message.size(); c != end; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        *c = byte < 0x20 || byte == 0x7f ? '?' : *c;
+    }
+    line_ += '\n';
+    write(line_);
+}
+
+void Account::writeJson(std::string_view kind, std::string_view message, const Fields& fields) {
+    Fields line;
+    line["t"] = milliseconds() / 1000.0;
+    line["kind"] = std::string(kind);
+    line["message"] = std::string(message);
     if (fields.is_object()) {
         for (const auto& [key, value] : fields.items()) {
             // The line's own members are not for fields to change.
@@ -46,7 +91,7 @@ void Account::record(std::string_view kind, const std::string& message, const nl
         }
     }
     // Replace invalid UTF-8 rather than fail: messages may quote outside text.
-    write(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n');
+    write(line.dump(-1, ' ', false, Fields::error_handler_t::replace) + '\n');
 }
 
 } // namespace host

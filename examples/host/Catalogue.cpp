@@ -4,7 +4,19 @@
 #include "OrvaneCommon/PlaceBeacon.hpp"
 #include "OrvaneCommon/PlaceLocation.hpp"
 
+#include <charconv>
+
 namespace host {
+namespace {
+
+// Appends `value` in decimal, as std::to_string writes it.
+void appendInteger(std::string& text, int value) {
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, written.ptr);
+}
+
+} // namespace
 
 bool Catalogue::add(CatalogueEntry entry) {
     if (byId_.count(entry.placeId) != 0) return false;
@@ -19,22 +31,45 @@ const CatalogueEntry* Catalogue::find(const std::string& placeId) const {
 }
 
 std::string Catalogue::label(const orvane::Place& place) const {
+    std::string text;
+    appendLabel(text, place);
+    return text;
+}
+
+void Catalogue::appendLabel(std::string& text, const orvane::Place& place) const {
     const std::string id = place.getId();
     const CatalogueEntry* entry = find(id);
     const bool named = entry != nullptr && !entry->name.empty();
     if (auto beacon = dynamic_cast<const orvane::PlaceBeacon*>(&place)) {
-        std::string text = named ? entry->name : "beacon " + beacon->proximityUUID().uuidString();
-        return text + " (" + std::to_string(beacon->major()) + "." + std::to_string(beacon->minor()) + ", " +
-               std::to_string(beacon->rssi()) + " dBm)";
+        if (named) {
+            text += entry->name;
+        } else {
+            text += "beacon ";
+            text += beacon->proximityUUID().uuidString();
+        }
+        text += " (";
+        appendInteger(text, beacon->major());
+        text += '.';
+        appendInteger(text, beacon->minor());
+        text += ", ";
+        appendInteger(text, beacon->rssi());
+        text += " dBm)";
+        return;
     }
-    std::string text = named ? entry->name + " (" + id : id;
+    if (named) {
+        text += entry->name;
+        text += " (";
+    }
+    text += id;
     if (auto location = dynamic_cast<const orvane::PlaceLocation*>(&place)) {
         if (auto distance = location->getDistance()) {
-            text += (named ? ", " : " (") + orvane::NumberUtils::doubleText(*distance) + " m)";
-            return text;
+            text += named ? ", " : " (";
+            text += orvane::NumberUtils::doubleText(*distance);
+            text += " m)";
+            return;
         }
     }
-    return named ? text + ")" : text;
+    if (named) text += ')';
 }
 
 nlohmann::ordered_json Catalogue::describe(const orvane::Place& place) const {

@@ -44,6 +44,8 @@ public:
     // A short text for the account: the place's name when known, with the
     // beacon's major.minor and signal strength, or the location's distance.
     std::string label(const orvane::Place& place) const;
+    // Appends the label to `text`.
+    void appendLabel(std::string& text, const orvane::Place& place) const;
     // The same as JSON: "id", then "name" when known, then "rssi" or "distance".
     nlohmann::ordered_json describe(const orvane::Place& place) const;
 

@@ -29,18 +29,26 @@ void CatalogueProvider::fetchContent(const std::string& fetchId, const std::vect
                                      const std::shared_ptr<orvane::Receiver>& receiver) {
     ++fetches_;
     std::string names;
-    nlohmann::ordered_json described = nlohmann::ordered_json::array();
     for (const auto& place : places) {
         if (!place) continue;
-        names += (names.empty() ? "" : ", ") + catalogue_->label(*place);
-        described.push_back(catalogue_->describe(*place));
+        if (!names.empty()) names += ", ";
+        catalogue_->appendLabel(names, *place);
     }
     const Failure failure = currentFailure();
-    account_->record(
-        "provider",
-        "fetch " + fetchId + " for " + std::to_string(places.size()) + " place" + (places.size() == 1 ? "" : "s") +
-            ": " + names + " [" + contextText(context) + "]",
-        {{"action", "fetch"}, {"fetchId", fetchId}, {"places", described}, {"context", contextText(context)}});
+    const std::string contextLabel = contextText(context);
+    account_->record("provider",
+                     "fetch " + fetchId + " for " + std::to_string(places.size()) + " place" +
+                         (places.size() == 1 ? "" : "s") + ": " + names + " [" + contextLabel + "]",
+                     [&] {
+                         Account::Fields described = Account::Fields::array();
+                         for (const auto& place : places) {
+                             if (place) described.push_back(catalogue_->describe(*place));
+                         }
+                         return Account::Fields{{"action", "fetch"},
+                                                {"fetchId", fetchId},
+                                                {"places", std::move(described)},
+                                                {"context", contextLabel}};
+                     });
     const double requestTime = clock_.getTime();
     std::weak_ptr<orvane::Receiver> weakReceiver = receiver;
     queue_->asyncAfter(latency_, [this, fetchId, places, failure, requestTime, weakReceiver] {
@@ -52,8 +60,9 @@ void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orv
                                double requestTime, const std::weak_ptr<orvane::Receiver>& receiver) {
     auto target = receiver.lock();
     if (!target) {
-        account_->record("provider", "answer to fetch " + fetchId + " dropped: the resolver is gone",
-                         {{"action", "dropped"}, {"fetchId", fetchId}});
+        account_->record("provider", "answer to fetch " + fetchId + " dropped: the resolver is gone", [&] {
+            return Account::Fields{{"action", "dropped"}, {"fetchId", fetchId}};
+        });
         return;
     }
     if (failure != Failure::none) {
@@ -66,39 +75,45 @@ void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orv
         account_->record("provider",
                          "answer to fetch " + fetchId + ": " + (backend ? "back-end error " : "network error ") +
                              std::to_string(info.code) + " \"" + info.message + "\"",
-                         {{"action", "error"},
-                          {"fetchId", fetchId},
-                          {"status", orvane::toString(info.status)},
-                          {"code", info.code},
-                          {"error", info.message}});
+                         [&] {
+                             return Account::Fields{{"action", "error"},
+                                                    {"fetchId", fetchId},
+                                                    {"status", orvane::toString(info.status)},
+                                                    {"code", info.code},
+                                                    {"error", info.message}};
+                         });
         target->receiveError(fetchId, places, info, backend ? "HTTP 503" : "offline", requestTime);
         return;
     }
 
     std::vector<orvane::PlaceContentPtr> contents;
     std::vector<orvane::PlacePtr> unresolved;
-    nlohmann::ordered_json contentIds = nlohmann::ordered_json::array();
-    nlohmann::ordered_json unresolvedIds = nlohmann::ordered_json::array();
     for (const auto& place : places) {
         if (!place) continue;
         const CatalogueEntry* entry = catalogue_->find(place->getId());
         if (entry == nullptr || entry->contents.empty()) {
             unresolved.push_back(place);
-            unresolvedIds.push_back(place->getId());
             continue;
         }
         for (const auto& content : entry->contents) {
             contents.push_back(std::make_shared<HostPlaceContent>(content.id, entry->placeId, content.title,
                                                                   content.message, content.url));
-            contentIds.push_back(content.id);
         }
     }
-    account_->record(
-        "provider",
-        "answer to fetch " + fetchId + ": " + std::to_string(contents.size()) + " content" +
-            (contents.size() == 1 ? "" : "s") + ", " + std::to_string(unresolved.size()) + " place" +
-            (unresolved.size() == 1 ? "" : "s") + " without content",
-        {{"action", "answer"}, {"fetchId", fetchId}, {"contents", contentIds}, {"unresolved", unresolvedIds}});
+    account_->record("provider",
+                     "answer to fetch " + fetchId + ": " + std::to_string(contents.size()) + " content" +
+                         (contents.size() == 1 ? "" : "s") + ", " + std::to_string(unresolved.size()) + " place" +
+                         (unresolved.size() == 1 ? "" : "s") + " without content",
+                     [&] {
+                         Account::Fields contentIds = Account::Fields::array();
+                         for (const auto& content : contents) contentIds.push_back(content->getUniqId());
+                         Account::Fields unresolvedIds = Account::Fields::array();
+                         for (const auto& place : unresolved) unresolvedIds.push_back(place->getId());
+                         return Account::Fields{{"action", "answer"},
+                                                {"fetchId", fetchId},
+                                                {"contents", std::move(contentIds)},
+                                                {"unresolved", std::move(unresolvedIds)}};
+                     });
     target->receiveUpdate(fetchId, contents, unresolved);
 }
 

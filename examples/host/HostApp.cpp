@@ -107,7 +107,9 @@ void HostApp::wire() {
                      "scenario \"" + scenario_.name + "\" from " + scenario_.source + ": " +
                          std::to_string(catalogue_->size()) + " places in the catalogue, " +
                          std::to_string(scenario_.timeline.size()) + " events",
-                     {{"scenario", scenario_.name}, {"source", scenario_.source}});
+                     [&] {
+                         return Account::Fields{{"scenario", scenario_.name}, {"source", scenario_.source}};
+                     });
     if (!scenario_.description.empty()) account_->record("note", scenario_.description);
 
     // Place content resolution, with the host's provider.
@@ -167,23 +169,26 @@ void HostApp::wire() {
                          onOff(settings.scanInForeground) + ", in background " + onOff(settings.scanInBackground) +
                          "; provider latency " + text(settings.providerLatency) + " s, back-off " +
                          onOff(settings.providerBackoff) + "; motion " + onOff(settings.motionEnabled),
-                     {{"uuids", settings.uuids},
-                      {"listSize", settings.listSize},
-                      {"securityDelayBeforeDispatching", settings.securityDelayBeforeDispatching},
-                      {"maxDelayToWaitBeforeStoppingRanging", settings.maxDelayToWaitBeforeStoppingRanging},
-                      {"scanInForeground", settings.scanInForeground},
-                      {"scanInBackground", settings.scanInBackground},
-                      {"providerLatency", settings.providerLatency},
-                      {"providerBackoff", settings.providerBackoff},
-                      {"motionEnabled", settings.motionEnabled}});
+                     [&] {
+                         return Account::Fields{
+                             {"uuids", settings.uuids},
+                             {"listSize", settings.listSize},
+                             {"securityDelayBeforeDispatching", settings.securityDelayBeforeDispatching},
+                             {"maxDelayToWaitBeforeStoppingRanging", settings.maxDelayToWaitBeforeStoppingRanging},
+                             {"scanInForeground", settings.scanInForeground},
+                             {"scanInBackground", settings.scanInBackground},
+                             {"providerLatency", settings.providerLatency},
+                             {"providerBackoff", settings.providerBackoff},
+                             {"motionEnabled", settings.motionEnabled}};
+                     });
 
     // The relays begin with the state the application was launched in...
     if (settings.launchInBackground) {
-        account_->record("app", "launched in the background", {{"state", "background"}});
+        account_->record("app", "launched in the background", [&] { return Account::Fields{{"state", "background"}}; });
         placeDetection_->onAppInBackground();
         contextProvider_->onAppInBackground();
     } else {
-        account_->record("app", "launched in the foreground", {{"state", "foreground"}});
+        account_->record("app", "launched in the foreground", [&] { return Account::Fields{{"state", "foreground"}}; });
         placeDetection_->onAppInForeground();
         contextProvider_->onAppInForeground();
     }
@@ -224,22 +229,36 @@ bool HostApp::accountClosed() const {
 void HostApp::run() {
     if (accountClosed()) return;
     // Repeated ranging passes become one step each, in time order; steps of
-    // equal time keep the timeline's order.
+    // equal time keep the timeline's order. The passes of one event share
+    // their preparation.
+    std::vector<RangingPass> passes;
+    passes.reserve(static_cast<std::size_t>(
+        std::count_if(scenario_.timeline.begin(), scenario_.timeline.end(),
+                      [](const TimelineEvent& event) { return event.type == EventType::rangeBeacons; })));
     struct Step {
         double at;
         const TimelineEvent* event;
+        RangingPass* pass; // set for a ranging pass
     };
     std::vector<Step> steps;
     for (const auto& event : scenario_.timeline) {
-        const int passes = event.type == EventType::rangeBeacons ? event.repeat : 1;
-        for (int pass = 0; pass < passes; ++pass) steps.push_back({event.at + pass * event.interval, &event});
+        if (event.type != EventType::rangeBeacons) {
+            steps.push_back({event.at, &event, nullptr});
+            continue;
+        }
+        RangingPass* pass = &passes.emplace_back(prepareRanging(event));
+        for (int i = 0; i < event.repeat; ++i) steps.push_back({event.at + i * event.interval, &event, pass});
     }
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
 
     double lastAt = 0;
     for (const auto& step : steps) {
         moveTo(step.at);
-        perform(*step.event);
+        if (step.pass != nullptr) {
+            rangeBeacons(*step.pass);
+        } else {
+            perform(*step.event);
+        }
         moveTo(step.at);
         lastAt = step.at;
         if (accountClosed()) return;
@@ -257,34 +276,43 @@ void HostApp::run() {
     accountClosed();
 }
 
-void HostApp::rangeBeacons(const TimelineEvent& event) {
-    std::vector<platform::Beacon> visible;
+HostApp::RangingPass HostApp::prepareRanging(const TimelineEvent& event) const {
+    RangingPass pass;
     std::string seen;
-    nlohmann::ordered_json described = nlohmann::ordered_json::array();
     for (const auto& beacon : event.beacons) {
-        visible.push_back(platformBeacon(beacon));
-        const orvane::PlaceBeacon place(visible.back());
-        seen += (seen.empty() ? "" : ", ") + catalogue_->label(place);
-        described.push_back(catalogue_->describe(place));
+        pass.visible.push_back(platformBeacon(beacon));
+        if (!seen.empty()) seen += ", ";
+        seen += catalogue_->label(orvane::PlaceBeacon(pass.visible.back()));
     }
-    const std::size_t heard = world_.location().rangeCycle(visible);
-    account_->record("world",
-                     "ranging pass sees " + (seen.empty() ? std::string("no beacon") : seen) +
-                         (heard == 0 ? " (no region is ranged: nobody hears it)" : ""),
-                     {{"action", "rangeBeacons"}, {"beacons", described}, {"rangedRegions", heard}});
+    pass.message = "ranging pass sees " + (seen.empty() ? std::string("no beacon") : seen);
+    pass.messageUnheard = pass.message + " (no region is ranged: nobody hears it)";
+    return pass;
+}
+
+void HostApp::rangeBeacons(RangingPass& pass) {
+    const std::size_t heard = world_.location().rangeCycle(pass.visible);
+    account_->record("world", heard == 0 ? pass.messageUnheard : pass.message, [&] {
+        if (pass.described.is_null()) {
+            pass.described = Account::Fields::array();
+            for (const auto& beacon : pass.visible) {
+                pass.described.push_back(catalogue_->describe(orvane::PlaceBeacon(beacon)));
+            }
+        }
+        return Account::Fields{{"action", "rangeBeacons"}, {"beacons", pass.described}, {"rangedRegions", heard}};
+    });
 }
 
 void HostApp::perform(const TimelineEvent& event) {
     auto& sim = world_.location();
     switch (event.type) {
     case EventType::foreground:
-        account_->record("app", "to the foreground", {{"state", "foreground"}});
+        account_->record("app", "to the foreground", [&] { return Account::Fields{{"state", "foreground"}}; });
         world_.application().setApplicationState(platform::ApplicationState::active);
         placeDetection_->onAppInForeground();
         contextProvider_->onAppInForeground();
         break;
     case EventType::background:
-        account_->record("app", "to the background", {{"state", "background"}});
+        account_->record("app", "to the background", [&] { return Account::Fields{{"state", "background"}}; });
         world_.application().setApplicationState(platform::ApplicationState::background);
         placeDetection_->onAppInBackground();
         contextProvider_->onAppInBackground();
@@ -296,11 +324,15 @@ void HostApp::perform(const TimelineEvent& event) {
         account_->record("world",
                          std::string(enter ? "the device enters the " : "the device leaves the ") +
                              regionLabel(*catalogue_, event.regionIdentifier),
-                         {{"action", enter ? "enterRegion" : "exitRegion"}, {"region", event.regionIdentifier}});
+                         [&] {
+                             return Account::Fields{{"action", enter ? "enterRegion" : "exitRegion"},
+                                                    {"region", event.regionIdentifier}};
+                         });
         const bool told = enter ? sim.enterRegion(event.regionIdentifier) : sim.exitRegion(event.regionIdentifier);
         if (!told) {
-            account_->record("world", "not reported: the region is not monitored or location is not allowed",
-                             {{"action", "notReported"}, {"region", event.regionIdentifier}});
+            account_->record("world", "not reported: the region is not monitored or location is not allowed", [&] {
+                return Account::Fields{{"action", "notReported"}, {"region", event.regionIdentifier}};
+            });
         }
         break;
     }
@@ -315,11 +347,15 @@ void HostApp::perform(const TimelineEvent& event) {
         activity.unknown = event.activity == "unknown";
         activity.confidence = event.confidence;
         static const char* const confidences[] = {"low", "medium", "high"};
-        account_->record("world",
-                         "activity sample: " + event.activity + ", " + confidences[event.confidence] + " confidence",
-                         {{"action", "motion"}, {"activity", event.activity}, {"confidence", event.confidence}});
+        account_->record(
+            "world", "activity sample: " + event.activity + ", " + confidences[event.confidence] + " confidence", [&] {
+                return Account::Fields{
+                    {"action", "motion"}, {"activity", event.activity}, {"confidence", event.confidence}};
+            });
         if (!world_.motion().pushActivity(activity)) {
-            account_->record("world", "not delivered: no activity updates run", {{"action", "notDelivered"}});
+            account_->record("world", "not delivered: no activity updates run", [&] {
+                return Account::Fields{{"action", "notDelivered"}};
+            });
         }
         break;
     }
@@ -329,7 +365,11 @@ void HostApp::perform(const TimelineEvent& event) {
                          event.duration > 0 ? std::string(backend ? "the back end fails" : "the network is down") +
                                                   " for " + text(event.duration) + " s"
                                             : std::string("the provider works again"),
-                         {{"action", "providerFailure"}, {"failure", event.failureKind}, {"duration", event.duration}});
+                         [&] {
+                             return Account::Fields{{"action", "providerFailure"},
+                                                    {"failure", event.failureKind},
+                                                    {"duration", event.duration}};
+                         });
         provider_->failFor(event.duration > 0
                                ? (backend ? CatalogueProvider::Failure::backend : CatalogueProvider::Failure::network)
                                : CatalogueProvider::Failure::none,
@@ -343,34 +383,37 @@ void HostApp::perform(const TimelineEvent& event) {
             places.push_back(std::make_shared<HostPlaceLocation>(place.id, place.distance));
             seen += (seen.empty() ? "" : ", ") + catalogue_->label(*places.back());
         }
-        account_->record("world", "the host's geofence detector reports " + (seen.empty() ? "no place" : seen),
-                         {{"action", "places"}, {"places", places.size()}});
+        account_->record("world", "the host's geofence detector reports " + (seen.empty() ? "no place" : seen), [&] {
+            return Account::Fields{{"action", "places"}, {"places", places.size()}};
+        });
         geofences_->report(places);
         break;
     }
     case EventType::authorization:
-        account_->record("world", "location permission: " + event.authorization,
-                         {{"action", "authorization"}, {"status", event.authorization}});
+        account_->record("world", "location permission: " + event.authorization, [&] {
+            return Account::Fields{{"action", "authorization"}, {"status", event.authorization}};
+        });
         sim.setAuthorizationStatus(authorization(event.authorization));
         break;
     case EventType::expireBackgroundTasks:
-        account_->record("world", "the platform expires the open background tasks",
-                         {{"action", "expireBackgroundTasks"}});
+        account_->record("world", "the platform expires the open background tasks", [&] {
+            return Account::Fields{{"action", "expireBackgroundTasks"}};
+        });
         world_.application().expireAllBackgroundTasks();
         break;
     case EventType::note: account_->record("note", event.text); break;
-    case EventType::rangeBeacons: rangeBeacons(event); break;
+    case EventType::rangeBeacons: break; // a step of its own: see run()
     case EventType::advance: break;
     }
 }
 
 void HostApp::summarise() {
     auto& sim = world_.location();
+    const auto monitoredRegions = sim.monitoredRegions();
     std::string monitored;
-    nlohmann::ordered_json regions = nlohmann::ordered_json::array();
-    for (const auto& region : sim.monitoredRegions()) {
-        monitored += (monitored.empty() ? "" : ", ") + regionLabel(*catalogue_, region->identifier());
-        regions.push_back(region->identifier());
+    for (const auto& region : monitoredRegions) {
+        if (!monitored.empty()) monitored += ", ";
+        monitored += regionLabel(*catalogue_, region->identifier());
     }
     account_->record("summary",
                      "provider calls " + std::to_string(provider_->fetchCount()) + " (" +
@@ -378,15 +421,16 @@ void HostApp::summarise() {
                          std::to_string(application_->begun()) + ", ended " + std::to_string(application_->ended()) +
                          ", still open " + std::to_string(application_->openTasks()) + "; last resolution " +
                          observer_->lastStatus() + "; monitored: " + (monitored.empty() ? "none" : monitored),
-                     {{"providerCalls", provider_->fetchCount()},
-                      {"providerErrors", provider_->errorCount()},
-                      {"tasksBegun", application_->begun()},
-                      {"tasksEnded", application_->ended()},
-                      {"tasksOpen", application_->openTasks()},
-                      {"strayTaskEnds", application_->strayEnds()},
-                      {"lastStatus", observer_->lastStatus()},
-                      {"monitoredRegions", regions},
-                      {"rangedRegions", sim.rangedRegionCount()}});
+                     [&] {
+                         Account::Fields regions = Account::Fields::array();
+                         for (const auto& region : monitoredRegions) regions.push_back(region->identifier());
+                         return Account::Fields{
+                             {"providerCalls", provider_->fetchCount()}, {"providerErrors", provider_->errorCount()},
+                             {"tasksBegun", application_->begun()},      {"tasksEnded", application_->ended()},
+                             {"tasksOpen", application_->openTasks()},   {"strayTaskEnds", application_->strayEnds()},
+                             {"lastStatus", observer_->lastStatus()},    {"monitoredRegions", std::move(regions)},
+                             {"rangedRegions", sim.rangedRegionCount()}};
+                     });
 }
 
 } // namespace host

@@ -14,6 +14,7 @@
 #include "host/Scenario.hpp"
 #include "host/ScriptedDetectionManager.hpp"
 #include "OrvaneDetection/PlaceDetectionManager.hpp"
+#include "platform/Beacon.hpp"
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 #include "OrvaneProvider/context/GlobalContextProvider.hpp"
@@ -22,6 +23,8 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -77,6 +80,16 @@ public:
     double elapsed() const { return world_.elapsed(); }
 
 private:
+    // What every pass of one rangeBeacons event has in common, worked out
+    // once for all its passes: the beacons the world ranges and the
+    // account's words for them.
+    struct RangingPass {
+        std::vector<platform::Beacon> visible;
+        std::string message;        // when a ranged region hears the pass
+        std::string messageUnheard; // when none does
+        Account::Fields described;  // the beacons for the JSON form; null until first asked
+    };
+
     void wire();
     void perform(const TimelineEvent& event);
     // Runs the world up to `at` (world seconds), then what is due then.
@@ -86,7 +99,8 @@ private:
     // Whether the account is closed and the run must stop; throws when it
     // reached its cap.
     bool accountClosed() const;
-    void rangeBeacons(const TimelineEvent& event);
+    RangingPass prepareRanging(const TimelineEvent& event) const;
+    void rangeBeacons(RangingPass& pass);
     void summarise();
 
     const Scenario& scenario_;

@@ -10,10 +10,12 @@ HostBackgroundSynchro::HostBackgroundSynchro(double duration, std::shared_ptr<Ac
 void HostBackgroundSynchro::launchBackgroundSynchro(std::function<void()> completion) {
     account_->record("synchro",
                      "started: the host refreshes its settings (" + orvane::NumberUtils::doubleText(duration_) + " s)",
-                     {{"action", "started"}});
+                     [&] {
+                         return Account::Fields{{"action", "started"}};
+                     });
     auto account = account_;
     queue_->asyncAfter(duration_, [account, completion = std::move(completion)] {
-        account->record("synchro", "done", {{"action", "done"}});
+        account->record("synchro", "done", [&] { return Account::Fields{{"action", "done"}}; });
         if (completion) completion();
     });
 }

@@ -8,14 +8,15 @@ HostPlaceContent::HostPlaceContent(std::string id, std::string placeId, std::str
       placeId_(std::move(placeId)),
       title_(std::move(title)),
       message_(std::move(message)),
-      url_(std::move(url)) {}
+      url_(std::move(url)),
+      description_(id_ + " \"" + title_ + "\"") {}
 
 std::shared_ptr<orvane::PlaceContent> HostPlaceContent::duplicate() const {
     return std::make_shared<HostPlaceContent>(id_, placeId_, title_, message_, url_);
 }
 
 std::string HostPlaceContent::description() const {
-    return id_ + " \"" + title_ + "\"";
+    return description_;
 }
 
 } // namespace host

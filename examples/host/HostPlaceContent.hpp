@@ -22,6 +22,8 @@ public:
     std::shared_ptr<orvane::PlaceContent> duplicate() const override;
     // The id and the quoted title.
     std::string description() const override;
+    // The same, without a copy.
+    const std::string& describedAs() const { return description_; }
 
     const std::string& title() const { return title_; }
     const std::optional<std::string>& message() const { return message_; }
@@ -33,6 +35,8 @@ private:
     const std::string title_;
     const std::optional<std::string> message_;
     const std::optional<std::string> url_;
+    // Written once: the account shows it at every hand-out.
+    const std::string description_;
 };
 
 } // namespace host

@@ -8,13 +8,25 @@
 #include "OrvaneProvider/context/model/motion/MotionType.hpp"
 #include "OrvaneProvider/model/ResolverInfo.hpp"
 
+#include <charconv>
 #include <cmath>
 
 namespace host {
 namespace {
 
-std::string plural(std::size_t count, const std::string& word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+// Appends "1 place", "2 places".
+void appendPlural(std::string& text, std::size_t count, const char* word) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
+    text += ' ';
+    text += word;
+    if (count != 1) text += 's';
+}
+
+std::string plural(std::size_t count, const char* word) {
+    std::string text;
+    appendPlural(text, count, word);
+    return text;
 }
 
 // Seconds with one decimal: "4.2".
@@ -22,9 +34,12 @@ std::string seconds(double value) {
     return orvane::NumberUtils::doubleText(std::round(value * 10.0) / 10.0);
 }
 
-std::string contentText(const orvane::PlaceContent& content) {
-    if (auto own = dynamic_cast<const HostPlaceContent*>(&content)) return own->description();
-    return content.getUniqId();
+void appendContentText(std::string& text, const orvane::PlaceContent& content) {
+    if (auto own = dynamic_cast<const HostPlaceContent*>(&content)) {
+        text += own->describedAs();
+    } else {
+        text += content.getUniqId();
+    }
 }
 
 std::string motionText(const orvane::MotionContext& context) {
@@ -41,62 +56,93 @@ KitObserver::KitObserver(std::shared_ptr<Account> account, std::shared_ptr<const
                          std::shared_ptr<const platform::Application> application)
     : account_(std::move(account)), catalogue_(std::move(catalogue)), application_(std::move(application)) {}
 
-std::string KitObserver::placeList(const std::vector<orvane::PlacePtr>& places,
-                                   nlohmann::ordered_json& described) const {
-    described = nlohmann::ordered_json::array();
-    std::string text;
+void KitObserver::appendPlaceList(std::string& text, const std::vector<orvane::PlacePtr>& places) const {
+    const std::size_t start = text.size();
     for (const auto& place : places) {
         if (!place) continue;
-        text += (text.empty() ? "" : ", ") + catalogue_->label(*place);
-        described.push_back(catalogue_->describe(*place));
+        if (text.size() != start) text += ", ";
+        catalogue_->appendLabel(text, *place);
     }
-    return text.empty() ? "(none)" : text;
+    if (text.size() == start) text += "(none)";
+}
+
+Account::Fields KitObserver::describe(const std::vector<orvane::PlacePtr>& places) const {
+    Account::Fields described = Account::Fields::array();
+    for (const auto& place : places) {
+        if (place) described.push_back(catalogue_->describe(*place));
+    }
+    return described;
 }
 
 void KitObserver::onResolvingInProgress() {
     lastStatus_ = orvane::toString(orvane::ProviderStatus::inProgress);
-    account_->record("resolve", "in progress: the provider is asked", {{"status", lastStatus_}});
+    account_->record("resolve", "in progress: the provider is asked", [&] {
+        return Account::Fields{{"status", lastStatus_}};
+    });
 }
 
 void KitObserver::onResolve(const std::shared_ptr<orvane::ResolverInfo>& info) {
     if (!info) return;
     lastStatus_ = orvane::toString(info->getStatus());
-    nlohmann::ordered_json contentIds = nlohmann::ordered_json::array();
-    std::string contentsText;
-    for (const auto& content : info->getContentPlaceList()) {
+    const auto& contents = info->getContentPlaceList();
+    std::string text = lastStatus_;
+    text += " for ";
+    appendPlural(text, info->getAllDetectedPlaces().size(), "place");
+    text += ": ";
+    appendPlural(text, contents.size(), "content");
+    // Ids only: the titles show where the contents are handed out.
+    const std::size_t unlisted = text.size();
+    text += " (";
+    const std::size_t start = text.size();
+    for (const auto& content : contents) {
         if (!content) continue;
-        contentIds.push_back(content->getUniqId());
-        // Ids only: the titles show where the contents are handed out.
-        contentsText += (contentsText.empty() ? "" : ", ") + content->getUniqId();
+        if (text.size() != start) text += ", ";
+        text += content->getUniqId();
     }
-    std::string text = lastStatus_ + " for " + plural(info->getAllDetectedPlaces().size(), "place") + ": " +
-                       plural(info->getContentPlaceList().size(), "content");
-    if (!contentsText.empty()) text += " (" + contentsText + ")";
+    if (text.size() == start) {
+        text.resize(unlisted);
+    } else {
+        text += ')';
+    }
     if (!info->getUnresolvedPlace().empty()) {
-        text += ", " + plural(info->getUnresolvedPlace().size(), "place") + " without content";
+        text += ", ";
+        appendPlural(text, info->getUnresolvedPlace().size(), "place");
+        text += " without content";
     }
-    nlohmann::ordered_json fields{{"status", lastStatus_},
-                                  {"places", info->getAllDetectedPlaces().size()},
-                                  {"contents", contentIds},
-                                  {"unresolved", info->getUnresolvedPlace().size()}};
     const double wait = info->getTimeRemainingBeforeCallingProvider();
-    if (wait > 0) {
-        text += "; provider calls held back " + seconds(wait) + " s more";
-        fields["heldBackSeconds"] = std::round(wait * 1000.0) / 1000.0;
-    }
-    account_->record("resolve", text, fields);
+    if (wait > 0) text += "; provider calls held back " + seconds(wait) + " s more";
+    account_->record("resolve", text, [&] {
+        Account::Fields contentIds = Account::Fields::array();
+        for (const auto& content : contents) {
+            if (content) contentIds.push_back(content->getUniqId());
+        }
+        Account::Fields fields{{"status", lastStatus_},
+                               {"places", info->getAllDetectedPlaces().size()},
+                               {"contents", std::move(contentIds)},
+                               {"unresolved", info->getUnresolvedPlace().size()}};
+        if (wait > 0) fields["heldBackSeconds"] = std::round(wait * 1000.0) / 1000.0;
+        return fields;
+    });
 }
 
 void KitObserver::contents(const char* state, const std::vector<orvane::PlaceContentPtr>& contents) {
-    nlohmann::ordered_json ids = nlohmann::ordered_json::array();
-    std::string text;
+    std::string text = "to ";
+    text += state;
+    text += " consumers: ";
+    const std::size_t start = text.size();
     for (const auto& content : contents) {
         if (!content) continue;
-        ids.push_back(content->getUniqId());
-        text += (text.empty() ? "" : ", ") + contentText(*content);
+        if (text.size() != start) text += ", ";
+        appendContentText(text, *content);
     }
-    account_->record("contents", std::string("to ") + state + " consumers: " + (text.empty() ? "(none)" : text),
-                     {{"state", state}, {"contents", ids}});
+    if (text.size() == start) text += "(none)";
+    account_->record("contents", text, [&] {
+        Account::Fields ids = Account::Fields::array();
+        for (const auto& content : contents) {
+            if (content) ids.push_back(content->getUniqId());
+        }
+        return Account::Fields{{"state", state}, {"contents", std::move(ids)}};
+    });
 }
 
 void KitObserver::proximityContentsInForeground(const std::vector<orvane::PlaceContentPtr>& list) {
@@ -117,44 +163,47 @@ void KitObserver::onLiveEvents(const std::vector<orvane::LiveEventPtr>& events) 
         if (entry != nullptr && !entry->name.empty()) text += " (" + entry->name + ")";
         text += ", app_state " + event->getAppState().value_or("?");
         if (lastContext_) text += ", motion " + motionText(*lastContext_);
-        account_->record("live", text, {{"event", event->encode()}});
+        account_->record("live", text, [&] { return Account::Fields{{"event", event->encode()}}; });
     }
 }
 
 void KitObserver::placesInProximity(const std::vector<orvane::PlacePtr>& places) {
-    nlohmann::ordered_json described;
-    const std::string text = placeList(places, described);
-    account_->record("places", "merged " + std::to_string(places.size()) + ": " + text, {{"places", described}});
+    std::string text = "merged " + std::to_string(places.size()) + ": ";
+    appendPlaceList(text, places);
+    account_->record("places", text, [&] { return Account::Fields{{"places", describe(places)}}; });
 }
 
 void KitObserver::onProviderError(const std::string& providerName, int code, const std::string& message,
                                   const std::vector<orvane::PlacePtr>& places, const std::string& errorInfo,
                                   double /*requestTime*/) {
-    account_->record("error",
-                     providerName + " " + std::to_string(code) + " \"" + message + "\" for " +
-                         plural(places.size(), "place"),
-                     {{"provider", providerName},
-                      {"code", code},
-                      {"error", message},
-                      {"errorInfo", errorInfo},
-                      {"places", places.size()}});
+    account_->record(
+        "error",
+        providerName + " " + std::to_string(code) + " \"" + message + "\" for " + plural(places.size(), "place"), [&] {
+            return Account::Fields{{"provider", providerName},
+                                   {"code", code},
+                                   {"error", message},
+                                   {"errorInfo", errorInfo},
+                                   {"places", places.size()}};
+        });
 }
 
 void KitObserver::onContextUpdate(const orvane::AnyContextProvider<orvane::MotionContext>& /*contextProvider*/,
                                   const std::shared_ptr<orvane::MotionContext>& context, bool isNewState) {
     if (!context) return;
     lastContext_ = context;
-    account_->record("motion",
-                     std::string("context ") + motionText(*context) + (isNewState ? " (new state)" : " (continued)"),
-                     {{"context", context->encode()}, {"isNewState", isNewState}});
+    account_->record(
+        "motion", std::string("context ") + motionText(*context) + (isNewState ? " (new state)" : " (continued)"), [&] {
+            return Account::Fields{{"context", context->encode()}, {"isNewState", isNewState}};
+        });
 }
 
 void KitObserver::locationManagerMonitoringDidFail(orvane::LocationManager& /*manager*/,
                                                    const platform::RegionPtr& region,
                                                    const platform::LocationError& error) {
     const std::string identifier = region ? region->identifier() : "?";
-    account_->record("region", "monitoring refused: " + identifier + ": " + error.localizedDescription,
-                     {{"action", "monitoringFailed"}, {"region", identifier}});
+    account_->record("region", "monitoring refused: " + identifier + ": " + error.localizedDescription, [&] {
+        return Account::Fields{{"action", "monitoringFailed"}, {"region", identifier}};
+    });
 }
 
 } // namespace host

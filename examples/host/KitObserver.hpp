@@ -66,7 +66,10 @@ public:
 
 private:
     void contents(const char* state, const std::vector<orvane::PlaceContentPtr>& contents);
-    std::string placeList(const std::vector<orvane::PlacePtr>& places, nlohmann::ordered_json& described) const;
+    // Appends the places' labels, or "(none)"; describe() gives them for the
+    // JSON form.
+    void appendPlaceList(std::string& text, const std::vector<orvane::PlacePtr>& places) const;
+    Account::Fields describe(const std::vector<orvane::PlacePtr>& places) const;
 
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<const Catalogue> catalogue_;

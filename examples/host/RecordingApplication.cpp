@@ -23,21 +23,24 @@ platform::BackgroundTaskIdentifier RecordingApplication::beginBackgroundTask(con
     auto identifierSlot = std::make_shared<platform::BackgroundTaskIdentifier>(platform::invalidBackgroundTask);
     auto account = account_;
     auto handler = [account, identifierSlot, name, inner = std::move(expirationHandler)] {
-        account->record("task", "expired " + taskText(*identifierSlot, name) + ": the platform asks to end it",
-                        {{"action", "expired"}, {"id", *identifierSlot}, {"name", name}});
+        account->record("task", "expired " + taskText(*identifierSlot, name) + ": the platform asks to end it", [&] {
+            return Account::Fields{{"action", "expired"}, {"id", *identifierSlot}, {"name", name}};
+        });
         if (inner) inner();
     };
     const auto identifier = application_->beginBackgroundTask(name, std::move(handler));
     *identifierSlot = identifier;
     if (identifier == platform::invalidBackgroundTask) {
-        account_->record("task", "refused \"" + name + "\": no background time granted",
-                         {{"action", "refused"}, {"name", name}});
+        account_->record("task", "refused \"" + name + "\": no background time granted", [&] {
+            return Account::Fields{{"action", "refused"}, {"name", name}};
+        });
         return identifier;
     }
     ++begun_;
     open_[identifier] = name;
-    account_->record("task", "begun " + taskText(identifier, name),
-                     {{"action", "begun"}, {"id", identifier}, {"name", name}});
+    account_->record("task", "begun " + taskText(identifier, name), [&] {
+        return Account::Fields{{"action", "begun"}, {"id", identifier}, {"name", name}};
+    });
     return identifier;
 }
 
@@ -46,12 +49,14 @@ void RecordingApplication::endBackgroundTask(platform::BackgroundTaskIdentifier 
         auto it = open_.find(identifier);
         if (it == open_.end()) {
             ++strayEnds_;
-            account_->record("task", "stray end of #" + std::to_string(identifier) + ": not open",
-                             {{"action", "strayEnd"}, {"id", identifier}});
+            account_->record("task", "stray end of #" + std::to_string(identifier) + ": not open", [&] {
+                return Account::Fields{{"action", "strayEnd"}, {"id", identifier}};
+            });
         } else {
             ++ended_;
-            account_->record("task", "ended " + taskText(identifier, it->second),
-                             {{"action", "ended"}, {"id", identifier}, {"name", it->second}});
+            account_->record("task", "ended " + taskText(identifier, it->second), [&] {
+                return Account::Fields{{"action", "ended"}, {"id", identifier}, {"name", it->second}};
+            });
             open_.erase(it);
         }
     }

@@ -8,8 +8,9 @@ RecordingLocationManager::RecordingLocationManager(std::shared_ptr<platform::Loc
 
 void RecordingLocationManager::write(const std::string& action, const std::string& text,
                                      const platform::Region& region) {
-    account_->record("region", text + " " + label_(region.identifier()),
-                     {{"action", action}, {"region", region.identifier()}});
+    account_->record("region", text + " " + label_(region.identifier()), [&] {
+        return Account::Fields{{"action", action}, {"region", region.identifier()}};
+    });
 }
 
 void RecordingLocationManager::startMonitoring(const platform::Region& region) {
