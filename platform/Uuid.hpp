@@ -27,6 +27,8 @@ public:
 
     // The canonical text: upper-case hexadecimal, hyphenated, 36 characters.
     std::string uuidString() const;
+    // Appends uuidString()'s 36 characters to `text`.
+    void appendTo(std::string& text) const;
 
     const Bytes& bytes() const { return bytes_; }
 

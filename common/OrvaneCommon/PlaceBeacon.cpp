@@ -1,11 +1,29 @@
 #include "OrvaneCommon/PlaceBeacon.hpp"
 
+#include <charconv>
+#include <cstdint>
+
 namespace orvane {
 
-PlaceBeacon::PlaceBeacon(const platform::Beacon& beacon)
-    : beacon_(beacon),
-      id_(beacon.proximityUUID.uuidString() + "." + std::to_string(beacon.major) + "." + std::to_string(beacon.minor)) {
+namespace {
+
+// "<UUID>.<major>.<minor>", built in one string.
+std::string beaconId(const platform::Beacon& beacon) {
+    std::string id;
+    id.reserve(36 + 2 * 6);
+    beacon.proximityUUID.appendTo(id);
+    for (const std::uint16_t part : {beacon.major, beacon.minor}) {
+        char digits[6];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), part).ptr;
+        id += '.';
+        id.append(digits, end);
+    }
+    return id;
 }
+
+} // namespace
+
+PlaceBeacon::PlaceBeacon(const platform::Beacon& beacon) : beacon_(beacon), id_(beaconId(beacon)) {}
 
 std::shared_ptr<PlaceBeacon> PlaceBeacon::create(const platform::Beacon& beacon) {
     return std::make_shared<PlaceBeacon>(beacon);
