@@ -12,8 +12,9 @@ namespace platform {
 //
 // A callable of up to inlineSize bytes whose move cannot throw is held inside
 // the Task, so building, moving and running it allocates nothing; a larger one
-// is moved into one heap block. (std::function keeps only 16 bytes inline: a
-// queue's wrapper around a std::function would take an allocation of its own.)
+// is moved into one heap block. The size fits a queue's wrapper: a pointer and
+// the caller's std::function (which libstdc++'s std::function itself, holding
+// 16 bytes inline, would put on the heap).
 // Moving a Task leaves the source empty. Running an empty Task is undefined.
 class Task {
 public:
