@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include "platform/Task.hpp"
+
 #include <memory>
 #include <string>
 
@@ -16,7 +17,7 @@ namespace platform {
 //  4. post() never runs the task on the spot.
 class TaskRunner {
 public:
-    using Task = std::function<void()>;
+    using Task = platform::Task;
     virtual ~TaskRunner() = default;
 
     // Queues `task` to run `delaySeconds` from now (0 or less: as soon as possible).

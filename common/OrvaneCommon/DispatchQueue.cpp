@@ -23,34 +23,50 @@ bool inCurrentRun(const std::vector<const DispatchQueue*>& queues, const Dispatc
 }
 
 // Marks `queue` as running on the calling thread for the life of the object.
+// It reaches the thread's list once (each reach of a thread_local of a shared
+// library is a call).
 class RunningMark {
 public:
     // Async work: a run of its own.
-    explicit RunningMark(const DispatchQueue* queue) : size_(runningQueues.size()) {
-        runningQueues.push_back(nullptr);
-        runningQueues.push_back(queue);
+    explicit RunningMark(const DispatchQueue* queue) : queues_(runningQueues), size_(queues_.size()) {
+        queues_.push_back(nullptr);
+        queues_.push_back(queue);
     }
     // A sync block. `caller` is the queue list of the thread that called sync
     // and waits for the block: when that is another thread, the block runs for
     // the caller's queues too, so a sync from the block back onto one of them
     // runs inline instead of waiting for a queue that waits for the block.
     RunningMark(const DispatchQueue* queue, const std::vector<const DispatchQueue*>& caller)
-        : size_(runningQueues.size()) {
-        if (&caller != &runningQueues) {
-            runningQueues.push_back(nullptr);
+        : queues_(runningQueues), size_(queues_.size()) {
+        if (&caller != &queues_) {
+            queues_.push_back(nullptr);
             auto start = caller.end();
             while (start != caller.begin() && *(start - 1) != nullptr) --start;
-            runningQueues.insert(runningQueues.end(), start, caller.end());
+            queues_.insert(queues_.end(), start, caller.end());
         }
-        runningQueues.push_back(queue);
+        queues_.push_back(queue);
     }
-    ~RunningMark() { runningQueues.resize(size_); }
+    ~RunningMark() { queues_.resize(size_); }
     RunningMark(const RunningMark&) = delete;
     RunningMark& operator=(const RunningMark&) = delete;
 
 private:
+    std::vector<const DispatchQueue*>& queues_;
     const std::size_t size_;
 };
+
+// The task that runs `work` as async work of `queue`. It holds `work` inline
+// (a std::function and the queue's pointer fit), so the queue adds no
+// allocation of its own to the work's.
+template <typename F>
+platform::Task onQueue(const DispatchQueue* queue, F work) {
+    auto run = [queue, work = std::move(work)]() mutable {
+        RunningMark mark(queue);
+        work();
+    };
+    static_assert(platform::Task::storedInline<decltype(run)>, "the queue's wrapper fits inside the task");
+    return platform::Task(std::move(run));
+}
 
 } // namespace
 
@@ -63,19 +79,12 @@ std::shared_ptr<DispatchQueue> DispatchQueue::create(const std::string& label) {
     return std::make_shared<DispatchQueue>(label, platform::services()->runners->createSerialRunner(label));
 }
 
-std::function<void()> DispatchQueue::wrap(std::function<void()> work) const {
-    return [this, work = std::move(work)] {
-        RunningMark mark(this);
-        work();
-    };
-}
-
 void DispatchQueue::async(std::function<void()> work) {
-    runner_->post(0, wrap(std::move(work)));
+    runner_->post(0, onQueue(this, std::move(work)));
 }
 
 void DispatchQueue::async(std::shared_ptr<DispatchWorkItem> item) {
-    runner_->post(0, wrap([item = std::move(item)] { item->perform(); }));
+    runner_->post(0, onQueue(this, [item = std::move(item)] { item->perform(); }));
 }
 
 std::shared_ptr<DispatchWorkItem> DispatchQueue::asyncAfter(double seconds, std::function<void()> work) {
@@ -85,7 +94,7 @@ std::shared_ptr<DispatchWorkItem> DispatchQueue::asyncAfter(double seconds, std:
 }
 
 void DispatchQueue::asyncAfter(double seconds, std::shared_ptr<DispatchWorkItem> item) {
-    runner_->post(seconds, wrap([item = std::move(item)] { item->perform(); }));
+    runner_->post(seconds, onQueue(this, [item = std::move(item)] { item->perform(); }));
 }
 
 bool DispatchQueue::sync(const std::function<void()>& work) {

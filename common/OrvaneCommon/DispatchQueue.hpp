@@ -73,8 +73,6 @@ public:
     const std::string& label() const { return label_; }
 
 private:
-    std::function<void()> wrap(std::function<void()> work) const;
-
     const std::string label_;
     std::shared_ptr<platform::TaskRunner> runner_;
 };

@@ -3,11 +3,9 @@
 #include "platform/TaskRunner.hpp"
 #include "platform/sim/VirtualClock.hpp"
 
-#include <cstdint>
+#include <cstddef>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 
 namespace platform::sim {
 
@@ -17,9 +15,16 @@ namespace platform::sim {
 // So tasks of one runner never overlap, and neither do tasks of two runners.
 // Runners outlive the scheduler harmlessly: once it is gone, their posts are
 // dropped and their sync blocks run on the calling thread.
-class Scheduler final : public TaskRunnerFactory, public std::enable_shared_from_this<Scheduler> {
+// Posting a task allocates nothing of the scheduler's own once its storage
+// has grown to the number of tasks that wait at once.
+class Scheduler final : public TaskRunnerFactory {
 public:
     explicit Scheduler(std::shared_ptr<VirtualClock> clock);
+    // Drops the pending tasks (outside the scheduler's lock: what they hold
+    // may post or destroy runners).
+    ~Scheduler() override;
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
 
     std::shared_ptr<TaskRunner> createSerialRunner(const std::string& label) override;
 
@@ -40,36 +45,12 @@ public:
     // Elapsed time (world seconds) of the earliest pending task, or none.
     std::optional<double> nextDueTime() const;
 
-    // Used by the runners.
-    void post(std::uint64_t runnerId, double delaySeconds, TaskRunner::Task task);
-    // Runs the tasks of `runnerId` that are due and were posted before this
-    // call, then `task`, on the calling thread.
-    void runSync(std::uint64_t runnerId, TaskRunner::Task task);
-    // Drops the pending tasks of a runner that is being destroyed.
-    void dropRunner(std::uint64_t runnerId);
+    // The pending tasks and their lock, shared with the runners.
+    class Core;
 
 private:
-    struct Entry {
-        double due;
-        std::uint64_t sequence;
-        std::uint64_t runnerId;
-        mutable TaskRunner::Task task;
-        bool operator<(const Entry& other) const {
-            return due != other.due ? due < other.due : sequence < other.sequence;
-        }
-    };
-
-    // Removes and answers the first due task (of `runnerId` when given, posted
-    // before `sequenceLimit`), or none.
-    std::optional<TaskRunner::Task> takeDue(double now, std::optional<std::uint64_t> runnerId,
-                                            std::uint64_t sequenceLimit);
-
     std::shared_ptr<VirtualClock> clock_;
-    mutable std::mutex mutex_;
-    // Guarded by mutex_.
-    std::set<Entry> tasks_;
-    std::uint64_t nextSequence_ = 0;
-    std::uint64_t nextRunnerId_ = 1;
+    std::shared_ptr<Core> core_;
 };
 
 } // namespace platform::sim
