@@ -10,9 +10,10 @@
 // worker's included).
 //
 // Every case counts the heap allocations of its timed loop ("allocs/task"):
-// this program replaces the global operator new with one that counts.
+// OrvaneCountingNew puts a global operator new that counts in this program.
 #include "OrvaneCommon/DispatchQueue.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
+#include "counting/HeapAllocations.hpp"
 #include "platform/sim/World.hpp"
 
 #include <benchmark/benchmark.h>
@@ -31,52 +32,16 @@
 
 namespace {
 
-std::atomic<std::uint64_t> allocations{0};
-
-void* allocate(std::size_t size, std::size_t alignment = 0) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
-    void* p = alignment ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                        : std::malloc(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-} // namespace
-
-// Not inlined: g++ would otherwise see free() called on what operator new
-// answered, and warn of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    return allocate(size);
-}
-[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment) {
-    return allocate(size, static_cast<std::size_t>(alignment));
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
 using orvane::DispatchQueue;
 
 // Counts the allocations from its construction to report(), the timed loop
 // of a benchmark, and reports them per task.
 class AllocationCounter {
 public:
-    AllocationCounter() : start_(allocations.load()) {}
+    AllocationCounter() : start_(testsupport::heapAllocations()) {}
     void report(benchmark::State& state, std::int64_t tasksPerIteration) const {
         const double tasks = static_cast<double>(state.iterations() * tasksPerIteration);
-        state.counters["allocs/task"] = static_cast<double>(allocations.load() - start_) / tasks;
+        state.counters["allocs/task"] = static_cast<double>(testsupport::heapAllocations() - start_) / tasks;
         state.SetItemsProcessed(state.iterations() * tasksPerIteration);
     }
 

@@ -1,6 +1,7 @@
-// Heap allocations on the kit's queue path, counted by replacing the global
-// operator new in this program.
+// Heap allocations on the kit's queue path, counted by the global operator
+// new that OrvaneCountingNew puts in this program.
 #include "OrvaneCommon/DispatchQueue.hpp"
+#include "counting/HeapAllocations.hpp"
 #include "platform/sim/World.hpp"
 
 #include <gtest/gtest.h>
@@ -13,42 +14,6 @@
 #include <memory>
 #include <new>
 #include <string>
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-void* allocate(std::size_t size, std::size_t alignment = 0) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
-    void* p = alignment ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                        : std::malloc(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-} // namespace
-
-// Not inlined: g++ would otherwise see free() called on what operator new
-// answered, and warn of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    return allocate(size);
-}
-[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment) {
-    return allocate(size, static_cast<std::size_t>(alignment));
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -95,10 +60,10 @@ TEST(QueueAllocationTest, AQueueOnTheSimulatedSchedulerAllocatesAtMostOnceFromSu
         // The first round sizes the scheduler's and the queue's reusable storage.
         std::uint64_t counted = 0;
         for (int round = 0; round < 2; ++round) {
-            const auto before = allocations.load();
+            const auto before = testsupport::heapAllocations();
             for (int i = 0; i < perRound; ++i) c.submit(*queue, runs);
             world.advance(1.0);
-            counted = allocations.load() - before;
+            counted = testsupport::heapAllocations() - before;
         }
         EXPECT_EQ(runs, 2 * perRound) << c.name;
         EXPECT_LE(counted, c.most * perRound) << c.name;

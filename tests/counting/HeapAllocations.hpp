@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace testsupport {
+
+// The heap allocations made through the global operator new so far. A
+// program that links OrvaneCountingNew gets a global operator new and delete
+// that count (and otherwise use malloc and free): link it only into programs
+// that count, such as a test program of its own or a benchmark.
+std::uint64_t heapAllocations();
+
+} // namespace testsupport
