@@ -1,0 +1,30 @@
+#include "OrvaneActions/notification/filters/NotificationFilterParameters.hpp"
+
+#include "OrvaneActions/extensions/JsonValueDecoder.hpp"
+
+#include <utility>
+
+namespace orvane {
+
+NotificationFilterParameters::NotificationFilterParameters(std::string filterName, ValueMap filterParameters)
+    : filterName_(std::move(filterName)), filterParameters_(std::move(filterParameters)) {}
+
+std::shared_ptr<NotificationFilterParameters> NotificationFilterParameters::fromJson(const nlohmann::json& object,
+                                                                                     std::string* error) {
+    auto fail = [&](const std::string& reason) -> std::shared_ptr<NotificationFilterParameters> {
+        if (error) *error = reason;
+        return nullptr;
+    };
+    if (!object.is_object()) return fail(std::string("expected an object, found ") + object.type_name());
+    const auto name = object.find("name");
+    if (name == object.end()) return fail("missing member \"name\"");
+    if (!name->is_string()) return fail(std::string("\"name\" is not a string but ") + name->type_name());
+    const auto parameters = object.find("parameters");
+    if (parameters == object.end()) return fail("missing member \"parameters\"");
+    std::string reason;
+    auto map = JsonValueDecoder::decodeMap(*parameters, &reason);
+    if (!map) return fail("\"parameters\": " + reason);
+    return std::make_shared<NotificationFilterParameters>(name->get<std::string>(), std::move(*map));
+}
+
+} // namespace orvane

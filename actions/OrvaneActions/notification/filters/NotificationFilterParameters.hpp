@@ -1,0 +1,41 @@
+#pragma once
+
+#include "OrvaneActions/extensions/JsonValue.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace orvane {
+
+// The settings of one notification filter: the filter's name and its
+// parameters. A chain hands the whole object to the stock filter of that name.
+class NotificationFilterParameters {
+public:
+    // Both fields absent.
+    NotificationFilterParameters() = default;
+    NotificationFilterParameters(std::string filterName, ValueMap filterParameters);
+
+    // Reads one settings object: "name" (a string) and "parameters" (an
+    // object, read by JsonValueDecoder's object rule); other members are
+    // ignored. Null, with `error` set when given, when "name" is missing or
+    // not a string, or "parameters" is missing or not an object.
+    static std::shared_ptr<NotificationFilterParameters> fromJson(const nlohmann::json& object,
+                                                                  std::string* error = nullptr);
+
+    const std::optional<std::string>& getFilterName() const { return filterName_; }
+    void setFilterName(std::optional<std::string> filterName) { filterName_ = std::move(filterName); }
+    const std::optional<ValueMap>& getFilterParameters() const { return filterParameters_; }
+    void setFilterParameters(std::optional<ValueMap> filterParameters) {
+        filterParameters_ = std::move(filterParameters);
+    }
+
+private:
+    std::optional<std::string> filterName_;
+    std::optional<ValueMap> filterParameters_;
+};
+
+} // namespace orvane
