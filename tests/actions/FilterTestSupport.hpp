@@ -1,0 +1,146 @@
+#pragma once
+
+#include "OrvaneActions/model/Campaign.hpp"
+#include "OrvaneActions/model/PlaceNotification.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilter.hpp"
+
+#include <any>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace actionstest {
+
+// A campaign whose filter map a test sets.
+class TestCampaign final : public orvane::Campaign {
+public:
+    explicit TestCampaign(std::string id, orvane::ValueMap filters = {})
+        : id_(std::move(id)), filters_(std::move(filters)) {}
+    std::string getId() const override { return id_; }
+    double getStartDate() const override { return 0; }
+    double getEndDate() const override { return 0; }
+    orvane::ValueMap getFilters() const override { return filters_; }
+    std::vector<std::shared_ptr<orvane::Interval>> getIntervals() const override { return {}; }
+
+private:
+    std::string id_;
+    orvane::ValueMap filters_;
+};
+
+// A place notification with a uniq id, a place id and an optional campaign.
+class TestPlaceNotification final : public orvane::PlaceNotification {
+public:
+    TestPlaceNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign = nullptr)
+        : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)), campaign_(std::move(campaign)) {}
+
+    std::string getPlaceId() const override { return placeId_; }
+    std::string getUniqId() const override { return uniqId_; }
+    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
+        return std::make_shared<TestPlaceNotification>(*this);
+    }
+    std::string getTitle() const override { return "title"; }
+    std::string getDescription() const override { return "body"; }
+    std::string getTextToSpeech() const override { return ""; }
+    std::string getImage() const override { return ""; }
+    std::string getThumbnail() const override { return ""; }
+    std::string getDeepLink() const override { return ""; }
+    std::string getTag() const override { return ""; }
+    std::optional<std::string> getGroup() const override { return std::nullopt; }
+    std::string getGroupId() const override { return ""; }
+    bool hasContent() const override { return true; }
+    bool hasTag() const override { return false; }
+    bool isInApp() const override { return false; }
+    bool hasImage() const override { return false; }
+    bool hasThumbnail() const override { return false; }
+    int getPlaceProximity() const override { return 0; }
+    double getLatitude() const override { return 0; }
+    double getLongitude() const override { return 0; }
+    bool getNotificationIsPersistent() const override { return false; }
+    bool getNotificationIsOnExit() const override { return false; }
+    int getRadius() const override { return 0; }
+    int getDwellTime() const override { return 0; }
+    std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
+    void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
+    int getDelay() const override { return 0; }
+    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
+
+private:
+    std::string placeId_;
+    std::string uniqId_;
+    std::shared_ptr<orvane::Campaign> campaign_;
+    std::optional<double> deliveredDate_;
+};
+
+inline std::shared_ptr<orvane::PlaceNotification> notification(const std::string& uniqId = "n1") {
+    return std::make_shared<TestPlaceNotification>("place", uniqId);
+}
+
+// A holder that remembers which filters loaded from and saved into it.
+struct TestHolder {
+    std::vector<std::string> loaded;
+    std::vector<std::string> saved;
+};
+
+// A filter that answers as told and records every call it receives, in order,
+// into a journal that several filters may share ("A.create", "B.reset", ...).
+class RecordingFilter final : public orvane::NotificationFilter<TestHolder> {
+public:
+    RecordingFilter(std::string name, std::shared_ptr<std::vector<std::string>> journal)
+        : name_(std::move(name)), journal_(std::move(journal)) {}
+
+    bool allowCreation = true;
+    bool allowDeletion = true;
+    std::shared_ptr<orvane::PlaceNotification> lastNotification;
+    std::optional<bool> lastFlag;
+    std::any lastParameters;
+
+    void rename(std::string name) { name_ = std::move(name); }
+
+    std::string getName() override { return name_; }
+    bool createNewNotification(const std::shared_ptr<orvane::PlaceNotification>& placeNotification) override {
+        note("create", placeNotification);
+        return allowCreation;
+    }
+    bool deleteCurrentNotification(const std::shared_ptr<orvane::PlaceNotification>& placeNotification) override {
+        note("delete", placeNotification);
+        return allowDeletion;
+    }
+    void onNotificationCreated(const std::shared_ptr<orvane::PlaceNotification>& placeNotification,
+                               bool created) override {
+        note("created", placeNotification);
+        lastFlag = created;
+    }
+    void onNotificationDeleted(const std::shared_ptr<orvane::PlaceNotification>& placeNotification,
+                               bool deleted) override {
+        note("deleted", placeNotification);
+        lastFlag = deleted;
+    }
+    void onBackground() override { journal_->push_back(name_ + ".background"); }
+    void onForeground() override { journal_->push_back(name_ + ".foreground"); }
+    void load(const std::shared_ptr<TestHolder>& holder) override {
+        journal_->push_back(name_ + ".load");
+        holder->loaded.push_back(name_);
+    }
+    void save(const std::shared_ptr<TestHolder>& holder) override {
+        journal_->push_back(name_ + ".save");
+        holder->saved.push_back(name_);
+    }
+    void updateParameters(const std::any& parameters) override {
+        journal_->push_back(name_ + ".parameters");
+        lastParameters = parameters;
+    }
+    void reset() override { journal_->push_back(name_ + ".reset"); }
+
+private:
+    void note(const char* what, const std::shared_ptr<orvane::PlaceNotification>& placeNotification) {
+        journal_->push_back(name_ + "." + what);
+        lastNotification = placeNotification;
+    }
+
+    std::string name_;
+    std::shared_ptr<std::vector<std::string>> journal_;
+};
+
+} // namespace actionstest
