@@ -27,4 +27,12 @@ std::shared_ptr<NotificationFilterParameters> NotificationFilterParameters::from
     return std::make_shared<NotificationFilterParameters>(name->get<std::string>(), std::move(*map));
 }
 
+std::shared_ptr<const NotificationFilterParameters> NotificationFilterParameters::fromAny(const std::any& parameters) {
+    if (const auto* held = std::any_cast<std::shared_ptr<NotificationFilterParameters>>(&parameters)) return *held;
+    if (const auto* held = std::any_cast<std::shared_ptr<const NotificationFilterParameters>>(&parameters)) {
+        return *held;
+    }
+    return nullptr;
+}
+
 } // namespace orvane

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <any>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,12 @@ public:
     // not a string, or "parameters" is missing or not an object.
     static std::shared_ptr<NotificationFilterParameters> fromJson(const nlohmann::json& object,
                                                                   std::string* error = nullptr);
+
+    // The entry that a filter's updateParameters() is given: a non-null
+    // std::shared_ptr<NotificationFilterParameters> (or to const) held by
+    // `parameters`. Null for anything else, without a trace: a filter ignores
+    // settings of another kind silently.
+    static std::shared_ptr<const NotificationFilterParameters> fromAny(const std::any& parameters);
 
     const std::optional<std::string>& getFilterName() const { return filterName_; }
     void setFilterName(std::optional<std::string> filterName) { filterName_ = std::move(filterName); }
