@@ -1,0 +1,96 @@
+#pragma once
+
+#include "OrvaneActions/extensions/JsonValue.hpp"
+#include "OrvaneActions/model/db/CampaignCapping.hpp"
+#include "OrvaneCommon/GenericHolder.hpp"
+#include "OrvaneCommon/SQLiteOpenHelper.hpp"
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+class Campaign;
+
+// The campaign capping store: for each campaign and each campaign filter, one
+// row of table "campaigns" that holds the filter's state as a JSON text, in
+// the database "td-db-campaigns-1" of the application-support folder. The
+// campaign filters hold it; the notification manager deletes the rows of
+// ended campaigns and empties it on reset.
+//
+// Nothing is kept in memory: every operation works on the database. Every
+// value reaches SQL through a bound parameter, never through the SQL text.
+// Without a database (it cannot be opened: SQLiteOpenHelper logs that) the
+// operations answer -1, the empty map, none or false, and log nothing more.
+//
+// Threads: no lock and no queue; operations run on their caller's thread
+// (SQLiteDatabase serialises the statements).
+class CampaignDatabaseHolder : public SQLiteOpenHelper, public GenericHolder {
+public:
+    static constexpr int kVersion = 1;
+    static constexpr const char* kDatabaseName = "td-db-campaigns-1";
+    // The file of an older schema, removed when the database is created.
+    static constexpr const char* kOldDatabaseName = "td-db-campaigns";
+    static constexpr const char* kTable = "campaigns";
+
+    static constexpr const char* idColumn = "id";
+    static constexpr const char* campaignIdColumn = "campaign_id";
+    static constexpr const char* filterNameColumn = "filter_name";
+    static constexpr const char* filterValuesColumn = "filter_values";
+    static constexpr const char* startDateColumn = "start_date";
+    static constexpr const char* endDateColumn = "end_date";
+    static constexpr const char* createdColumn = "created";
+    static constexpr const char* isOverColumn = "is_over";
+    static constexpr const char* nextAuthorizedActivationColumn = "next_authorized_activation";
+
+    // The store on the installed platform's files and wall clock.
+    CampaignDatabaseHolder();
+
+    // Adds a row for `campaign` and `filterName` holding `filterValues`, its
+    // start and end dates and the creation time (milliseconds, as decimal
+    // text); `isOver` and `nextAuthorizedActivation` only when given.
+    // Answers the new row id, or -1.
+    virtual std::int64_t addCampaign(const Campaign& campaign, const std::string& filterName,
+                                     const std::string& filterValues, std::optional<bool> isOver = std::nullopt,
+                                     std::optional<double> nextAuthorizedActivation = std::nullopt);
+
+    // The record built from the first row of campaign `id` whose filter
+    // values contain `filterValues` (matched literally, ignoring ASCII case).
+    // None when there is no such row, or when its is_over or
+    // next_authorized_activation was never written.
+    virtual std::optional<CampaignCapping> getCampaignCappingByIdAndFilterValues(const std::string& id,
+                                                                                 const std::string& filterValues);
+
+    // The last complete row of campaign `id` and filter `filterName`, keyed
+    // by column name: "campaign_id", "filter_name", "filter_values" (texts),
+    // "start_date", "end_date" (numbers). Empty when there is none.
+    virtual ValueMap getCampaignByIdAndFilterName(const std::string& id, const std::string& filterName);
+
+    // Sets the filter values, and `isOver` and `nextAuthorizedActivation`
+    // when given, on the rows of campaign `id` and filter `filterName`.
+    // Answers the number of rows changed, or -1.
+    virtual int updateCampaign(const std::string& id, const std::string& filterName, const std::string& filterValues,
+                               std::optional<bool> isOver = std::nullopt,
+                               std::optional<double> nextAuthorizedActivation = std::nullopt);
+
+    // Deletes every row. Answers whether the delete ran.
+    virtual bool deleteAll();
+
+    // Deletes the rows whose end date is greater than 0 and not after now.
+    // Answers true when at least one row was deleted.
+    virtual bool cleanEndedCampaigns();
+
+    // GenericHolder: every write is already committed; nothing to do.
+    bool apply() override { return true; }
+    void clear() override {}
+
+protected:
+    void onCreate(SQLiteDatabase& db) override;
+
+private:
+    TimeProviderAbsolute timeProvider_;
+};
+
+} // namespace orvane

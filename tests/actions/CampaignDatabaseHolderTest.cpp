@@ -1,0 +1,389 @@
+#include "OrvaneActions/model/Campaign.hpp"
+#include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
+#include "OrvaneCommon/ContentValues.hpp"
+#include "OrvaneCommon/FileUtils.hpp"
+#include "OrvaneCommon/SQLiteDatabase.hpp"
+#include "platform/sim/SQLiteFaultVfs.hpp"
+#include "platform/sim/SimFiles.hpp"
+#include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::CampaignDatabaseHolder;
+using orvane::ContentValues;
+using orvane::JsonValue;
+using orvane::SQLiteDatabase;
+using Operation = platform::sim::SQLiteFaultVfs::Operation;
+
+constexpr const char* kStoreSource = "actions/OrvaneActions/model/db/CampaignDatabaseHolder";
+
+class DatedCampaign final : public orvane::Campaign {
+public:
+    DatedCampaign(std::string id, double startDate, double endDate)
+        : id_(std::move(id)), startDate_(startDate), endDate_(endDate) {}
+    std::string getId() const override { return id_; }
+    double getStartDate() const override { return startDate_; }
+    double getEndDate() const override { return endDate_; }
+    orvane::ValueMap getFilters() const override { return {}; }
+    std::vector<std::shared_ptr<orvane::Interval>> getIntervals() const override { return {}; }
+
+private:
+    std::string id_;
+    double startDate_;
+    double endDate_;
+};
+
+DatedCampaign campaign(std::string id, double endDate = 0) {
+    return DatedCampaign(std::move(id), 100, endDate);
+}
+
+// The rows of the table, each as "campaign_id|filter_name|filter_values".
+std::vector<std::string> rowsOf(SQLiteDatabase& db) {
+    std::vector<std::string> rows;
+    auto cursor = db.query("campaigns", {"campaign_id", "filter_name", "filter_values"}, "1 ORDER BY id");
+    while (cursor && cursor->moveToNext()) {
+        rows.push_back(cursor->getString(0).value_or("?") + "|" + cursor->getString(1).value_or("?") + "|" +
+                       cursor->getString(2).value_or("?"));
+    }
+    return rows;
+}
+
+class CampaignDatabaseHolderTest : public ::testing::Test {
+protected:
+    fs::path supportFolder() { return world.files().applicationSupportDirectory(); }
+
+    platform::sim::World world;
+};
+
+TEST_F(CampaignDatabaseHolderTest, ANewDatabaseGetsTheTableAndTheOlderFileIsRemovedOnce) {
+    ASSERT_TRUE(orvane::FileUtils::saveToFileSync("td-db-campaigns", std::string("older store")));
+    ASSERT_TRUE(orvane::FileUtils::saveToFileSync("td-db-campaigns-2", std::string("not ours")));
+    {
+        testsupport::ScopedLogCapture capture;
+        CampaignDatabaseHolder store;
+        auto db = store.getDatabase();
+        ASSERT_NE(db, nullptr);
+        EXPECT_TRUE(capture->entries().empty());
+        EXPECT_EQ(db->getPath(), supportFolder() / "td-db-campaigns-1");
+        EXPECT_EQ(db->getVersion(), 1);
+        auto cursor = db->query("sqlite_master", {"sql"}, "type = 'table' AND name = ?", {"campaigns"});
+        ASSERT_TRUE(cursor && cursor->moveToNext());
+        EXPECT_EQ(cursor->getString(0), "CREATE TABLE \"campaigns\" ("
+                                        "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,\n"
+                                        "\"campaign_id\" TEXT NOT NULL,\n"
+                                        "\"filter_name\" TEXT NOT NULL,\n"
+                                        "\"filter_values\" TEXT NOT NULL,\n"
+                                        "\"start_date\" INTEGER NOT NULL,\n"
+                                        "\"end_date\" INTEGER,\n"
+                                        "\"created\" TEXT,\n"
+                                        "\"is_over\" INTEGER,\n"
+                                        "\"next_authorized_activation\" NUMERIC)");
+    }
+    EXPECT_FALSE(fs::exists(supportFolder() / "td-db-campaigns"));
+    EXPECT_TRUE(fs::exists(supportFolder() / "td-db-campaigns-2"));
+
+    // The database exists now: an older file that turns up again stays.
+    ASSERT_TRUE(orvane::FileUtils::saveToFileSync("td-db-campaigns", std::string("older store")));
+    CampaignDatabaseHolder again;
+    ASSERT_NE(again.getDatabase(), nullptr);
+    EXPECT_TRUE(fs::exists(supportFolder() / "td-db-campaigns"));
+}
+
+TEST_F(CampaignDatabaseHolderTest, ARefusedTableIsLoggedAndTheStoreGoesOn) {
+    fs::create_directories(supportFolder());
+    {
+        // An index already holds the table's name, so CREATE TABLE fails.
+        auto db = SQLiteDatabase::open(supportFolder() / "td-db-campaigns-1", false);
+        ASSERT_TRUE(db && db->execSQL("CREATE TABLE other (a); CREATE INDEX campaigns ON other (a);"));
+    }
+    ASSERT_TRUE(orvane::FileUtils::saveToFileSync("td-db-campaigns", std::string("older store")));
+    testsupport::ScopedLogCapture capture;
+    CampaignDatabaseHolder store;
+    ASSERT_NE(store.getDatabase(), nullptr);
+    auto ours = capture->matching("The campaigns table hasn't been created, an error occured...");
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].level, orvane::LogLevel::debug);
+    EXPECT_EQ(ours[0].file, kStoreSource);
+    EXPECT_EQ(ours[0].function, "onCreate(db:)");
+    EXPECT_FALSE(fs::exists(supportFolder() / "td-db-campaigns"));
+
+    EXPECT_EQ(store.addCampaign(campaign("c"), "coolDownTimer", "{}"), -1);
+    EXPECT_TRUE(store.getCampaignByIdAndFilterName("c", "coolDownTimer").empty());
+    EXPECT_FALSE(store.cleanEndedCampaigns());
+}
+
+TEST_F(CampaignDatabaseHolderTest, RowsAreAddedReadAndUpdated) {
+    CampaignDatabaseHolder store;
+    world.clock().setElapsed(0.5);
+    DatedCampaign dated("c1", 1700000000.25, 1800000000.5);
+    ASSERT_EQ(store.addCampaign(dated, "coolDownTimer", R"({"next":1})"), 1);
+    auto db = store.getDatabase();
+    ASSERT_NE(db, nullptr);
+    {
+        auto cursor =
+            db->query("campaigns", {"created", "is_over", "next_authorized_activation", "typeof(created)"}, "");
+        ASSERT_TRUE(cursor && cursor->moveToNext());
+        EXPECT_EQ(cursor->getString(0), "1767225600500.0");
+        EXPECT_EQ(cursor->getString(3), "text");
+        EXPECT_EQ(cursor->getDouble(1), std::nullopt);
+        EXPECT_EQ(cursor->getDouble(2), std::nullopt);
+    }
+    const orvane::ValueMap expected = {
+        {"campaign_id", JsonValue::text("c1")},
+        {"filter_name", JsonValue::text("coolDownTimer")},
+        {"filter_values", JsonValue::text(R"({"next":1})")},
+        {"start_date", JsonValue::number(1700000000.25)},
+        {"end_date", JsonValue::number(1800000000.5)},
+    };
+    EXPECT_EQ(store.getCampaignByIdAndFilterName("c1", "coolDownTimer"), expected);
+    EXPECT_TRUE(store.getCampaignByIdAndFilterName("c1", "campaignSpamMax").empty());
+    EXPECT_TRUE(store.getCampaignByIdAndFilterName("c2", "coolDownTimer").empty());
+    // Neither is_over nor next_authorized_activation: no record.
+    EXPECT_EQ(store.getCampaignCappingByIdAndFilterValues("c1", "next"), std::nullopt);
+
+    // An update sets the values and, when given, the two optional columns;
+    // the dates and the creation time stay.
+    world.clock().setElapsed(60);
+    EXPECT_EQ(store.updateCampaign("c1", "coolDownTimer", R"({"next":2})", true, 1767225700.5), 1);
+    auto record = store.getCampaignCappingByIdAndFilterValues("c1", R"("next":2)");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->getId(), "c1");
+    EXPECT_EQ(record->getFilterName(), "coolDownTimer");
+    EXPECT_EQ(record->getFilterValues(), R"({"next":2})");
+    EXPECT_TRUE(record->isOver());
+    EXPECT_EQ(record->getNextAuthorizedActivation(), 1767225700.5);
+    EXPECT_EQ(store.updateCampaign("c1", "coolDownTimer", R"({"next":3})"), 1);
+    record = store.getCampaignCappingByIdAndFilterValues("c1", "3");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(record->isOver()); // not given: kept
+    EXPECT_EQ(store.getCampaignByIdAndFilterName("c1", "coolDownTimer").at("start_date"),
+              JsonValue::number(1700000000.25));
+    {
+        auto cursor = db->query("campaigns", {"created"}, "");
+        ASSERT_TRUE(cursor && cursor->moveToNext());
+        EXPECT_EQ(cursor->getString(0), "1767225600500.0");
+    }
+    EXPECT_EQ(store.updateCampaign("c1", "campaignSpamMax", "{}", false, 0), 0);
+
+    // Added with both optional columns; over is false.
+    ASSERT_GT(store.addCampaign(campaign("c2"), "campaignSpamMax", R"({"count":4})", false, 12.5), 0);
+    record = store.getCampaignCappingByIdAndFilterValues("c2", "count");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_FALSE(record->isOver());
+    EXPECT_EQ(record->getNextAuthorizedActivation(), 12.5);
+}
+
+TEST_F(CampaignDatabaseHolderTest, TheMapHoldsTheLastCompleteRow) {
+    CampaignDatabaseHolder store;
+    ASSERT_EQ(store.addCampaign(DatedCampaign("c", 1, 2), "coolDownTimer", "first"), 1);
+    ASSERT_EQ(store.addCampaign(DatedCampaign("c", 3, 4), "coolDownTimer", "second"), 2);
+    auto db = store.getDatabase();
+    ASSERT_NE(db, nullptr);
+    ContentValues incomplete; // no end date: passed over
+    incomplete.put("campaign_id", "c");
+    incomplete.put("filter_name", "coolDownTimer");
+    incomplete.put("filter_values", "third");
+    incomplete.put("start_date", 5);
+    ASSERT_EQ(db->insert("campaigns", incomplete), 3);
+
+    auto map = store.getCampaignByIdAndFilterName("c", "coolDownTimer");
+    EXPECT_EQ(map.size(), 5u);
+    EXPECT_EQ(map.at("filter_values"), JsonValue::text("second"));
+    EXPECT_EQ(map.at("start_date"), JsonValue::number(3.0));
+    EXPECT_EQ(map.at("end_date"), JsonValue::number(4.0));
+}
+
+TEST_F(CampaignDatabaseHolderTest, IdsAndSearchedTextsAreMatchedLiterally) {
+    CampaignDatabaseHolder store;
+    const std::vector<std::string> ids = {"o'brien", "o''brien", "a%", "ab", "a_c", "abc", "x' OR '1'='1"};
+    for (const auto& id : ids) {
+        ASSERT_GT(store.addCampaign(campaign(id), "campaignSpamMax", "state of " + id, false, 1), 0);
+    }
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        auto map = store.getCampaignByIdAndFilterName(id, "campaignSpamMax");
+        ASSERT_EQ(map.size(), 5u);
+        EXPECT_EQ(map.at("filter_values"), JsonValue::text("state of " + id));
+        auto record = store.getCampaignCappingByIdAndFilterValues(id, "state");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->getId(), id);
+    }
+    EXPECT_TRUE(store.getCampaignByIdAndFilterName("O'BRIEN", "campaignSpamMax").empty()); // ids: exact
+
+    ASSERT_GT(store.addCampaign(campaign("s"), "inLapseTime", R"({"rate":"50%","key":"a_b","q":"it's"})", true, 2), 0);
+    struct Search {
+        const char* text;
+        bool found;
+    };
+    const Search searches[] = {
+        {"50%", true},  {"5%\"", false}, {"a_b", true},      {"a_", true},
+        {"k_y", false}, {"it's", true},  {"its", false},     {"%", true},
+        {"%\"", true},  {"r%e", false},  {"\"RATE\"", true}, {"A_B", true}, // the match ignores ASCII case
+        {"\\", false},  {"", true},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.text);
+        EXPECT_EQ(store.getCampaignCappingByIdAndFilterValues("s", search.text).has_value(), search.found);
+    }
+    // An update with a quoted id touches only that campaign's rows.
+    EXPECT_EQ(store.updateCampaign("o'brien", "campaignSpamMax", "changed"), 1);
+    EXPECT_EQ(store.getCampaignByIdAndFilterName("o''brien", "campaignSpamMax").at("filter_values"),
+              JsonValue::text("state of o''brien"));
+    EXPECT_EQ(store.updateCampaign("x' OR '1'='1", "campaignSpamMax", "changed too"), 1);
+    EXPECT_EQ(store.getCampaignByIdAndFilterName("ab", "campaignSpamMax").at("filter_values"),
+              JsonValue::text("state of ab"));
+}
+
+TEST_F(CampaignDatabaseHolderTest, CleanUpDeletesEndedCampaignsOnly) {
+    CampaignDatabaseHolder store;
+    EXPECT_FALSE(store.cleanEndedCampaigns()); // empty table
+    const double now = world.now();
+    struct Row {
+        const char* id;
+        double endDate;
+        bool deleted;
+    };
+    const Row rows[] = {
+        {"no end", 0, false},        {"negative", -5, false},   {"ends now", now, true},
+        {"ended", now - 3600, true}, {"just ended", 0.5, true}, {"ends later", now + 0.001, false},
+        {"far", now + 86400, false},
+    };
+    for (const auto& row : rows) ASSERT_GT(store.addCampaign(campaign(row.id, row.endDate), "coolDownTimer", "{}"), 0);
+
+    EXPECT_TRUE(store.cleanEndedCampaigns());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(store.getCampaignByIdAndFilterName(row.id, "coolDownTimer").empty(), row.deleted);
+    }
+    EXPECT_FALSE(store.cleanEndedCampaigns()); // nothing ended any more
+
+    world.advance(0.001);
+    EXPECT_TRUE(store.cleanEndedCampaigns());
+    EXPECT_TRUE(store.getCampaignByIdAndFilterName("ends later", "coolDownTimer").empty());
+
+    EXPECT_TRUE(store.deleteAll());
+    auto db = store.getDatabase();
+    ASSERT_NE(db, nullptr);
+    EXPECT_TRUE(rowsOf(*db).empty());
+}
+
+TEST_F(CampaignDatabaseHolderTest, RowsOfAnotherKindGetTheReadingsOfSQLite) {
+    CampaignDatabaseHolder store;
+    auto db = store.getDatabase();
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(db->execSQL("INSERT INTO campaigns (campaign_id, filter_name, filter_values, start_date, end_date,"
+                            " is_over, next_authorized_activation) VALUES ('c', 'coolDownTimer', 'not json [',"
+                            " 'soon', x'00', 'yes', '12abc');"));
+    testsupport::ScopedLogCapture capture;
+    // The state is kept as text: the store does not read it.
+    auto map = store.getCampaignByIdAndFilterName("c", "coolDownTimer");
+    ASSERT_EQ(map.size(), 5u);
+    EXPECT_EQ(map.at("filter_values"), JsonValue::text("not json ["));
+    EXPECT_EQ(map.at("start_date"), JsonValue::number(0.0));
+    EXPECT_EQ(map.at("end_date"), JsonValue::number(0.0));
+    auto record = store.getCampaignCappingByIdAndFilterValues("c", "json");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_FALSE(record->isOver());
+    EXPECT_EQ(record->getNextAuthorizedActivation(), 12.0);
+    EXPECT_FALSE(store.cleanEndedCampaigns()); // end date 0: never ends
+    EXPECT_TRUE(capture->entries().empty());
+}
+
+TEST_F(CampaignDatabaseHolderTest, WithoutADatabaseEveryOperationAnswersItsFailureValue) {
+    fs::create_directories(supportFolder() / "td-db-campaigns-1"); // a folder where the file should be
+    CampaignDatabaseHolder store;
+    testsupport::ScopedLogCapture capture;
+    const std::vector<std::pair<const char*, std::function<bool()>>> operations = {
+        {"add", [&] { return store.addCampaign(campaign("c"), "coolDownTimer", "{}", true, 1) == -1; }},
+        {"map", [&] { return store.getCampaignByIdAndFilterName("c", "coolDownTimer").empty(); }},
+        {"record", [&] { return !store.getCampaignCappingByIdAndFilterValues("c", "").has_value(); }},
+        {"update", [&] { return store.updateCampaign("c", "coolDownTimer", "{}") == -1; }},
+        {"clean", [&] { return !store.cleanEndedCampaigns(); }},
+        {"delete", [&] { return !store.deleteAll(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        capture.sink().clear();
+        EXPECT_TRUE(operation());
+        auto lines = capture->entries();
+        ASSERT_EQ(lines.size(), 1u); // the opening's, not the store's
+        EXPECT_EQ(lines[0].level, orvane::LogLevel::error);
+        EXPECT_NE(lines[0].file, kStoreSource);
+    }
+    EXPECT_TRUE(store.apply());
+    store.clear();
+}
+
+TEST_F(CampaignDatabaseHolderTest, AFailedWriteOrSyncLeavesTheCommittedRowsForTheNextOpen) {
+    auto& vfs = world.files().useSQLiteFaultVfs();
+    {
+        CampaignDatabaseHolder store;
+        ASSERT_EQ(store.addCampaign(campaign("kept"), "coolDownTimer", "v1", false, 1), 1);
+        struct Fault {
+            const char* what;
+            Operation operation;
+        };
+        for (const Fault fault : {Fault{"write", Operation::write}, Fault{"sync", Operation::sync}}) {
+            SCOPED_TRACE(fault.what);
+            testsupport::ScopedLogCapture capture;
+            vfs.failNth(fault.operation);
+            EXPECT_EQ(store.addCampaign(campaign("lost"), "coolDownTimer", "v1"), -1);
+            vfs.failNth(fault.operation);
+            EXPECT_EQ(store.updateCampaign("kept", "coolDownTimer", "v2", true, 2), -1);
+            vfs.failNth(fault.operation);
+            EXPECT_FALSE(store.deleteAll());
+            EXPECT_EQ(capture->count(orvane::LogLevel::error), 3u);
+            EXPECT_TRUE(capture->matching(kStoreSource).empty());
+        }
+        vfs.heal();
+    }
+    CampaignDatabaseHolder reopened;
+    auto db = reopened.getDatabase();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(rowsOf(*db), std::vector<std::string>{"kept|coolDownTimer|v1"});
+    auto record = reopened.getCampaignCappingByIdAndFilterValues("kept", "v1");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_FALSE(record->isOver());
+}
+
+TEST_F(CampaignDatabaseHolderTest, APowerCutKeepsWhatWasCommittedBeforeIt) {
+    auto& vfs = world.files().useSQLiteFaultVfs();
+    {
+        CampaignDatabaseHolder store;
+        ASSERT_EQ(store.addCampaign(campaign("a", 5), "coolDownTimer", "before"), 1);
+        ASSERT_EQ(store.addCampaign(campaign("b"), "campaignSpamMax", "before"), 2);
+        // The power goes: nothing reaches the disk from now on.
+        world.files().cutPower();
+        vfs.failFromNow(Operation::write);
+        vfs.failFromNow(Operation::sync);
+        testsupport::ScopedLogCapture capture;
+        EXPECT_EQ(store.updateCampaign("b", "campaignSpamMax", "after"), -1);
+        EXPECT_EQ(store.addCampaign(campaign("c"), "coolDownTimer", "after"), -1);
+        EXPECT_FALSE(store.cleanEndedCampaigns());
+    }
+    world.files().powerOn();
+    vfs.heal();
+    // An older file that appears now is not removed: the database is not new.
+    ASSERT_TRUE(orvane::FileUtils::saveToFileSync("td-db-campaigns", std::string("older store")));
+    CampaignDatabaseHolder reopened;
+    auto db = reopened.getDatabase();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(rowsOf(*db), (std::vector<std::string>{"a|coolDownTimer|before", "b|campaignSpamMax|before"}));
+    EXPECT_TRUE(fs::exists(supportFolder() / "td-db-campaigns"));
+    EXPECT_TRUE(reopened.cleanEndedCampaigns());
+    EXPECT_EQ(rowsOf(*db), std::vector<std::string>{"b|campaignSpamMax|before"});
+}
+
+} // namespace
