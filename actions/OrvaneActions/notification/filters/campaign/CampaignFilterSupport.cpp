@@ -1,0 +1,152 @@
+#include "OrvaneActions/notification/filters/campaign/CampaignFilterSupport.hpp"
+
+#include "OrvaneCommon/NumberUtils.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace orvane::campaignfilters {
+
+namespace {
+
+void appendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+bool appendValue(std::string& out, const JsonValue& value, int depth);
+
+bool appendMap(std::string& out, const ValueMap& values, int depth) {
+    if (values.empty()) {
+        out += "{\n\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') + "}";
+        return true;
+    }
+    out += "{\n";
+    bool first = true;
+    for (const auto& [key, value] : values) {
+        if (!first) out += ",\n";
+        first = false;
+        out += std::string(static_cast<std::size_t>(depth + 1) * 2, ' ');
+        appendQuoted(out, key);
+        out += " : ";
+        if (!appendValue(out, value, depth + 1)) return false;
+    }
+    out += "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') + "}";
+    return true;
+}
+
+bool appendValue(std::string& out, const JsonValue& value, int depth) {
+    switch (value.kind()) {
+    case JsonValue::Kind::integer: out += std::to_string(*value.asInteger()); return true;
+    case JsonValue::Kind::real:
+    case JsonValue::Kind::number: {
+        if (const auto whole = value.asInteger()) {
+            out += std::to_string(*whole);
+            return true;
+        }
+        const double real = value.asDouble().value_or(std::numeric_limits<double>::quiet_NaN());
+        if (!std::isfinite(real)) return false;
+        out += NumberUtils::doubleText(real);
+        return true;
+    }
+    case JsonValue::Kind::boolean: out += *value.asBool() ? "true" : "false"; return true;
+    case JsonValue::Kind::text: appendQuoted(out, *value.asText()); return true;
+    case JsonValue::Kind::map: return appendMap(out, *value.asMap(), depth);
+    case JsonValue::Kind::list: {
+        const auto& list = *value.asList();
+        out += "[\n";
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) out += ",\n";
+            out += std::string(static_cast<std::size_t>(depth + 1) * 2, ' ');
+            if (!appendValue(out, list[i], depth + 1)) return false;
+        }
+        out += "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') + "]";
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> prettyJson(const ValueMap& values) {
+    std::string out;
+    if (!appendMap(out, values, 0)) return std::nullopt;
+    return out;
+}
+
+std::int64_t wholeOrZero(const ValueMap& values, const char* key) {
+    const auto found = values.find(key);
+    if (found == values.end()) return 0;
+    return found->second.asInteger().value_or(0);
+}
+
+double finiteOrZero(const ValueMap& values, const char* key) {
+    const auto found = values.find(key);
+    if (found == values.end()) return 0;
+    const auto real = found->second.asDouble();
+    return real && std::isfinite(*real) ? *real : 0;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::string describe(const PlaceNotification& placeNotification) {
+    return "PlaceNotification(placeId: " + placeNotification.getPlaceId() +
+           ", uniqId: " + placeNotification.getUniqId() + ")";
+}
+
+std::string describe(const Campaign& campaign) {
+    return "Campaign(id: " + campaign.getId() + ", filters: " + describe(campaign.getFilters()) + ")";
+}
+
+std::string describe(const ValueMap& values) {
+    std::string out = "[";
+    bool first = true;
+    for (const auto& [key, value] : values) {
+        if (!first) out += ", ";
+        first = false;
+        out += '"' + key + "\": ";
+        if (const auto whole = value.asInteger()) {
+            out += std::to_string(*whole);
+        } else if (const auto real = value.asDouble()) {
+            out += NumberUtils::doubleText(*real);
+        } else if (const auto* text = value.asText()) {
+            out += '"' + *text + '"';
+        } else if (const auto flag = value.asBool()) {
+            out += *flag ? "true" : "false";
+        } else {
+            out += "...";
+        }
+    }
+    return out + "]";
+}
+
+} // namespace orvane::campaignfilters

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "OrvaneActions/extensions/JsonValue.hpp"
+#include "OrvaneActions/model/PlaceNotification.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane::campaignfilters {
+
+// The JSON text of `values`, indented over several lines. None when a number
+// is not finite (JSON has no form for it).
+std::optional<std::string> prettyJson(const ValueMap& values);
+
+// The entry `key` of `values` as a whole number; 0 when it is missing or does
+// not read as a 64-bit integer (fractions, texts, NaN, infinities, values out
+// of range).
+std::int64_t wholeOrZero(const ValueMap& values, const char* key);
+
+// The entry `key` as a finite double; 0 when it is missing, not a number or
+// not finite.
+double finiteOrZero(const ValueMap& values, const char* key);
+
+// a + b and a - b, held at the ends of the 64-bit range instead of overflowing.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
+std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b);
+
+// The text form of a place notification, of a campaign and of a filter map,
+// used in messages.
+std::string describe(const PlaceNotification& placeNotification);
+std::string describe(const Campaign& campaign);
+std::string describe(const ValueMap& values);
+
+} // namespace orvane::campaignfilters
