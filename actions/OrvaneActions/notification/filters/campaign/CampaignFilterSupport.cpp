@@ -1,5 +1,7 @@
 #include "OrvaneActions/notification/filters/campaign/CampaignFilterSupport.hpp"
 
+#include "OrvaneActions/extensions/StringJson.hpp"
+#include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 
 #include <cmath>
@@ -86,6 +88,13 @@ bool appendValue(std::string& out, const JsonValue& value, int depth) {
 }
 
 } // namespace
+
+std::optional<ValueMap> storedState(const ValueMap& row) {
+    const auto values = row.find(CampaignDatabaseHolder::filterValuesColumn);
+    const std::string* text = values == row.end() ? nullptr : values->second.asText();
+    if (!text) return std::nullopt;
+    return toJson(*text);
+}
 
 std::optional<std::string> prettyJson(const ValueMap& values) {
     std::string out;

@@ -13,6 +13,11 @@ namespace orvane::campaignfilters {
 // is not finite (JSON has no form for it).
 std::optional<std::string> prettyJson(const ValueMap& values);
 
+// The filter state a campaign row holds: its "filter_values" column read as a
+// JSON object. None when the column is missing or not a text, or its text is
+// not a JSON object (toJson's rule, with its line for text that is no JSON).
+std::optional<ValueMap> storedState(const ValueMap& row);
+
 // The entry `key` of `values` as a whole number; 0 when it is missing or does
 // not read as a 64-bit integer (fractions, texts, NaN, infinities, values out
 // of range).

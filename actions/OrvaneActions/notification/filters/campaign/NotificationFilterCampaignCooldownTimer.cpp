@@ -1,6 +1,5 @@
 #include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignCooldownTimer.hpp"
 
-#include "OrvaneActions/extensions/StringJson.hpp"
 #include "OrvaneActions/notification/filters/campaign/CampaignFilterSupport.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
@@ -31,9 +30,7 @@ bool NotificationFilterCampaignCooldownTimer::readCampaign(const Campaign& campa
     nextAuthorizedCreationTime_ = 0;
     const auto row = databaseHolder_->getCampaignByIdAndFilterName(campaign.getId(), FILTER_NAME);
     if (row.empty()) return false;
-    const auto values = row.find(CampaignDatabaseHolder::filterValuesColumn);
-    const std::string* text = values == row.end() ? nullptr : values->second.asText();
-    const auto state = text ? toJson(*text) : std::nullopt;
+    const auto state = campaignfilters::storedState(row);
     if (!state) return true;
     const auto storedInterval = state->find(NOTIFICATION_TIME_INTERVAL_KEY);
     const auto stored = storedInterval == state->end() ? std::nullopt : storedInterval->second.asDouble();

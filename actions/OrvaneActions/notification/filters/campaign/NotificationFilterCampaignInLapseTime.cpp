@@ -1,6 +1,5 @@
 #include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignInLapseTime.hpp"
 
-#include "OrvaneActions/extensions/StringJson.hpp"
 #include "OrvaneActions/notification/filters/campaign/CampaignFilterSupport.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
@@ -45,9 +44,7 @@ bool NotificationFilterCampaignInLapseTime::readRow(const Campaign& campaign, st
     firstNotificationSince_ = 0;
     const auto row = databaseHolder_->getCampaignByIdAndFilterName(campaign.getId(), FILTER_NAME);
     if (row.empty()) return false;
-    const auto values = row.find(CampaignDatabaseHolder::filterValuesColumn);
-    const std::string* text = values == row.end() ? nullptr : values->second.asText();
-    const auto state = text ? toJson(*text) : std::nullopt;
+    const auto state = campaignfilters::storedState(row);
     if (!state) return true;
     if (const auto count = state->find(CURRENT_NUMBER_OF_NOTIFICATION_KEY); count != state->end()) {
         currentNumberOfNotifications_ = count->second.asInteger().value_or(currentNumberOfNotifications_);

@@ -1,6 +1,5 @@
 #include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignSpamMax.hpp"
 
-#include "OrvaneActions/extensions/StringJson.hpp"
 #include "OrvaneActions/notification/filters/campaign/CampaignFilterSupport.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
 
@@ -23,9 +22,7 @@ bool NotificationFilterCampaignSpamMax::readCount(const Campaign& campaign) {
     currentNumberOfNotification_ = 0;
     const auto row = databaseHolder_->getCampaignByIdAndFilterName(campaign.getId(), FILTER_NAME);
     if (row.empty()) return false;
-    const auto values = row.find(CampaignDatabaseHolder::filterValuesColumn);
-    const std::string* text = values == row.end() ? nullptr : values->second.asText();
-    const auto state = text ? toJson(*text) : std::nullopt;
+    const auto state = campaignfilters::storedState(row);
     if (!state) return true;
     const auto storedMax = state->find(MAX_NUMBER_OF_NOTIFICATION_KEY);
     const auto stored = storedMax == state->end() ? std::nullopt : storedMax->second.asInteger();
