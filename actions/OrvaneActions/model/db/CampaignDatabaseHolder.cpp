@@ -27,6 +27,11 @@ constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS \"campaigns\" (
                                      "\"is_over\" INTEGER,\n"
                                      "\"next_authorized_activation\" NUMERIC);";
 
+// Rows are looked up by campaign and filter at every decision: an index of
+// its own, beside the table.
+constexpr const char* kCreateIndex =
+    "CREATE INDEX IF NOT EXISTS \"campaigns_by_campaign_and_filter\" ON \"campaigns\" (\"campaign_id\", \"filter_name\")";
+
 constexpr const char* kWhereIdAndName = "\"campaign_id\" = ? AND \"filter_name\" = ?";
 // LIKE ignores ASCII case; '\' escapes the wildcards of the searched text.
 constexpr const char* kWhereIdAndValues = "\"campaign_id\" = ? AND \"filter_values\" LIKE ? ESCAPE '\\'";
@@ -68,6 +73,8 @@ void CampaignDatabaseHolder::onCreate(SQLiteDatabase& db) {
         GlobalLogger::shared().debug(
             [&] { return LogItems{"The campaigns table hasn't been created, an error occured..."}; }, kLogSource,
             "onCreate(db:)", __LINE__);
+    } else {
+        (void)db.execSQL(kCreateIndex); // without it, lookups scan the table: slower, not wrong
     }
     if (FileUtils::fileExists(kOldDatabaseName)) FileUtils::deleteFile(kOldDatabaseName);
 }

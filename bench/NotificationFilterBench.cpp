@@ -1,0 +1,187 @@
+// The notification filters' decisions and the capping store's clean-up.
+//
+// Decisions: createNewNotification through the global chain (the disabled
+// switch and the recurrence by default, the switch enabled; both stock
+// anti-spam filters made active by settings, with limits that never refuse;
+// every campaign with an interval covering now, so every filter is asked),
+// then through the campaign chain (cool-down and cap, always active) over the
+// capping store on the simulated world's disk, holding the rows of 1,000
+// campaigns. Decisions per second; goal: at least 20,000.
+//
+// Clean-up: cleanEndedCampaigns() over 10,000 ended campaigns among 10,000
+// live ones; its time (the rows are written again, untimed, before each run).
+#include "OrvaneActions/model/Campaign.hpp"
+#include "OrvaneActions/model/Interval.hpp"
+#include "OrvaneActions/model/PlaceNotification.hpp"
+#include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterChain.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterDisabled.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterParameters.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterRecurrence.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterSpamMaxFilter.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterSpamTimeFilter.hpp"
+#include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignCooldownTimer.hpp"
+#include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignSpamMax.hpp"
+#include "OrvaneCommon/DataHolderUserDefaults.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "platform/sim/World.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <any>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orvane::JsonValue;
+using orvane::ValueMap;
+
+class BenchInterval final : public orvane::Interval {
+public:
+    BenchInterval(double start, double end) : start_(start), end_(end) {}
+    double getStart() const override { return start_; }
+    double getEnd() const override { return end_; }
+
+private:
+    double start_;
+    double end_;
+};
+
+class BenchCampaign final : public orvane::Campaign {
+public:
+    BenchCampaign(std::string id, double endDate, ValueMap filters)
+        : id_(std::move(id)),
+          endDate_(endDate),
+          filters_(std::move(filters)),
+          intervals_{std::make_shared<BenchInterval>(0.0, 0.0)} {}
+    std::string getId() const override { return id_; }
+    double getStartDate() const override { return 0; }
+    double getEndDate() const override { return endDate_; }
+    ValueMap getFilters() const override { return filters_; }
+    std::vector<std::shared_ptr<orvane::Interval>> getIntervals() const override { return intervals_; }
+
+private:
+    std::string id_;
+    double endDate_;
+    ValueMap filters_;
+    std::vector<std::shared_ptr<orvane::Interval>> intervals_; // end 0: covers every time
+};
+
+class BenchNotification final : public orvane::PlaceNotification {
+public:
+    BenchNotification(std::string uniqId, std::shared_ptr<orvane::Campaign> campaign)
+        : uniqId_(std::move(uniqId)), campaign_(std::move(campaign)) {}
+    std::string getPlaceId() const override { return "place"; }
+    std::string getUniqId() const override { return uniqId_; }
+    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
+        return std::make_shared<BenchNotification>(*this);
+    }
+    std::string getTitle() const override { return "title"; }
+    std::string getDescription() const override { return "body"; }
+    std::string getTextToSpeech() const override { return ""; }
+    std::string getImage() const override { return ""; }
+    std::string getThumbnail() const override { return ""; }
+    std::string getDeepLink() const override { return ""; }
+    std::string getTag() const override { return ""; }
+    std::optional<std::string> getGroup() const override { return std::nullopt; }
+    std::string getGroupId() const override { return ""; }
+    bool hasContent() const override { return true; }
+    bool hasTag() const override { return false; }
+    bool isInApp() const override { return false; }
+    bool hasImage() const override { return false; }
+    bool hasThumbnail() const override { return false; }
+    int getPlaceProximity() const override { return 0; }
+    double getLatitude() const override { return 0; }
+    double getLongitude() const override { return 0; }
+    bool getNotificationIsPersistent() const override { return false; }
+    bool getNotificationIsOnExit() const override { return false; }
+    int getRadius() const override { return 0; }
+    int getDwellTime() const override { return 0; }
+    std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
+    void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
+    int getDelay() const override { return 0; }
+    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
+
+private:
+    std::string uniqId_;
+    std::shared_ptr<orvane::Campaign> campaign_;
+    std::optional<double> deliveredDate_;
+};
+
+// Filters that are asked and never refuse: no cool-down, no reachable cap.
+ValueMap permissiveCampaignFilters() {
+    return ValueMap{{"minTimeBetweenTwoNotifications", JsonValue::integer(0)},
+                    {"maxNumberNotifications", JsonValue::integer(std::numeric_limits<std::int64_t>::max())}};
+}
+
+void BM_CreateNewNotificationThroughBothChains(benchmark::State& state) {
+    platform::sim::World world;
+    orvane::GlobalLogger::shared().setMinimumLevel(orvane::LogLevel::warning);
+
+    orvane::NotificationFilterChain<orvane::DataHolderUserDefaults> global;
+    global.registerDefaultFilter(orvane::AnyNotificationFilter<orvane::DataHolderUserDefaults>(
+        std::make_shared<orvane::NotificationFilterDisabled>()));
+    global.registerDefaultFilter(orvane::AnyNotificationFilter<orvane::DataHolderUserDefaults>(
+        std::make_shared<orvane::NotificationFilterRecurrence>()));
+    global.registerNotificationFilter(std::make_shared<orvane::NotificationFilterSpamMaxFilter>(3, 3600));
+    global.registerNotificationFilter(std::make_shared<orvane::NotificationFilterSpamTimeFilter>(0, 0));
+    global.updateParameters(std::any(std::vector<std::shared_ptr<orvane::NotificationFilterParameters>>{
+        std::make_shared<orvane::NotificationFilterParameters>(
+            "spamMaxFilter", ValueMap{{"maxNumberNotifications", JsonValue::integer(-1)}}),
+        std::make_shared<orvane::NotificationFilterParameters>("spamTimeFilter", ValueMap{})}));
+    global.load(std::make_shared<orvane::DataHolderUserDefaults>());
+
+    auto store = std::make_shared<orvane::CampaignDatabaseHolder>();
+    orvane::NotificationFilterChain<orvane::CampaignDatabaseHolder> campaigns;
+    campaigns.registerDefaultFilter(orvane::AnyNotificationFilter<orvane::CampaignDatabaseHolder>(
+        std::make_shared<orvane::NotificationFilterCampaignCooldownTimer>()));
+    campaigns.registerDefaultFilter(orvane::AnyNotificationFilter<orvane::CampaignDatabaseHolder>(
+        std::make_shared<orvane::NotificationFilterCampaignSpamMax>()));
+    campaigns.load(store);
+
+    // 1,000 campaigns, each with its rows written by one created notification.
+    std::vector<std::shared_ptr<orvane::PlaceNotification>> notifications;
+    for (int i = 0; i < 1000; ++i) {
+        auto campaign =
+            std::make_shared<BenchCampaign>("campaign-" + std::to_string(i), 0.0, permissiveCampaignFilters());
+        notifications.push_back(std::make_shared<BenchNotification>("n-" + std::to_string(i), campaign));
+        campaigns.onNotificationCreated(notifications.back(), true);
+    }
+
+    std::size_t next = 0;
+    std::size_t allowed = 0;
+    for (auto _ : state) {
+        const auto& notification = notifications[next];
+        if (global.createNewNotification(notification) && campaigns.createNewNotification(notification)) ++allowed;
+        next = (next + 1) % notifications.size();
+    }
+    if (allowed != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a decision refused");
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("decisions (goal: 20,000/s)");
+}
+BENCHMARK(BM_CreateNewNotificationThroughBothChains);
+
+void BM_CleanEndedCampaigns(benchmark::State& state) {
+    platform::sim::World world;
+    auto store = std::make_shared<orvane::CampaignDatabaseHolder>();
+    const double now = world.now();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->deleteAll();
+        for (int i = 0; i < 20000; ++i) {
+            const bool ended = i % 2 == 0;
+            const BenchCampaign campaign("campaign-" + std::to_string(i), ended ? now - 60 : now + 86400, {});
+            store->addCampaign(campaign, "coolDownTimer", "{}");
+        }
+        state.ResumeTiming();
+        if (!store->cleanEndedCampaigns()) state.SkipWithError("nothing was cleaned");
+    }
+    state.SetLabel("10,000 ended among 20,000 rows");
+}
+BENCHMARK(BM_CleanEndedCampaigns)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
