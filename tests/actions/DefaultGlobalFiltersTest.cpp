@@ -21,7 +21,6 @@
 
 namespace {
 
-using actionstest::IntervalCampaign;
 using actionstest::TestInterval;
 using orvane::DataHolderUserDefaults;
 using orvane::JsonValue;
@@ -33,7 +32,8 @@ constexpr const char* kRecurrenceSource = "actions/OrvaneActions/notification/fi
 
 std::shared_ptr<orvane::PlaceNotification> withIntervals(std::vector<std::shared_ptr<orvane::Interval>> intervals) {
     return std::make_shared<actionstest::TestPlaceNotification>(
-        "place", "uniq-1", std::make_shared<IntervalCampaign>(std::move(intervals)));
+        "place", "uniq-1",
+        std::make_shared<actionstest::TestCampaign>("campaign", orvane::ValueMap{}, std::move(intervals)));
 }
 
 std::shared_ptr<orvane::Interval> interval(double start, double end) {

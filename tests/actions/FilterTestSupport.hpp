@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneActions/model/Campaign.hpp"
+#include "OrvaneActions/model/Interval.hpp"
 #include "OrvaneActions/model/PlaceNotification.hpp"
 #include "OrvaneActions/notification/filters/NotificationFilter.hpp"
 
@@ -13,27 +14,45 @@
 
 namespace actionstest {
 
-// A campaign whose filter map a test sets.
+class TestInterval final : public orvane::Interval {
+public:
+    TestInterval(double start, double end) : start_(start), end_(end) {}
+    double getStart() const override { return start_; }
+    double getEnd() const override { return end_; }
+
+private:
+    double start_;
+    double end_;
+};
+
+// A campaign whose filter map and intervals a test sets.
 class TestCampaign final : public orvane::Campaign {
 public:
-    explicit TestCampaign(std::string id, orvane::ValueMap filters = {})
-        : id_(std::move(id)), filters_(std::move(filters)) {}
+    explicit TestCampaign(std::string id, orvane::ValueMap filters = {},
+                          std::vector<std::shared_ptr<orvane::Interval>> intervals = {})
+        : id_(std::move(id)), filters_(std::move(filters)), intervals_(std::move(intervals)) {}
     std::string getId() const override { return id_; }
     double getStartDate() const override { return 0; }
     double getEndDate() const override { return 0; }
     orvane::ValueMap getFilters() const override { return filters_; }
-    std::vector<std::shared_ptr<orvane::Interval>> getIntervals() const override { return {}; }
+    std::vector<std::shared_ptr<orvane::Interval>> getIntervals() const override { return intervals_; }
 
 private:
     std::string id_;
     orvane::ValueMap filters_;
+    std::vector<std::shared_ptr<orvane::Interval>> intervals_;
 };
 
-// A place notification with a uniq id, a place id and an optional campaign.
+// A place notification with a uniq id, a place id, an optional campaign and
+// an optional group.
 class TestPlaceNotification final : public orvane::PlaceNotification {
 public:
-    TestPlaceNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign = nullptr)
-        : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)), campaign_(std::move(campaign)) {}
+    TestPlaceNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign = nullptr,
+                          std::optional<std::string> group = std::nullopt)
+        : placeId_(std::move(placeId)),
+          uniqId_(std::move(uniqId)),
+          campaign_(std::move(campaign)),
+          group_(std::move(group)) {}
 
     std::string getPlaceId() const override { return placeId_; }
     std::string getUniqId() const override { return uniqId_; }
@@ -47,7 +66,7 @@ public:
     std::string getThumbnail() const override { return ""; }
     std::string getDeepLink() const override { return ""; }
     std::string getTag() const override { return ""; }
-    std::optional<std::string> getGroup() const override { return std::nullopt; }
+    std::optional<std::string> getGroup() const override { return group_; }
     std::string getGroupId() const override { return ""; }
     bool hasContent() const override { return true; }
     bool hasTag() const override { return false; }
@@ -70,6 +89,7 @@ private:
     std::string placeId_;
     std::string uniqId_;
     std::shared_ptr<orvane::Campaign> campaign_;
+    std::optional<std::string> group_;
     std::optional<double> deliveredDate_;
 };
 
