@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -29,6 +30,9 @@ public:
     // Ends a task begun above. Ending invalidBackgroundTask, or a task already
     // ended, does nothing.
     virtual void endBackgroundTask(BackgroundTaskIdentifier identifier) = 0;
+
+    // The identifier of the application's main bundle; none when it has none.
+    virtual std::optional<std::string> bundleIdentifier() const = 0;
 };
 
 } // namespace platform

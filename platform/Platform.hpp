@@ -12,6 +12,7 @@ class LocationService;
 class MotionService;
 class KeyValueStores;
 class Files;
+class NotificationCenter;
 
 // The phone platform's services as the kit sees them. A host (or a test's
 // simulated world) fills one and installs it before it creates kit objects;
@@ -26,6 +27,8 @@ struct Services {
     std::shared_ptr<MotionService> motion;
     std::shared_ptr<KeyValueStores> keyValueStores;
     std::shared_ptr<Files> files;
+    // Empty where the platform keeps no scheduled or delivered notifications.
+    std::shared_ptr<NotificationCenter> notifications;
 };
 
 // Installs `services` for the whole process and bumps the generation, so that

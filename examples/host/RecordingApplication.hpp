@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -25,6 +26,7 @@ public:
     platform::BackgroundTaskIdentifier beginBackgroundTask(const std::string& name,
                                                            std::function<void()> expirationHandler) override;
     void endBackgroundTask(platform::BackgroundTaskIdentifier identifier) override;
+    std::optional<std::string> bundleIdentifier() const override { return application_->bundleIdentifier(); }
 
     std::size_t begun() const { return begun_; }
     std::size_t ended() const { return ended_; }

@@ -40,6 +40,16 @@ void SimApplication::setGrantsBackgroundTime(bool grants) {
     grantsTime_ = grants;
 }
 
+std::optional<std::string> SimApplication::bundleIdentifier() const {
+    std::lock_guard lock(mutex_);
+    return bundleIdentifier_;
+}
+
+void SimApplication::setBundleIdentifier(std::optional<std::string> identifier) {
+    std::lock_guard lock(mutex_);
+    bundleIdentifier_ = std::move(identifier);
+}
+
 bool SimApplication::expireBackgroundTask(BackgroundTaskIdentifier identifier) {
     std::function<void()> handler;
     {

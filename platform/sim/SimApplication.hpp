@@ -17,11 +17,14 @@ public:
     BackgroundTaskIdentifier beginBackgroundTask(const std::string& name,
                                                  std::function<void()> expirationHandler) override;
     void endBackgroundTask(BackgroundTaskIdentifier identifier) override;
+    std::optional<std::string> bundleIdentifier() const override;
 
     // Scripting.
     void setApplicationState(ApplicationState state);
     // When false, beginBackgroundTask answers invalidBackgroundTask.
     void setGrantsBackgroundTime(bool grants);
+    // None by default.
+    void setBundleIdentifier(std::optional<std::string> identifier);
     // Calls the expiry handler of a task that is still open (on the calling
     // thread); answers false when the task is not open.
     bool expireBackgroundTask(BackgroundTaskIdentifier identifier);
@@ -53,6 +56,7 @@ private:
     // Guarded by mutex_.
     ApplicationState state_ = ApplicationState::active;
     bool grantsTime_ = true;
+    std::optional<std::string> bundleIdentifier_;
     BackgroundTaskIdentifier nextIdentifier_ = 1;
     std::map<BackgroundTaskIdentifier, Task> tasks_;
     std::size_t begun_ = 0;

@@ -45,6 +45,7 @@ public:
     void endBackgroundTask(platform::BackgroundTaskIdentifier identifier) override {
         app_->endBackgroundTask(identifier);
     }
+    std::optional<std::string> bundleIdentifier() const override { return app_->bundleIdentifier(); }
     std::function<void()> duringBegin;
     std::function<void(platform::BackgroundTaskIdentifier)> beforeAnswer;
 
