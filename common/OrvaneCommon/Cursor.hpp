@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneCommon/SQLiteStatementCache.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,7 +27,7 @@ namespace orvane {
 // the same database may run on other threads meanwhile.
 class Cursor {
 public:
-    using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    using Statement = std::unique_ptr<sqlite3_stmt, SQLiteStatementRelease>;
 
     // Made by SQLiteDatabase::query over a prepared and bound statement.
     // `databaseName` names the database in log lines.

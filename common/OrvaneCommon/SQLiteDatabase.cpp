@@ -115,7 +115,9 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
 }
 
 SQLiteDatabase::SQLiteDatabase(std::shared_ptr<sqlite3> connection, std::filesystem::path path, bool debug)
-    : connection_(std::move(connection)), path_(std::move(path)), name_(path_.filename().string()), debug_(debug) {}
+    : connection_(std::move(connection)),
+      statements_(std::make_shared<SQLiteStatementCache>(connection_)),
+      path_(std::move(path)), name_(path_.filename().string()), debug_(debug) {}
 
 bool SQLiteDatabase::execSQL(const std::string& sql) {
     if (sql.find('\0') != std::string::npos) {
@@ -130,7 +132,7 @@ bool SQLiteDatabase::execSQL(const std::string& sql) {
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v2(connection_.get(), next, static_cast<int>(end - next), &raw, &tail);
-        Cursor::Statement statement(raw, sqlite3_finalize);
+        Cursor::Statement statement(raw, SQLiteStatementRelease{});
         if (rc != SQLITE_OK) {
             logSQLiteFailure(kExecSQL, __LINE__, "preparing failed: ");
             return false;
@@ -142,6 +144,9 @@ bool SQLiteDatabase::execSQL(const std::string& sql) {
             logFailure(kExecSQL, __LINE__, "execSQL takes no parameters; use query, insert, update or deleteRows");
             return false;
         }
+        // A statement that may change the schema makes the kept statements'
+        // columns stale (BEGIN, COMMIT and reads keep them).
+        if (!sqlite3_stmt_readonly(statement.get())) statements_->clear();
         int step;
         while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
         }
@@ -254,30 +259,37 @@ bool SQLiteDatabase::inTransaction() {
 
 Cursor::Statement SQLiteDatabase::prepare(const std::string& sql, const std::vector<const SQLiteValue*>& args,
                                           const char* function, int line) {
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
-    Cursor::Statement statement(raw, sqlite3_finalize);
-    if (rc != SQLITE_OK) {
-        logSQLiteFailure(function, line, "preparing failed: ");
-        return Cursor::Statement(nullptr, sqlite3_finalize);
-    }
-    if (!statement || (tail != nullptr && !onlyBlanks(tail, sql.data() + sql.size()))) {
-        // Text after the first statement would be silently ignored.
-        logFailure(function, line, "the SQL text must hold exactly one statement");
-        return Cursor::Statement(nullptr, sqlite3_finalize);
+    auto failed = [] { return Cursor::Statement(nullptr, SQLiteStatementRelease{}); };
+    auto release = statements_->release();
+    Cursor::Statement statement(statements_->take(sql), std::move(release));
+    if (!statement) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            logSQLiteFailure(function, line, "preparing failed: ");
+            return failed();
+        }
+        if (raw == nullptr || (tail != nullptr && !onlyBlanks(tail, sql.data() + sql.size()))) {
+            // Text after the first statement would be silently ignored.
+            sqlite3_finalize(raw);
+            logFailure(function, line, "the SQL text must hold exactly one statement");
+            return failed();
+        }
+        statement.reset(raw);
     }
     int expected = sqlite3_bind_parameter_count(statement.get());
     if (expected != static_cast<int>(args.size())) {
         logFailure(function, line,
                    "the statement has " + std::to_string(expected) + " parameters but " + std::to_string(args.size()) +
                        " values were given");
-        return Cursor::Statement(nullptr, sqlite3_finalize);
+        return failed();
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (bind(statement.get(), static_cast<int>(i) + 1, *args[i]) != SQLITE_OK) {
             logSQLiteFailure(function, line, "binding value " + std::to_string(i + 1) + " failed: ");
-            return Cursor::Statement(nullptr, sqlite3_finalize);
+            return failed();
         }
     }
     return statement;

@@ -111,6 +111,8 @@ private:
     void trace(const std::string& sql) const;
 
     std::shared_ptr<sqlite3> connection_;
+    // The statements of query, insert, update and deleteRows, kept for reuse.
+    const std::shared_ptr<SQLiteStatementCache> statements_;
     const std::filesystem::path path_;
     const std::string name_;
     const bool debug_;

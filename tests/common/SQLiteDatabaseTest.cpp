@@ -285,6 +285,51 @@ TEST_F(SQLiteDatabaseTest, ACursorOutlivesTheHelperAndTheDatabase) {
     EXPECT_FALSE(cursor->moveToNext());
 }
 
+// Statements are kept and reused per SQL text: a reused one takes its new
+// values, two cursors of one text run side by side, a schema change reaches
+// a kept statement, and a cursor dropped half-read leaves no lock behind.
+TEST_F(SQLiteDatabaseTest, ReusedStatementsAnswerAsFreshOnes) {
+    add("a");
+    add("b");
+    EXPECT_EQ(names("name = ?", {std::string("a")}), std::vector<std::string>{"a"});
+    EXPECT_EQ(names("name = ?", {std::string("b")}), std::vector<std::string>{"b"});
+    EXPECT_EQ(names("name = ?", {std::string("c")}), std::vector<std::string>{});
+
+    auto first = db->query("items", {"name"}, "1 ORDER BY id");
+    auto second = db->query("items", {"name"}, "1 ORDER BY id");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(first->moveToNext());
+    ASSERT_TRUE(second->moveToNext());
+    ASSERT_TRUE(second->moveToNext());
+    EXPECT_EQ(first->getString(0), "a");
+    EXPECT_EQ(second->getString(0), "b");
+    first.reset();
+    second.reset();
+
+    auto before = db->query("items", {}, "");
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->getColumnCount(), 5);
+    before.reset();
+    ASSERT_TRUE(db->execSQL("ALTER TABLE \"items\" ADD COLUMN \"extra\" TEXT"));
+    auto after = db->query("items", {}, "");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->getColumnCount(), 6);
+    after.reset();
+
+    auto halfRead = db->query("items", {"name"}, "1 ORDER BY id");
+    ASSERT_NE(halfRead, nullptr);
+    ASSERT_TRUE(halfRead->moveToNext());
+    halfRead.reset();
+    auto other = SQLiteDatabase::open(db->getPath(), false, world.files().sqliteVfsName());
+    ASSERT_NE(other, nullptr);
+    ContentValues values;
+    values.put("name", std::string("from another connection"));
+    EXPECT_GT(other->insert("items", values), 0);
+    EXPECT_EQ(names("name = ?", {std::string("from another connection")}),
+              std::vector<std::string>{"from another connection"});
+}
+
 TEST(SQLiteDatabaseDebugTest, DebugTracesStatementsButNeverBoundValues) {
     platform::sim::World world;
     ItemsHelper helper("traced.db", true);
