@@ -26,6 +26,8 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     files->useShippedBundleResources();
     services->files = files;
     services->keyValueStores = std::make_shared<PlistKeyValueStores>(files, dataFolder / "Preferences");
+    // No notification centre: desktop notification services show a message
+    // and forget it; they keep no triggered requests and no delivered list.
     return services;
 }
 

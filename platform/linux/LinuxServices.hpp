@@ -12,8 +12,9 @@ namespace platform::linuxos {
 std::filesystem::path defaultDataFolder();
 
 // Real backends: system clock, threaded queues on a steady clock, property-list
-// key-value store and files under `dataFolder`. Location, motion and the
-// application object have no Linux backend and stay empty.
+// key-value store and files under `dataFolder`. Location, motion,
+// notifications and the application object have no Linux backend and stay
+// empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder());
 
 // Builds the real backends over `dataFolder` and installs them as the platform

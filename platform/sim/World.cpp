@@ -23,6 +23,8 @@ World::World(Options options)
       application_(std::make_shared<SimApplication>()),
       location_(std::make_shared<SimLocationService>(scheduler_->createSerialRunner("platform.location"))),
       motion_(std::make_shared<SimMotionService>(scheduler_->createSerialRunner("platform.motion"))),
+      notifications_(std::make_shared<SimNotificationCenter>(scheduler_->createSerialRunner("platform.notifications"),
+                                                             clock_, application_)),
       keyValueStores_(std::make_shared<MemoryKeyValueStores>()) {
     std::filesystem::path folder = options.dataFolder;
     if (folder.empty()) {
@@ -37,6 +39,7 @@ World::World(Options options)
     services_->application = application_;
     services_->location = location_;
     services_->motion = motion_;
+    services_->notifications = notifications_;
     services_->keyValueStores = keyValueStores_;
     services_->files = files_;
 

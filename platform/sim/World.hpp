@@ -7,6 +7,7 @@
 #include "platform/sim/SimFiles.hpp"
 #include "platform/sim/SimLocationService.hpp"
 #include "platform/sim/SimMotionService.hpp"
+#include "platform/sim/SimNotificationCenter.hpp"
 #include "platform/sim/VirtualClock.hpp"
 
 #include <filesystem>
@@ -59,9 +60,10 @@ public:
     Scheduler& scheduler() { return *scheduler_; }
     SimApplication& application() { return *application_; }
     // Their answers to kit calls run on the scheduler, on runners labelled
-    // "platform.location" and "platform.motion".
+    // "platform.location", "platform.motion" and "platform.notifications".
     SimLocationService& location() { return *location_; }
     SimMotionService& motion() { return *motion_; }
+    SimNotificationCenter& notifications() { return *notifications_; }
     MemoryKeyValueStores& keyValueStores() { return *keyValueStores_; }
     // The application's files; scripts fail their steps or cut the power.
     SimFiles& files() { return *files_; }
@@ -74,6 +76,7 @@ private:
     std::shared_ptr<SimApplication> application_;
     std::shared_ptr<SimLocationService> location_;
     std::shared_ptr<SimMotionService> motion_;
+    std::shared_ptr<SimNotificationCenter> notifications_;
     std::shared_ptr<MemoryKeyValueStores> keyValueStores_;
     std::shared_ptr<SimFiles> files_;
     std::shared_ptr<Services> services_;

@@ -1,0 +1,368 @@
+#include "platform/sim/SimNotificationCenter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace platform::sim {
+namespace {
+
+bool named(const std::vector<std::string>& identifiers, const std::string& identifier) {
+    return std::find(identifiers.begin(), identifiers.end(), identifier) != identifiers.end();
+}
+
+} // namespace
+
+SimNotificationCenter::SimNotificationCenter(std::shared_ptr<TaskRunner> runner, std::shared_ptr<Clock> clock,
+                                             std::shared_ptr<Application> application)
+    : runner_(std::move(runner)), clock_(std::move(clock)), application_(std::move(application)) {}
+
+void SimNotificationCenter::post(Task task) {
+    runner_->post(0, std::move(task));
+}
+
+void SimNotificationCenter::add(NotificationRequest request, AddCompletion completion) {
+    std::optional<NotificationError> refusal;
+    std::string identifier;
+    std::uint64_t token = 0;
+    double delay = 0;
+    bool answerNow = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (refusalsArmed_ > 0) {
+            --refusalsArmed_;
+            refusal = armedError_;
+        } else if (request.identifier.empty()) {
+            refusal = NotificationError{invalidIdentifierErrorCode, "The request has no identifier."};
+        } else if (request.trigger && !(std::isfinite(request.trigger->seconds) && request.trigger->seconds > 0)) {
+            refusal = NotificationError{invalidTriggerErrorCode, "The trigger's time interval must be greater than 0."};
+        } else if (!allowed_) {
+            refusal = NotificationError{notAllowedErrorCode, "Notifications are not allowed for this application."};
+        }
+        added_.push_back(AddedRequest{request, refusal});
+        if (refusal) {
+            ++refusals_;
+        } else {
+            identifier = request.identifier;
+            std::erase_if(pending_, [&](const Pending& p) { return p.request.identifier == identifier; });
+            token = nextToken_++;
+            delay = request.trigger ? request.trigger->seconds : 0;
+            pending_.push_back(Pending{std::move(request), token});
+        }
+        if (completion && holding_) {
+            held_.push_back(HeldCompletion{std::move(completion), refusal});
+        } else {
+            answerNow = static_cast<bool>(completion);
+        }
+    }
+    // The completion is posted before the firing, so that a request without
+    // trigger is acknowledged before it is delivered.
+    if (answerNow) post([completion = std::move(completion), refusal]() { completion(refusal); });
+    if (token != 0) scheduleFiring(delay, identifier, token);
+}
+
+void SimNotificationCenter::scheduleFiring(double delaySeconds, const std::string& identifier, std::uint64_t token) {
+    std::weak_ptr<SimNotificationCenter> weak = weak_from_this();
+    runner_->post(delaySeconds, [weak, identifier, token]() {
+        if (auto self = weak.lock()) self->fire(identifier, token);
+    });
+}
+
+void SimNotificationCenter::fire(const std::string& identifier, std::uint64_t token) {
+    Notification notification;
+    std::optional<double> repeatAfter;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
+            return p.token == token && p.request.identifier == identifier;
+        });
+        if (it == pending_.end()) return; // removed or replaced since
+        notification = Notification{it->request, clock_->now()};
+        if (it->request.trigger && it->request.trigger->repeats) {
+            repeatAfter = it->request.trigger->seconds;
+        } else {
+            pending_.erase(it);
+        }
+        listDelivered(notification);
+    }
+    if (repeatAfter) scheduleFiring(*repeatAfter, identifier, token);
+    presentIfActive(notification);
+}
+
+void SimNotificationCenter::listDelivered(Notification notification) {
+    const std::string& identifier = notification.request.identifier;
+    std::erase_if(delivered_, [&](const Notification& n) { return n.request.identifier == identifier; });
+    delivered_.push_back(std::move(notification));
+}
+
+void SimNotificationCenter::presentIfActive(const Notification& notification) {
+    if (application_->applicationState() != ApplicationState::active) return;
+    std::weak_ptr<SimNotificationCenter> weak = weak_from_this();
+    post([weak, notification]() {
+        auto self = weak.lock();
+        if (!self) return;
+        auto delegate = self->delegate();
+        if (!delegate || !delegate->handlesWillPresent()) return;
+        std::size_t index;
+        {
+            std::lock_guard lock(self->mutex_);
+            index = self->presentations_.size();
+            self->presentations_.push_back(Presentation{notification.request.identifier, 0, {}});
+        }
+        delegate->willPresent(notification, [weak, index](NotificationPresentationOptions options) {
+            auto center = weak.lock();
+            if (!center) return;
+            std::lock_guard lock(center->mutex_);
+            auto& presentation = center->presentations_[index];
+            ++presentation.completions;
+            presentation.options = options;
+        });
+    });
+}
+
+void SimNotificationCenter::postResponse(Notification notification, const char* actionIdentifier) {
+    std::weak_ptr<SimNotificationCenter> weak = weak_from_this();
+    post([weak, response = NotificationResponse{std::move(notification), actionIdentifier}]() {
+        auto self = weak.lock();
+        if (!self) return;
+        auto delegate = self->delegate();
+        if (!delegate || !delegate->handlesDidReceive()) return;
+        std::size_t index;
+        {
+            std::lock_guard lock(self->mutex_);
+            index = self->responses_.size();
+            self->responses_.push_back(
+                Response{response.notification.request.identifier, response.actionIdentifier, 0});
+        }
+        delegate->didReceive(response, [weak, index]() {
+            auto center = weak.lock();
+            if (!center) return;
+            std::lock_guard lock(center->mutex_);
+            ++center->responses_[index].completions;
+        });
+    });
+}
+
+void SimNotificationCenter::removePendingNotificationRequests(const std::vector<std::string>& identifiers) {
+    std::lock_guard lock(mutex_);
+    ++pendingRemovals_;
+    removedPending_.insert(removedPending_.end(), identifiers.begin(), identifiers.end());
+    std::erase_if(pending_, [&](const Pending& p) { return named(identifiers, p.request.identifier); });
+}
+
+void SimNotificationCenter::removeDeliveredNotifications(const std::vector<std::string>& identifiers) {
+    std::lock_guard lock(mutex_);
+    ++deliveredRemovals_;
+    removedDelivered_.insert(removedDelivered_.end(), identifiers.begin(), identifiers.end());
+    std::erase_if(delivered_, [&](const Notification& n) { return named(identifiers, n.request.identifier); });
+}
+
+void SimNotificationCenter::getPendingNotificationRequests(PendingHandler handler) {
+    if (!handler) return;
+    {
+        std::lock_guard lock(mutex_);
+        ++pendingQueries_;
+    }
+    std::weak_ptr<SimNotificationCenter> weak = weak_from_this();
+    post([weak, handler = std::move(handler)]() {
+        auto self = weak.lock();
+        handler(self ? self->pending() : std::vector<NotificationRequest>{});
+    });
+}
+
+void SimNotificationCenter::getDeliveredNotifications(DeliveredHandler handler) {
+    if (!handler) return;
+    {
+        std::lock_guard lock(mutex_);
+        ++deliveredQueries_;
+    }
+    std::weak_ptr<SimNotificationCenter> weak = weak_from_this();
+    post([weak, handler = std::move(handler)]() {
+        auto self = weak.lock();
+        handler(self ? self->delivered() : std::vector<Notification>{});
+    });
+}
+
+void SimNotificationCenter::requestAuthorization(AuthorizationHandler handler) {
+    {
+        std::lock_guard lock(mutex_);
+        ++authorizationRequests_;
+    }
+    if (!handler) return;
+    std::weak_ptr<SimNotificationCenter> weak = weak_from_this();
+    post([weak, handler = std::move(handler)]() {
+        bool allowed = false;
+        std::optional<NotificationError> error;
+        if (auto self = weak.lock()) {
+            std::lock_guard lock(self->mutex_);
+            allowed = self->allowed_;
+            error = self->authorizationError_;
+        }
+        handler(allowed, std::move(error));
+    });
+}
+
+void SimNotificationCenter::setAuthorization(bool allowed, std::optional<NotificationError> requestError) {
+    std::lock_guard lock(mutex_);
+    allowed_ = allowed;
+    authorizationError_ = std::move(requestError);
+}
+
+void SimNotificationCenter::refuseNextAdds(std::size_t count, NotificationError error) {
+    std::lock_guard lock(mutex_);
+    refusalsArmed_ = count;
+    armedError_ = std::move(error);
+}
+
+void SimNotificationCenter::holdAddCompletions(bool hold) {
+    std::lock_guard lock(mutex_);
+    holding_ = hold;
+}
+
+std::size_t SimNotificationCenter::releaseAddCompletions() {
+    std::deque<HeldCompletion> released;
+    {
+        std::lock_guard lock(mutex_);
+        released.swap(held_);
+    }
+    for (auto& held : released) {
+        post([completion = std::move(held.completion), error = std::move(held.error)]() { completion(error); });
+    }
+    return released.size();
+}
+
+bool SimNotificationCenter::tap(const std::string& identifier) {
+    Notification notification;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(delivered_.begin(), delivered_.end(),
+                               [&](const Notification& n) { return n.request.identifier == identifier; });
+        if (it == delivered_.end()) return false;
+        notification = *it;
+    }
+    postResponse(std::move(notification), NotificationResponse::defaultActionIdentifier);
+    return true;
+}
+
+bool SimNotificationCenter::dismiss(const std::string& identifier) {
+    Notification notification;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(delivered_.begin(), delivered_.end(),
+                               [&](const Notification& n) { return n.request.identifier == identifier; });
+        if (it == delivered_.end()) return false;
+        notification = std::move(*it);
+        delivered_.erase(it);
+    }
+    postResponse(std::move(notification), NotificationResponse::dismissActionIdentifier);
+    return true;
+}
+
+bool SimNotificationCenter::clearDelivered(const std::string& identifier) {
+    std::lock_guard lock(mutex_);
+    return std::erase_if(delivered_, [&](const Notification& n) { return n.request.identifier == identifier; }) > 0;
+}
+
+std::size_t SimNotificationCenter::clearAllDelivered() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(delivered_, {}).size();
+}
+
+void SimNotificationCenter::deliverRemote(NotificationRequest request) {
+    Notification notification{std::move(request), clock_->now()};
+    {
+        std::lock_guard lock(mutex_);
+        listDelivered(notification);
+    }
+    presentIfActive(notification);
+}
+
+void SimNotificationCenter::openSettings(std::optional<Notification> notification) {
+    std::weak_ptr<SimNotificationCenter> weak = weak_from_this();
+    post([weak, notification = std::move(notification)]() {
+        auto self = weak.lock();
+        if (!self) return;
+        auto delegate = self->delegate();
+        if (delegate && delegate->handlesOpenSettings()) delegate->openSettings(notification);
+    });
+}
+
+std::vector<NotificationRequest> SimNotificationCenter::pending() const {
+    std::lock_guard lock(mutex_);
+    std::vector<NotificationRequest> requests;
+    requests.reserve(pending_.size());
+    for (const auto& p : pending_) requests.push_back(p.request);
+    return requests;
+}
+
+std::vector<Notification> SimNotificationCenter::delivered() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+std::vector<SimNotificationCenter::AddedRequest> SimNotificationCenter::addedRequests() const {
+    std::lock_guard lock(mutex_);
+    return added_;
+}
+
+std::vector<SimNotificationCenter::Presentation> SimNotificationCenter::presentations() const {
+    std::lock_guard lock(mutex_);
+    return presentations_;
+}
+
+std::vector<SimNotificationCenter::Response> SimNotificationCenter::responses() const {
+    std::lock_guard lock(mutex_);
+    return responses_;
+}
+
+std::size_t SimNotificationCenter::addCount() const {
+    std::lock_guard lock(mutex_);
+    return added_.size();
+}
+
+std::size_t SimNotificationCenter::refusalCount() const {
+    std::lock_guard lock(mutex_);
+    return refusals_;
+}
+
+std::size_t SimNotificationCenter::pendingRemovalCount() const {
+    std::lock_guard lock(mutex_);
+    return pendingRemovals_;
+}
+
+std::vector<std::string> SimNotificationCenter::removedPendingIdentifiers() const {
+    std::lock_guard lock(mutex_);
+    return removedPending_;
+}
+
+std::size_t SimNotificationCenter::deliveredRemovalCount() const {
+    std::lock_guard lock(mutex_);
+    return deliveredRemovals_;
+}
+
+std::vector<std::string> SimNotificationCenter::removedDeliveredIdentifiers() const {
+    std::lock_guard lock(mutex_);
+    return removedDelivered_;
+}
+
+std::size_t SimNotificationCenter::pendingQueryCount() const {
+    std::lock_guard lock(mutex_);
+    return pendingQueries_;
+}
+
+std::size_t SimNotificationCenter::deliveredQueryCount() const {
+    std::lock_guard lock(mutex_);
+    return deliveredQueries_;
+}
+
+std::size_t SimNotificationCenter::authorizationRequestCount() const {
+    std::lock_guard lock(mutex_);
+    return authorizationRequests_;
+}
+
+std::size_t SimNotificationCenter::completionsHeld() const {
+    std::lock_guard lock(mutex_);
+    return held_.size();
+}
+
+} // namespace platform::sim
