@@ -44,7 +44,8 @@ private:
 };
 
 // A place notification with a uniq id, a place id, an optional campaign and
-// an optional group.
+// an optional group; the texts, flags and dwell time that notifications are
+// made from can be set.
 class TestPlaceNotification final : public orvane::PlaceNotification {
 public:
     TestPlaceNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign = nullptr,
@@ -59,8 +60,8 @@ public:
     std::shared_ptr<orvane::PlaceContent> duplicate() const override {
         return std::make_shared<TestPlaceNotification>(*this);
     }
-    std::string getTitle() const override { return "title"; }
-    std::string getDescription() const override { return "body"; }
+    std::string getTitle() const override { return title_; }
+    std::string getDescription() const override { return description_; }
     std::string getTextToSpeech() const override { return ""; }
     std::string getImage() const override { return ""; }
     std::string getThumbnail() const override { return ""; }
@@ -68,7 +69,7 @@ public:
     std::string getTag() const override { return ""; }
     std::optional<std::string> getGroup() const override { return group_; }
     std::string getGroupId() const override { return ""; }
-    bool hasContent() const override { return true; }
+    bool hasContent() const override { return hasContent_; }
     bool hasTag() const override { return false; }
     bool isInApp() const override { return false; }
     bool hasImage() const override { return false; }
@@ -76,14 +77,39 @@ public:
     int getPlaceProximity() const override { return 0; }
     double getLatitude() const override { return 0; }
     double getLongitude() const override { return 0; }
-    bool getNotificationIsPersistent() const override { return false; }
-    bool getNotificationIsOnExit() const override { return false; }
+    bool getNotificationIsPersistent() const override { return persistent_; }
+    bool getNotificationIsOnExit() const override { return onExit_; }
     int getRadius() const override { return 0; }
-    int getDwellTime() const override { return 0; }
+    int getDwellTime() const override { return dwellTime_; }
     std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
     void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
     int getDelay() const override { return 0; }
     std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
+
+    TestPlaceNotification& setTitle(std::string title) {
+        title_ = std::move(title);
+        return *this;
+    }
+    TestPlaceNotification& setDescription(std::string description) {
+        description_ = std::move(description);
+        return *this;
+    }
+    TestPlaceNotification& setHasContent(bool hasContent) {
+        hasContent_ = hasContent;
+        return *this;
+    }
+    TestPlaceNotification& setNotificationIsOnExit(bool onExit) {
+        onExit_ = onExit;
+        return *this;
+    }
+    TestPlaceNotification& setNotificationIsPersistent(bool persistent) {
+        persistent_ = persistent;
+        return *this;
+    }
+    TestPlaceNotification& setDwellTime(int dwellTime) {
+        dwellTime_ = dwellTime;
+        return *this;
+    }
 
 private:
     std::string placeId_;
@@ -91,6 +117,12 @@ private:
     std::shared_ptr<orvane::Campaign> campaign_;
     std::optional<std::string> group_;
     std::optional<double> deliveredDate_;
+    std::string title_ = "title";
+    std::string description_ = "body";
+    bool hasContent_ = true;
+    bool onExit_ = false;
+    bool persistent_ = false;
+    int dwellTime_ = 0;
 };
 
 inline std::shared_ptr<orvane::PlaceNotification> notification(const std::string& uniqId = "n1") {

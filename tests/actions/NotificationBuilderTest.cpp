@@ -1,0 +1,94 @@
+#include "OrvaneActions/notification/builder/ImageNotificationBuilder.hpp"
+#include "OrvaneActions/notification/builder/NotificationImageTask.hpp"
+
+#include "FilterTestSupport.hpp"
+#include "support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using actionstest::TestPlaceNotification;
+using orvane::PlaceNotificationImage;
+
+std::shared_ptr<TestPlaceNotification> titled() {
+    auto notification = std::make_shared<TestPlaceNotification>("place", "u1");
+    notification->setTitle("Welcome").setDescription("Coffee is on us");
+    return notification;
+}
+
+TEST(ImageNotificationBuilderTest, ShowsTitleBodyAndTheImageFileWhenThereIsOne) {
+    testsupport::TemporaryFolder folder("image-builder");
+    ASSERT_FALSE(folder.path().empty());
+    const fs::path image = folder.path() / "image.png";
+    std::ofstream(image) << "png";
+    fs::create_directory(folder.path() / "folder.png");
+
+    struct Case {
+        const char* label;
+        std::optional<fs::path> remoteImage;
+        bool attached;
+    };
+    const Case cases[] = {
+        {"no image", std::nullopt, false},
+        {"an image file", image, true},
+        {"a file that is gone", folder.path() / "gone.png", false},
+        {"a folder", folder.path() / "folder.png", false},
+    };
+    orvane::ImageNotificationBuilder builder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto content = builder.generateNotificationForIOS10AndPlus(
+            std::make_shared<PlaceNotificationImage>(c.remoteImage, titled()));
+        EXPECT_EQ(content.title, "Welcome");
+        EXPECT_EQ(content.body, "Coffee is on us");
+        if (c.attached) {
+            ASSERT_EQ(content.attachments.size(), 1u);
+            EXPECT_EQ(content.attachments[0].identifier, "image.png");
+            EXPECT_EQ(content.attachments[0].file, image);
+        } else {
+            EXPECT_TRUE(content.attachments.empty());
+        }
+        // What the scheduler sets is left to it.
+        EXPECT_TRUE(content.userInfo.is_null());
+        EXPECT_TRUE(content.threadIdentifier.empty());
+        EXPECT_FALSE(content.sound.has_value());
+    }
+}
+
+// Records each notification it is given, with the thread that gave it.
+class RecordingDisplay final : public orvane::DisplayPlaceNotificationDelegate {
+public:
+    std::vector<std::shared_ptr<PlaceNotificationImage>> shown;
+    std::vector<std::thread::id> threads;
+    void displayPlaceNotification(const std::shared_ptr<PlaceNotificationImage>& placeNotificationImage) override {
+        shown.push_back(placeNotificationImage);
+        threads.push_back(std::this_thread::get_id());
+    }
+};
+
+TEST(NotificationImageTaskTest, ShowsTheNotificationOnceBeforeReturningWithoutImage) {
+    orvane::NotificationImageTask task;
+    auto display = std::make_shared<RecordingDisplay>();
+    const auto notification = titled();
+    task.launchNotificationTask(notification, display);
+    ASSERT_EQ(display->shown.size(), 1u);
+    ASSERT_NE(display->shown[0], nullptr);
+    EXPECT_EQ(display->shown[0]->placeNotification(), notification);
+    EXPECT_FALSE(display->shown[0]->remoteImage().has_value());
+    EXPECT_EQ(display->threads[0], std::this_thread::get_id());
+
+    task.launchNotificationTask(notification, display);
+    EXPECT_EQ(display->shown.size(), 2u);
+    EXPECT_NE(display->shown[1], display->shown[0]) << "each launch shows a new holder";
+}
+
+} // namespace
