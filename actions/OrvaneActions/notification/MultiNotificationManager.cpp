@@ -23,10 +23,9 @@ void trace(const char* function, int line, std::string message) {
 // The separator, the message, the separator.
 template <typename Build>
 void framed(const char* function, int line, Build&& build) {
-    auto& logger = GlobalLogger::shared();
-    logger.debug([] { return LogItems{kSeparator}; }, kLogSource, function, line);
-    logger.debug(std::forward<Build>(build), kLogSource, function, line);
-    logger.debug([] { return LogItems{kSeparator}; }, kLogSource, function, line);
+    GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, line);
+    GlobalLogger::shared().debug(std::forward<Build>(build), kLogSource, function, line);
+    GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, line);
 }
 
 std::string describe(const std::shared_ptr<PlaceInformation>& content) {
@@ -635,21 +634,20 @@ void MultiNotificationManager::finalizeNotificationProcess(
     if (!placeNotification) return;
     onQueue([&] {
         static constexpr const char* function = "finalizeNotificationProcess(_:)";
-        auto& logger = GlobalLogger::shared();
-        logger.debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
-        logger.debug([&] { return LogItems{" try finalize  : ", describe(placeNotification)}; }, kLogSource,
+        GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
+        GlobalLogger::shared().debug([&] { return LogItems{" try finalize  : ", describe(placeNotification)}; }, kLogSource,
                      function, __LINE__);
         const double limit = timeProvider_->getTime() + 1.0;
         const auto date = placeNotification->getDeliveredDate();
         if (!date) return;
         const bool due = *date <= limit;
-        logger.debug(
+        GlobalLogger::shared().debug(
             [&] {
                 return LogItems{"date  : ", NumberUtils::doubleText(*date), " is correct? : ", boolText(due), "  ",
                                 NumberUtils::doubleText(limit)};
             },
             kLogSource, function, __LINE__);
-        logger.debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
+        GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
         if (due) finalize(placeNotification);
     });
 }
