@@ -139,6 +139,14 @@ public:
     void disableDemoAccessibility();
     virtual void registerPlaceJsonManager(std::shared_ptr<PlaceJsonManager> placeJsonManager);
 
+    // Runs `work` on the manager's queue (inline when the caller already runs
+    // there) and answers its result. The facade runs its own state changes
+    // here, so that they and the manager's never run at once.
+    template <typename F>
+    auto onQueue(F&& work) -> std::invoke_result_t<F> {
+        return queue_->syncResult(std::forward<F>(work));
+    }
+
     // Both chains reset, the clean-up time back to -1, the capping table
     // emptied, then save() (the subclass's).
     void reset() override;
@@ -153,11 +161,6 @@ protected:
                         std::string keyUILocalNotification, const std::string& notificationIdentifier,
                         std::shared_ptr<NotificationTask> notificationTask);
 
-    // Runs `work` on the manager's queue and answers its result.
-    template <typename F>
-    auto onQueue(F&& work) -> std::invoke_result_t<F> {
-        return queue_->syncResult(std::forward<F>(work));
-    }
     // Queues `work` to run on the manager's queue later.
     void later(std::function<void()> work) { queue_->async(std::move(work)); }
 
