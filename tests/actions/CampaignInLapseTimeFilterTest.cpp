@@ -1,11 +1,14 @@
 #include "CampaignFilterTestSupport.hpp"
 #include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignInLapseTime.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +81,39 @@ TEST_F(CampaignInLapseTimeFilterTest, TheMaximumHoldsWithinThePeriodAndThePeriod
     auto reopened = row("c", "inLapseTime");
     EXPECT_EQ(number(reopened->state, kCount), 1);
     EXPECT_DOUBLE_EQ(number(reopened->state, kSince), now());
+}
+
+TEST_F(CampaignInLapseTimeFilterTest, TheDecisionTracesItsValuesAndTheRecordTracesNothing) {
+    auto filter = loaded();
+    const auto five = perHour("c", ms(5));
+    at(100); // the simulated world starts at 2026-01-01 00:00 GMT
+    EXPECT_TRUE(notify(*filter, five));
+
+    testsupport::ScopedLogCapture capture;
+    at(200);
+    EXPECT_TRUE(filter->createNewNotification(five));
+    const std::vector<std::string> expected = {
+        "previousMaxNumberOfNotifications: 5",
+        "currentNumberOfNotifications: 1",
+        "maxNumberOfNotifications: 5",
+        "(firstNotificationSince + onMaxPeriod): 2026-01-01 01:01",
+        "onMaxPeriod: 3600.0",
+        "timeProvider.getTime(): 2026-01-01 00:03",
+    };
+    auto entries = capture->entries();
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i].message(), expected[i]);
+        EXPECT_EQ(entries[i].level, orvane::LogLevel::debug);
+        EXPECT_EQ(entries[i].function, "createNewNotification(placeNotification:)");
+        EXPECT_EQ(entries[i].file,
+                  "actions/OrvaneActions/notification/filters/campaign/NotificationFilterCampaignInLapseTime");
+    }
+
+    capture.sink().clear();
+    filter->onNotificationCreated(five, true);
+    EXPECT_TRUE(capture->entries().empty());
+    EXPECT_EQ(number(row("c", "inLapseTime")->state, kCount), 2);
 }
 
 TEST_F(CampaignInLapseTimeFilterTest, APeriodThatPassedBelowItsMaximumReopens) {

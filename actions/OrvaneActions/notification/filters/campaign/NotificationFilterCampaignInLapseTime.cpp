@@ -39,7 +39,7 @@ NotificationFilterCampaignInLapseTime::NotificationFilterCampaignInLapseTime(std
     : timeProvider_(std::move(timeProvider)) {}
 
 bool NotificationFilterCampaignInLapseTime::readRow(const Campaign& campaign, std::int64_t maximum, double period,
-                                                    double now) {
+                                                    double now, bool traced) {
     currentNumberOfNotifications_ = 0;
     firstNotificationSince_ = 0;
     const auto row = databaseHolder_->getCampaignByIdAndFilterName(campaign.getId(), FILTER_NAME);
@@ -55,11 +55,13 @@ bool NotificationFilterCampaignInLapseTime::readRow(const Campaign& campaign, st
     const auto storedMax = state->find(MAX_NUMBER_OF_NOTIFICATION_KEY);
     const auto stored = storedMax == state->end() ? std::nullopt : storedMax->second.asInteger();
     if (!stored) return true;
-    GlobalLogger::shared().debug(
-        [&] {
-            return LogItems{"previousMaxNumberOfNotifications: ", std::to_string(*stored)};
-        },
-        kLogSource, kDecision, __LINE__);
+    if (traced) {
+        GlobalLogger::shared().debug(
+            [&] {
+                return LogItems{"previousMaxNumberOfNotifications: ", std::to_string(*stored)};
+            },
+            kLogSource, kDecision, __LINE__);
+    }
     if (*stored > maximum) currentNumberOfNotifications_ = 0;
     if (now > firstNotificationSince_ + period) {
         // The period has passed: the next question opens a new one.
@@ -92,7 +94,7 @@ bool NotificationFilterCampaignInLapseTime::createNewNotification(
     const double period = periodOf(filters);
     if (!databaseHolder_) return true;
     const double now = timeProvider_->getTime();
-    if (!readRow(*campaign, maximum, period, now)) return 0 < maximum;
+    if (!readRow(*campaign, maximum, period, now, true)) return 0 < maximum;
     GlobalLogger::shared().debug(
         [&] {
             return LogItems{"currentNumberOfNotifications: ", std::to_string(currentNumberOfNotifications_)};
@@ -128,7 +130,7 @@ void NotificationFilterCampaignInLapseTime::onNotificationCreated(
     if (!campaign || !databaseHolder_) return;
     const double now = timeProvider_->getTime();
     const auto filters = campaign->getFilters();
-    const bool rowExists = readRow(*campaign, maximumOf(filters), periodOf(filters), now);
+    const bool rowExists = readRow(*campaign, maximumOf(filters), periodOf(filters), now, false);
     const auto state = buildCampaignFilterValues(*campaign, now);
     if (!state) return;
     if (rowExists) {

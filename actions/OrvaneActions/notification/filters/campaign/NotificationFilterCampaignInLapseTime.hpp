@@ -60,8 +60,9 @@ public:
 
 private:
     // Sets the working values of `campaign` from its row, given its maximum
-    // and period (seconds); answers whether the row exists.
-    bool readRow(const Campaign& campaign, std::int64_t maximum, double period, double now);
+    // and period (seconds); answers whether the row exists. The decision
+    // traces the stored maximum (`traced`); the record reads silently.
+    bool readRow(const Campaign& campaign, std::int64_t maximum, double period, double now, bool traced);
     std::string getDate(double time) const;
     std::optional<std::string> buildCampaignFilterValues(const Campaign& campaign, double now);
 
