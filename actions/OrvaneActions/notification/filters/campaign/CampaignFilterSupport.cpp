@@ -128,8 +128,7 @@ std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
 }
 
 std::string describe(const PlaceNotification& placeNotification) {
-    return "PlaceNotification(placeId: " + placeNotification.getPlaceId() +
-           ", uniqId: " + placeNotification.getUniqId() + ")";
+    return placeNotification.description();
 }
 
 std::string describe(const Campaign& campaign) {

@@ -31,8 +31,8 @@ double finiteOrZero(const ValueMap& values, const char* key);
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
 std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b);
 
-// The text form of a place notification, of a campaign and of a filter map,
-// used in messages.
+// The text form of a place notification (its own description(), as the
+// chain writes it), of a campaign and of a filter map, used in messages.
 std::string describe(const PlaceNotification& placeNotification);
 std::string describe(const Campaign& campaign);
 std::string describe(const ValueMap& values);
