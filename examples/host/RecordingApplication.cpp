@@ -63,4 +63,14 @@ void RecordingApplication::endBackgroundTask(platform::BackgroundTaskIdentifier 
     application_->endBackgroundTask(identifier);
 }
 
+void RecordingApplication::openURL(const std::string& url, std::function<void(bool opened)> completion) {
+    auto account = account_;
+    application_->openURL(url, [account, url, inner = std::move(completion)](bool opened) {
+        account->record("url", (opened ? "opened " : "not opened ") + url, [&] {
+            return Account::Fields{{"action", opened ? "opened" : "notOpened"}, {"url", url}};
+        });
+        if (inner) inner(opened);
+    });
+}
+
 } // namespace host

@@ -13,7 +13,8 @@ namespace host {
 // The application object as the kit sees it in the host: every call goes to
 // the simulated application, and the background tasks begun, ended and
 // expired are written to the account. A task ended twice, or one never
-// begun, is written as a stray end.
+// begun, is written as a stray end. Each URL handed to openURL is written
+// when its completion comes: opened, or not.
 //
 // Threads: the thread that drives the world (the kit's queues and the
 // platform's main thread all run there).
@@ -27,6 +28,8 @@ public:
                                                            std::function<void()> expirationHandler) override;
     void endBackgroundTask(platform::BackgroundTaskIdentifier identifier) override;
     std::optional<std::string> bundleIdentifier() const override { return application_->bundleIdentifier(); }
+    bool canOpenURL(const std::string& url) const override { return application_->canOpenURL(url); }
+    void openURL(const std::string& url, std::function<void(bool opened)> completion = {}) override;
 
     std::size_t begun() const { return begun_; }
     std::size_t ended() const { return ended_; }

@@ -1,6 +1,21 @@
 #include "platform/sim/SimApplication.hpp"
 
+#include "platform/Url.hpp"
+
+#include <algorithm>
+
 namespace platform::sim {
+namespace {
+
+std::string asciiLowerCase(std::string_view text) {
+    std::string lower(text);
+    for (auto& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+} // namespace
 
 ApplicationState SimApplication::applicationState() const {
     std::lock_guard lock(mutex_);
@@ -48,6 +63,33 @@ std::optional<std::string> SimApplication::bundleIdentifier() const {
 void SimApplication::setBundleIdentifier(std::optional<std::string> identifier) {
     std::lock_guard lock(mutex_);
     bundleIdentifier_ = std::move(identifier);
+}
+
+bool SimApplication::canOpenURL(const std::string& url) const {
+    const auto scheme = uriScheme(url);
+    if (scheme.empty()) return false;
+    std::lock_guard lock(mutex_);
+    return std::ranges::find(openableSchemes_, asciiLowerCase(scheme)) != openableSchemes_.end();
+}
+
+void SimApplication::openURL(const std::string& url, std::function<void(bool opened)> completion) {
+    const bool opened = canOpenURL(url);
+    {
+        std::lock_guard lock(mutex_);
+        openedURLs_.push_back(url);
+    }
+    if (completion) completion(opened);
+}
+
+void SimApplication::setOpenableSchemes(std::vector<std::string> schemes) {
+    std::lock_guard lock(mutex_);
+    openableSchemes_.clear();
+    for (const auto& scheme : schemes) openableSchemes_.push_back(asciiLowerCase(scheme));
+}
+
+std::vector<std::string> SimApplication::openedURLs() const {
+    std::lock_guard lock(mutex_);
+    return openedURLs_;
 }
 
 bool SimApplication::expireBackgroundTask(BackgroundTaskIdentifier identifier) {

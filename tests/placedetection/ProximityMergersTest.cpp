@@ -46,6 +46,10 @@ public:
         app_->endBackgroundTask(identifier);
     }
     std::optional<std::string> bundleIdentifier() const override { return app_->bundleIdentifier(); }
+    bool canOpenURL(const std::string& url) const override { return app_->canOpenURL(url); }
+    void openURL(const std::string& url, std::function<void(bool)> completion) override {
+        app_->openURL(url, std::move(completion));
+    }
     std::function<void()> duringBegin;
     std::function<void(platform::BackgroundTaskIdentifier)> beforeAnswer;
 

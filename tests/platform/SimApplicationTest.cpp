@@ -21,6 +21,34 @@ TEST(SimApplicationTest, BackgroundTasksAreCountedAndExpiryCallsTheHandler) {
     EXPECT_EQ(app.beginBackgroundTask("task", nullptr), platform::invalidBackgroundTask);
 }
 
+TEST(SimApplicationTest, OpensAbsoluteUrlsOfScriptedSchemesAndRecordsEveryUrlInOrder) {
+    platform::sim::World world;
+    auto& app = world.application();
+    EXPECT_FALSE(app.canOpenURL("https://example.test")); // no scheme opens by default
+
+    app.setOpenableSchemes({"https", "MyApp"});
+    EXPECT_TRUE(app.canOpenURL("HTTPS://example.test"));
+    EXPECT_TRUE(app.canOpenURL("myapp:offer/1"));
+    EXPECT_FALSE(app.canOpenURL("ftp://example.test"));
+    EXPECT_FALSE(app.canOpenURL("https://example.test/a b")); // openable scheme, not a URI
+    EXPECT_FALSE(app.canOpenURL("https"));
+    EXPECT_FALSE(app.canOpenURL("http://example.test")); // a prefix of a scheme is not it
+
+    std::vector<std::pair<std::string, bool>> completions;
+    for (const std::string url : {"myapp://x", "ftp://y", "not a url", "https://z"}) {
+        app.openURL(url, [&completions, url](bool opened) { completions.emplace_back(url, opened); });
+    }
+    app.openURL("MYAPP:no-completion");
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"myapp://x", true}, {"ftp://y", false}, {"not a url", false}, {"https://z", true}};
+    EXPECT_EQ(completions, expected); // each called once, before openURL returned
+    EXPECT_EQ(app.openedURLs(),
+              (std::vector<std::string>{"myapp://x", "ftp://y", "not a url", "https://z", "MYAPP:no-completion"}));
+
+    app.setOpenableSchemes({});
+    EXPECT_FALSE(app.canOpenURL("myapp://x"));
+}
+
 TEST(WorldTest, InstallsItselfAndPutsBackThePreviousPlatform) {
     ASSERT_EQ(platform::installedServices(), nullptr);
     {
