@@ -65,7 +65,7 @@ public:
     std::string getTextToSpeech() const override { return ""; }
     std::string getImage() const override { return ""; }
     std::string getThumbnail() const override { return ""; }
-    std::string getDeepLink() const override { return ""; }
+    std::string getDeepLink() const override { return deepLink_; }
     std::string getTag() const override { return ""; }
     std::optional<std::string> getGroup() const override { return group_; }
     std::string getGroupId() const override { return ""; }
@@ -106,6 +106,10 @@ public:
         persistent_ = persistent;
         return *this;
     }
+    TestPlaceNotification& setDeepLink(std::string deepLink) {
+        deepLink_ = std::move(deepLink);
+        return *this;
+    }
     TestPlaceNotification& setDwellTime(int dwellTime) {
         dwellTime_ = dwellTime;
         return *this;
@@ -119,6 +123,7 @@ private:
     std::optional<double> deliveredDate_;
     std::string title_ = "title";
     std::string description_ = "body";
+    std::string deepLink_;
     bool hasContent_ = true;
     bool onExit_ = false;
     bool persistent_ = false;
