@@ -142,8 +142,8 @@ public:
 
     std::shared_ptr<orvane::PlaceInformation> jsonToPlaceInformation(const std::string& text) override {
         const auto json = nlohmann::json::parse(text, nullptr, false);
-        if (!json.is_object() || !json.contains("uniqId") || !json["uniqId"].is_string() ||
-            !json.contains("placeId") || !json["placeId"].is_string()) {
+        if (!json.is_object() || !json.contains("uniqId") || !json["uniqId"].is_string() || !json.contains("placeId") ||
+            !json["placeId"].is_string()) {
             return nullptr;
         }
         std::shared_ptr<orvane::Campaign> campaign;
@@ -183,8 +183,8 @@ Notifications contents(const std::string& prefix, int count) {
 
 // The manager as the facade sets it up, loaded.
 std::shared_ptr<orvane::MultiNotificationManager> loadedManager(platform::sim::World& world) {
-    auto manager = orvane::MultiNotificationManager::create(world.keyValueStores().standardStore(),
-                                                            std::make_shared<BenchTask>());
+    auto manager =
+        orvane::MultiNotificationManager::create(world.keyValueStores().standardStore(), std::make_shared<BenchTask>());
     auto disabled = std::make_shared<orvane::NotificationFilterDisabled>();
     manager->configureDefaultStrategiesFilters(
         {orvane::NotificationManager::GlobalFilter(disabled),
@@ -212,8 +212,7 @@ std::size_t fileWrites(platform::sim::World& world) {
 
 void report(benchmark::State& state, std::size_t writes, const char* label) {
     state.SetItemsProcessed(state.iterations());
-    state.counters["file_writes"] =
-        benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
+    state.counters["file_writes"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
     state.SetLabel(label);
 }
 
@@ -279,7 +278,8 @@ void BM_FourFileSave(benchmark::State& state) {
         store.saveToFinaliseContent(none);
     }
     const auto writes = fileWrites(world) - writesBefore;
-    if (store.getLastDisplayedContent().size() != same.size()) state.SkipWithError("the displayed list was not written");
+    if (store.getLastDisplayedContent().size() != same.size())
+        state.SkipWithError("the displayed list was not written");
     report(state, writes, "the floor");
 }
 BENCHMARK(BM_FourFileSave)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -58,9 +58,7 @@ public:
     JournalFilter(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
 
     std::string getName() override { return name_; }
-    bool createNewNotification(const std::shared_ptr<orvane::PlaceNotification>&) override {
-        return note("create");
-    }
+    bool createNewNotification(const std::shared_ptr<orvane::PlaceNotification>&) override { return note("create"); }
     bool deleteCurrentNotification(const std::shared_ptr<orvane::PlaceNotification>&) override { return true; }
     void onNotificationCreated(const std::shared_ptr<orvane::PlaceNotification>&, bool) override {}
     void onNotificationDeleted(const std::shared_ptr<orvane::PlaceNotification>&, bool) override {}
@@ -240,8 +238,8 @@ TEST_F(NotificationManagerTest, TheCleanUpTimeIsRestoredFromTheStandardStoreAtCo
 
 TEST_F(NotificationManagerTest, SaveWritesNothingUntilLoadedThenTheTimeAndActiveFiltersOfBothChains) {
     auto manager = make();
-    manager->configureDefaultStrategiesFilters({NotificationManager::GlobalFilter(
-        std::make_shared<GlobalJournalFilter>("G", journal))});
+    manager->configureDefaultStrategiesFilters(
+        {NotificationManager::GlobalFilter(std::make_shared<GlobalJournalFilter>("G", journal))});
     manager->registerNotificationFilterCampaign(
         NotificationManager::CampaignFilter(std::make_shared<CampaignJournalFilter>("C", journal)));
     // In the stock only: never saved.
@@ -271,8 +269,8 @@ TEST_F(NotificationManagerTest, ResetOfALoadedManagerResetsBothChainsThenSavesMi
     addCappingRow("ended", start - 10);
     addCappingRow("live", start + 86400);
     auto manager = makeLoaded();
-    manager->configureDefaultStrategiesFilters({NotificationManager::GlobalFilter(
-        std::make_shared<GlobalJournalFilter>("G", journal))});
+    manager->configureDefaultStrategiesFilters(
+        {NotificationManager::GlobalFilter(std::make_shared<GlobalJournalFilter>("G", journal))});
     manager->registerNotificationFilterCampaign(
         NotificationManager::CampaignFilter(std::make_shared<CampaignJournalFilter>("C", journal)));
     manager->cleanNotificationCampaignCache();
@@ -292,9 +290,9 @@ TEST_F(NotificationManagerTest, EachConfigurationCallReachesItsOwnChainAndList) 
     auto manager = make();
     auto twice = std::make_shared<GlobalJournalFilter>("twice", journal);
     manager->configureDefaultStrategiesFilters({NotificationManager::GlobalFilter(twice)});
-    manager->configureDefaultStrategiesFilters({NotificationManager::GlobalFilter(twice),
-                                                NotificationManager::GlobalFilter(
-                                                    std::make_shared<GlobalJournalFilter>("after", journal))});
+    manager->configureDefaultStrategiesFilters(
+        {NotificationManager::GlobalFilter(twice),
+         NotificationManager::GlobalFilter(std::make_shared<GlobalJournalFilter>("after", journal))});
     // Neither of these is active before a settings update.
     manager->addNotificationFilter(std::make_shared<GlobalJournalFilter>("added", journal));
     manager->configureStrategiesFilters(
@@ -363,8 +361,7 @@ TEST_F(NotificationManagerTest, SoundSettingsComeFromTheLibrarysPropertyList) {
         auto manager = make();
         EXPECT_EQ(manager->isSoundAuthorized(), c.authorized);
         EXPECT_EQ(manager->getSoundFile(), c.file);
-        std::vector<orvane::LogEntry> lines;
-        for (const auto& entry : capture->matching("SoundNotification - ")) lines.push_back(entry);
+        const auto lines = capture->matching("SoundNotification - ");
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].message(), c.line);
         EXPECT_EQ(lines[0].level, orvane::LogLevel::debug);
