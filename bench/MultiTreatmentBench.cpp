@@ -1,0 +1,287 @@
+// One treatment of a list of background contents by the multi-notification
+// manager, as the facade sets it up: the global chain with the disabled switch
+// (switched to enabled) and the recurrence by default, the campaign chain with
+// the cool-down and the cap (values that never refuse) over the capping store,
+// a place JSON manager registered, the four content lists on the simulated
+// world's disk, the manager loaded once before. Every campaign has an interval
+// covering now, so every filter is asked. Each timed treatment is followed by
+// world.runUntilIdle(): the task's callback, the centre's answers, the
+// scheduling and the finalisation it caused are counted with it.
+//
+// Two roads, for lists of 10 and 100 contents:
+//  - repeated: the same list each time, so nothing is new;
+//  - alternating: two disjoint lists A, B, A, B..., each content at a place of
+//    its own, so every treatment withdraws the other list's notifications and
+//    launches its own.
+// Treatments per second. The floor beside it: the four list files written
+// alone (received, redundant and displayed lists of the same contents, an
+// empty to-finalise list), as a treatment that changes nothing writes them.
+// Goal: within 2x of the four-file save.
+//
+// The files are synced for real (the simulated world's folder is on disk), so
+// the times are wall-clock times. Each case also reports the atomic file
+// writes it made per iteration ("file_writes").
+#include "OrvaneActions/model/Campaign.hpp"
+#include "OrvaneActions/model/DisplayPlaceNotificationDelegate.hpp"
+#include "OrvaneActions/model/Interval.hpp"
+#include "OrvaneActions/model/NotificationTask.hpp"
+#include "OrvaneActions/model/PlaceJsonManager.hpp"
+#include "OrvaneActions/model/PlaceNotification.hpp"
+#include "OrvaneActions/model/PlaceNotificationImage.hpp"
+#include "OrvaneActions/notification/MultiNotificationManager.hpp"
+#include "OrvaneActions/notification/NotificationManagerDataHolder.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterDisabled.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterRecurrence.hpp"
+#include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignCooldownTimer.hpp"
+#include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignSpamMax.hpp"
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "platform/FileStatus.hpp"
+#include "platform/sim/World.hpp"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orvane::JsonValue;
+using orvane::ValueMap;
+using Notifications = orvane::MultiNotificationManager::Notifications;
+using Contents = orvane::MultiNotificationManager::Contents;
+
+constexpr const char* kGoal = "treatments; goal: within 2x of the four-file save";
+
+class BenchInterval final : public orvane::Interval {
+public:
+    double getStart() const override { return 0; }
+    double getEnd() const override { return 0; } // end 0: covers every time
+};
+
+// Filters that are asked and never refuse: no cool-down, no reachable cap.
+class BenchCampaign final : public orvane::Campaign {
+public:
+    explicit BenchCampaign(std::string id) : id_(std::move(id)) {}
+    std::string getId() const override { return id_; }
+    double getStartDate() const override { return 0; }
+    double getEndDate() const override { return 0; }
+    ValueMap getFilters() const override {
+        return ValueMap{{"minTimeBetweenTwoNotifications", JsonValue::integer(0)},
+                        {"maxNumberNotifications", JsonValue::integer(std::numeric_limits<std::int64_t>::max())}};
+    }
+    std::vector<std::shared_ptr<orvane::Interval>> getIntervals() const override {
+        return {std::make_shared<BenchInterval>()};
+    }
+
+private:
+    std::string id_;
+};
+
+class BenchNotification final : public orvane::PlaceNotification {
+public:
+    BenchNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign)
+        : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)), campaign_(std::move(campaign)) {}
+    std::string getPlaceId() const override { return placeId_; }
+    std::string getUniqId() const override { return uniqId_; }
+    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
+        return std::make_shared<BenchNotification>(*this);
+    }
+    std::string getTitle() const override { return "title"; }
+    std::string getDescription() const override { return "body"; }
+    std::string getTextToSpeech() const override { return ""; }
+    std::string getImage() const override { return ""; }
+    std::string getThumbnail() const override { return ""; }
+    std::string getDeepLink() const override { return ""; }
+    std::string getTag() const override { return ""; }
+    std::optional<std::string> getGroup() const override { return std::nullopt; }
+    std::string getGroupId() const override { return ""; }
+    bool hasContent() const override { return true; }
+    bool hasTag() const override { return false; }
+    bool isInApp() const override { return false; }
+    bool hasImage() const override { return false; }
+    bool hasThumbnail() const override { return false; }
+    int getPlaceProximity() const override { return 0; }
+    double getLatitude() const override { return 0; }
+    double getLongitude() const override { return 0; }
+    bool getNotificationIsPersistent() const override { return false; }
+    bool getNotificationIsOnExit() const override { return false; }
+    int getRadius() const override { return 0; }
+    int getDwellTime() const override { return 0; }
+    std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
+    void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
+    int getDelay() const override { return 0; }
+    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
+
+private:
+    std::string placeId_;
+    std::string uniqId_;
+    std::shared_ptr<orvane::Campaign> campaign_;
+    std::optional<double> deliveredDate_;
+};
+
+// The host's JSON form of a content: its ids and its campaign's.
+class BenchJsonManager final : public orvane::PlaceJsonManager {
+public:
+    std::string placeInformationToJson(const std::shared_ptr<orvane::PlaceInformation>& placeInformation) override {
+        nlohmann::ordered_json json;
+        json["uniqId"] = placeInformation->getUniqId();
+        json["placeId"] = placeInformation->getPlaceId();
+        const auto notification = std::dynamic_pointer_cast<orvane::PlaceNotification>(placeInformation);
+        if (const auto campaign = notification ? notification->getCampaign() : nullptr) {
+            json["campaignId"] = campaign->getId();
+        }
+        if (const auto date = placeInformation->getDeliveredDate()) json["deliveredDate"] = *date;
+        return json.dump();
+    }
+
+    std::shared_ptr<orvane::PlaceInformation> jsonToPlaceInformation(const std::string& text) override {
+        const auto json = nlohmann::json::parse(text, nullptr, false);
+        if (!json.is_object() || !json.contains("uniqId") || !json["uniqId"].is_string() || !json.contains("placeId") ||
+            !json["placeId"].is_string()) {
+            return nullptr;
+        }
+        std::shared_ptr<orvane::Campaign> campaign;
+        if (json.contains("campaignId") && json["campaignId"].is_string()) {
+            campaign = std::make_shared<BenchCampaign>(json["campaignId"].get<std::string>());
+        }
+        auto content = std::make_shared<BenchNotification>(json["placeId"].get<std::string>(),
+                                                           json["uniqId"].get<std::string>(), campaign);
+        if (json.contains("deliveredDate") && json["deliveredDate"].is_number()) {
+            content->setDeliveredDate(json["deliveredDate"].get<double>());
+        }
+        return content;
+    }
+};
+
+// Hands each notification back at once (no image to fetch).
+class BenchTask final : public orvane::NotificationTask {
+public:
+    void launchNotificationTask(
+        const std::shared_ptr<orvane::PlaceNotification>& placeNotification,
+        const std::shared_ptr<orvane::DisplayPlaceNotificationDelegate>& displayPlaceNotificationDelegate) override {
+        displayPlaceNotificationDelegate->displayPlaceNotification(
+            std::make_shared<orvane::PlaceNotificationImage>(placeNotification));
+    }
+};
+
+// `count` contents, each at a place and in a campaign of its own.
+Notifications contents(const std::string& prefix, int count) {
+    Notifications list;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = prefix + std::to_string(i);
+        list.push_back(std::make_shared<BenchNotification>("place-" + id, "content-" + id,
+                                                           std::make_shared<BenchCampaign>("campaign-" + id)));
+    }
+    return list;
+}
+
+// The manager as the facade sets it up, loaded.
+std::shared_ptr<orvane::MultiNotificationManager> loadedManager(platform::sim::World& world) {
+    auto manager =
+        orvane::MultiNotificationManager::create(world.keyValueStores().standardStore(), std::make_shared<BenchTask>());
+    auto disabled = std::make_shared<orvane::NotificationFilterDisabled>();
+    manager->configureDefaultStrategiesFilters(
+        {orvane::NotificationManager::GlobalFilter(disabled),
+         orvane::NotificationManager::GlobalFilter(std::make_shared<orvane::NotificationFilterRecurrence>())});
+    manager->registerNotificationFilterCampaign(orvane::NotificationManager::CampaignFilter(
+        std::make_shared<orvane::NotificationFilterCampaignCooldownTimer>()));
+    manager->registerNotificationFilterCampaign(
+        orvane::NotificationManager::CampaignFilter(std::make_shared<orvane::NotificationFilterCampaignSpamMax>()));
+    manager->registerPlaceJsonManager(std::make_shared<BenchJsonManager>());
+    manager->load();
+    world.runUntilIdle();
+    disabled->setIsDisabled(false);
+    return manager;
+}
+
+// Debug lines off; the library's own property list in place.
+void prepare(platform::sim::World& world) {
+    orvane::GlobalLogger::shared().setMinimumLevel(orvane::LogLevel::warning);
+    world.files().useShippedBundleResources();
+}
+
+std::size_t fileWrites(platform::sim::World& world) {
+    return world.files().stepCount(platform::FileStep::rename);
+}
+
+void report(benchmark::State& state, std::size_t writes, const char* label) {
+    state.SetItemsProcessed(state.iterations());
+    state.counters["file_writes"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
+    state.SetLabel(label);
+}
+
+void BM_MultiTreatmentRepeatedList(benchmark::State& state) {
+    platform::sim::World world;
+    prepare(world);
+    const int size = static_cast<int>(state.range(0));
+    auto manager = loadedManager(world);
+    const auto list = contents("a", size);
+    // The first treatment launches them all; from then on nothing is new.
+    if (manager->multiTreatment(list) != size) state.SkipWithError("the first treatment did not launch every content");
+    world.runUntilIdle();
+
+    std::int64_t launched = 0;
+    const auto writesBefore = fileWrites(world);
+    for (auto _ : state) {
+        launched += manager->multiTreatment(list);
+        world.runUntilIdle();
+    }
+    if (launched != 0) state.SkipWithError("a repeated content was launched again");
+    if (manager->notificationDisplayedCount() != size) state.SkipWithError("the displayed list lost contents");
+    report(state, fileWrites(world) - writesBefore, kGoal);
+}
+BENCHMARK(BM_MultiTreatmentRepeatedList)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_MultiTreatmentAlternatingLists(benchmark::State& state) {
+    platform::sim::World world;
+    prepare(world);
+    const int size = static_cast<int>(state.range(0));
+    auto manager = loadedManager(world);
+    const Notifications lists[] = {contents("a", size), contents("b", size)};
+    manager->multiTreatment(lists[1]);
+    world.runUntilIdle();
+
+    std::size_t next = 0;
+    std::int64_t launched = 0;
+    const auto writesBefore = fileWrites(world);
+    for (auto _ : state) {
+        launched += manager->multiTreatment(lists[next]);
+        world.runUntilIdle();
+        next ^= 1U;
+    }
+    if (launched != state.iterations() * size) state.SkipWithError("a treatment did not launch its whole list");
+    if (manager->notificationDisplayedCount() != size) state.SkipWithError("the other list was not withdrawn");
+    report(state, fileWrites(world) - writesBefore, kGoal);
+}
+BENCHMARK(BM_MultiTreatmentAlternatingLists)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_FourFileSave(benchmark::State& state) {
+    platform::sim::World world;
+    prepare(world);
+    const int size = static_cast<int>(state.range(0));
+    orvane::NotificationManagerDataHolder store;
+    store.registerPlaceJsonManager(std::make_shared<BenchJsonManager>());
+    const auto list = contents("a", size);
+    const Contents same(list.begin(), list.end());
+    const Contents none;
+    const auto writesBefore = fileWrites(world);
+    for (auto _ : state) {
+        store.save(same);
+        store.saveRedundant(same);
+        store.saveDisplayedContent(same);
+        store.saveToFinaliseContent(none);
+    }
+    const auto writes = fileWrites(world) - writesBefore;
+    if (store.getLastDisplayedContent().size() != same.size())
+        state.SkipWithError("the displayed list was not written");
+    report(state, writes, "the floor");
+}
+BENCHMARK(BM_FourFileSave)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
