@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxServices.hpp"
 
 #include "platform/FolderFiles.hpp"
+#include "platform/linux/LinuxApplication.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/SystemClock.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
@@ -22,6 +23,7 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     auto services = std::make_shared<Services>();
     services->clock = std::make_shared<SystemClock>();
     services->runners = std::make_shared<ThreadedTaskRunnerFactory>();
+    services->application = std::make_shared<LinuxApplication>();
     auto files = std::make_shared<FolderFiles>(dataFolder);
     files->useShippedBundleResources();
     services->files = files;

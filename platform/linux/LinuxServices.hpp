@@ -11,10 +11,10 @@ namespace platform::linuxos {
 // $XDG_DATA_HOME/orvane, else $HOME/.local/share/orvane, else ./orvane-data.
 std::filesystem::path defaultDataFolder();
 
-// Real backends: system clock, threaded queues on a steady clock, property-list
-// key-value store and files under `dataFolder`. Location, motion,
-// notifications and the application object have no Linux backend and stay
-// empty.
+// Real backends: system clock, threaded queues on a steady clock, the
+// application object (always active, URLs opened with xdg-open),
+// property-list key-value store and files under `dataFolder`. Location,
+// motion and notifications have no Linux backend and stay empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder());
 
 // Builds the real backends over `dataFolder` and installs them as the platform
