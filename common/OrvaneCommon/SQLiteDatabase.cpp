@@ -117,7 +117,9 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
 SQLiteDatabase::SQLiteDatabase(std::shared_ptr<sqlite3> connection, std::filesystem::path path, bool debug)
     : connection_(std::move(connection)),
       statements_(std::make_shared<SQLiteStatementCache>(connection_)),
-      path_(std::move(path)), name_(path_.filename().string()), debug_(debug) {}
+      path_(std::move(path)),
+      name_(path_.filename().string()),
+      debug_(debug) {}
 
 bool SQLiteDatabase::execSQL(const std::string& sql) {
     if (sql.find('\0') != std::string::npos) {

@@ -97,8 +97,8 @@ TEST_F(EnterGlobalNotificationManagerTest, ItWiresTheDefaultAndStockFiltersOfBot
     ASSERT_EQ(campaign.getActiveList().size(), 2u);
     EXPECT_EQ(campaign.getActiveList()[0].description(), "coolDownTimer");
     EXPECT_EQ(campaign.getActiveList()[1].description(), "campaignSpamMax");
-    const auto cap = std::dynamic_pointer_cast<orvane::NotificationFilterCampaignSpamMax>(
-        campaign.getActiveList()[1].getBase());
+    const auto cap =
+        std::dynamic_pointer_cast<orvane::NotificationFilterCampaignSpamMax>(campaign.getActiveList()[1].getBase());
     ASSERT_NE(cap, nullptr);
     EXPECT_EQ(cap->getMaxNumberOfNotification(), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(facade->getNotificationManagers().size(), 1u);
@@ -133,8 +133,9 @@ TEST_F(EnterGlobalNotificationManagerTest, FilterSettingsActivateTheStockFilters
     auto parameters = std::make_shared<EnterGlobalNotificationManagerParameters>(
         true, false,
         std::make_shared<orvane::NotificationManagerParameters>(
-            orvane::NotificationManagerParameters::FilterParametersList{std::make_shared<orvane::NotificationFilterParameters>(
-                "spamMaxFilter", orvane::ValueMap{{"maxNumberNotifications", orvane::JsonValue::integer(1)}})}));
+            orvane::NotificationManagerParameters::FilterParametersList{
+                std::make_shared<orvane::NotificationFilterParameters>(
+                    "spamMaxFilter", orvane::ValueMap{{"maxNumberNotifications", orvane::JsonValue::integer(1)}})}));
     facade->updateParameters(parameters);
     facade->proximityContentsInBackground({notification("a", "p1")});
     world.runUntilIdle();
@@ -180,8 +181,8 @@ TEST_F(EnterGlobalNotificationManagerTest, DisplayReportsFinaliseThePlaceNotific
     auto shown = notification("shown", "p1");
     shown->setDeliveredDate(world.now());
     const auto key = orvane::NotificationManager::KEY_PLACE_NOTIFICATION_JSON;
-    const std::optional<nlohmann::json> ignored[] = {
-        std::nullopt, nlohmann::json::object(), nlohmann::json{{key, 12}}, nlohmann::json{{key, "not json"}}};
+    const std::optional<nlohmann::json> ignored[] = {std::nullopt, nlohmann::json::object(), nlohmann::json{{key, 12}},
+                                                     nlohmann::json{{key, "not json"}}};
     for (const auto& userInfo : ignored) facade->notifyDisplayToNotificationManager(userInfo);
     EXPECT_EQ(facade->getMultiNotificationManager()->notificationDisplayedCount(), 0);
 

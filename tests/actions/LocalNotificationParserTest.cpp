@@ -113,8 +113,8 @@ TEST_F(LocalNotificationParserTest, ForeignOrUndecodableTapsOnlyLog) {
     const Case cases[] = {
         {std::nullopt, "No user info -> it's not a place notification maybe a push notification",
          orvane::LogLevel::debug},
-        {nlohmann::json{{"aps", "pushed"}}, "No json place content -> it's not a place notification maybe a push notification",
-         orvane::LogLevel::debug},
+        {nlohmann::json{{"aps", "pushed"}},
+         "No json place content -> it's not a place notification maybe a push notification", orvane::LogLevel::debug},
         {userInfoWith(42), "No json place content -> it's not a place notification maybe a push notification",
          orvane::LogLevel::debug},
         {userInfoWith("unknown text"), "impossible to decode place notification", orvane::LogLevel::error},
@@ -148,7 +148,8 @@ TEST_F(LocalNotificationParserTest, LinksOpenAndPlaceNotificationsReachTheReceiv
                       {"info", std::make_shared<LinkedInformation>("https://example.test/info")}};
 
     testsupport::ScopedLogCapture log;
-    for (const char* text : {"linked", "no-url", "unopenable", "info"}) parser->didReceivePlaceNotification(userInfoWith(text));
+    for (const char* text : {"linked", "no-url", "unopenable", "info"})
+        parser->didReceivePlaceNotification(userInfoWith(text));
 
     EXPECT_EQ(world.application().openedURLs(),
               (std::vector<std::string>{"shop://item/7?a=\"b\";$(x)", "https://example.test/info"}));

@@ -82,7 +82,8 @@ public:
             delegate->displayPlaceNotification(std::make_shared<orvane::PlaceNotificationImage>(notification));
         }
     }
-    std::vector<std::pair<std::shared_ptr<PlaceNotification>, std::shared_ptr<orvane::DisplayPlaceNotificationDelegate>>>
+    std::vector<
+        std::pair<std::shared_ptr<PlaceNotification>, std::shared_ptr<orvane::DisplayPlaceNotificationDelegate>>>
         launches;
 };
 
@@ -145,9 +146,7 @@ protected:
         return found;
     }
 
-    std::optional<std::string> listFile(const char* name) {
-        return orvane::FileUtils::loadTextFromFileSync(name);
-    }
+    std::optional<std::string> listFile(const char* name) { return orvane::FileUtils::loadTextFromFileSync(name); }
 
     platform::sim::World world;
     std::shared_ptr<TestPlaceJsonManager> json = std::make_shared<TestPlaceJsonManager>();
@@ -166,8 +165,8 @@ TEST_F(MultiNotificationManagerTest, DelaysFollowTheDwellTimeAndTheFakeDwellTime
         double expectedDelay;
     };
     const Case cases[] = {
-        {0, {}, 1},      {1999, {}, 1}, {2000, {}, 2}, {12500, {}, 12}, {-5000, {}, 1},
-        {1500, 5, 1},    {2500, 5, 5},  {60000, 1, 1}, {60000, 0, 1},   {2500, -3, 1},
+        {0, {}, 1},   {1999, {}, 1}, {2000, {}, 2}, {12500, {}, 12}, {-5000, {}, 1},
+        {1500, 5, 1}, {2500, 5, 5},  {60000, 1, 1}, {60000, 0, 1},   {2500, -3, 1},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -224,8 +223,9 @@ TEST_F(MultiNotificationManagerTest, TheRequestCarriesTheJsonTextAndThreadOnlyWi
     EXPECT_EQ(request.content.title, "title");
     EXPECT_EQ(request.content.body, "body");
     EXPECT_EQ(request.content.threadIdentifier, "shop");
-    const nlohmann::json expected = {{MultiNotificationManager::KEY_NOTIFICATION_MANAGER_SOURCE, true},
-                                     {MultiNotificationManager::KEY_PLACE_NOTIFICATION_JSON, json->placeInformationToJson(first)}};
+    const nlohmann::json expected = {
+        {MultiNotificationManager::KEY_NOTIFICATION_MANAGER_SOURCE, true},
+        {MultiNotificationManager::KEY_PLACE_NOTIFICATION_JSON, json->placeInformationToJson(first)}};
     EXPECT_EQ(request.content.userInfo, expected);
     EXPECT_FALSE(request.content.sound.has_value());
 
@@ -326,7 +326,8 @@ TEST_F(MultiNotificationManagerTest, AnExitContentIsOfferedOnceItsPlaceIsLeftBef
     EXPECT_EQ(treat({exit2}), 0);
     journal->clear();
     EXPECT_EQ(treat({}), 1);
-    EXPECT_TRUE(log->contains("--------------------------NO ENTER DETECTED BUT SOME EXIT -----------------------------"));
+    EXPECT_TRUE(
+        log->contains("--------------------------NO ENTER DETECTED BUT SOME EXIT -----------------------------"));
     EXPECT_TRUE(contains(*journal, "G.create exit2"));
 }
 
@@ -484,7 +485,9 @@ TEST_F(MultiNotificationManagerTest, AppStateAndSettingsReachTheChainsAfterALoad
     manager->onAppInBackground();
     EXPECT_EQ(journalOf("G.load").size(), 1u); // loaded once
     const std::vector<std::string> order(journal->begin(), journal->end());
-    const auto at = [&](const std::string& what) { return std::find(order.begin(), order.end(), what) - order.begin(); };
+    const auto at = [&](const std::string& what) {
+        return std::find(order.begin(), order.end(), what) - order.begin();
+    };
     EXPECT_LT(at("G.load"), at("G.foreground"));
     EXPECT_LT(at("G.foreground"), at("C.foreground"));
     EXPECT_LT(at("G.background"), at("C.background"));

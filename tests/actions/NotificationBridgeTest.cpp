@@ -178,9 +178,9 @@ TEST(NotificationBridgeTest, EarlierDelegateKeepsItsCallbacksAfterTheReceiver) {
     world.notifications().openSettings(std::nullopt);
     world.runUntilIdle();
 
-    EXPECT_EQ(*journal, (std::vector<std::string>{"receiver {\"json\":\"{}\"}", "earlier didReceive place",
-                                                  "receiver none", "earlier didReceive other",
-                                                  "earlier openSettings none"}));
+    EXPECT_EQ(*journal,
+              (std::vector<std::string>{"receiver {\"json\":\"{}\"}", "earlier didReceive place", "receiver none",
+                                        "earlier didReceive other", "earlier openSettings none"}));
 }
 
 TEST(NotificationBridgeTest, DelegateListKeepsOneBoxPerDelegateAndSkipsDeadOnes) {
@@ -257,8 +257,8 @@ TEST(NotificationBridgeTest, PresentationReachesTheDisplayDelegateUnlessTheKitSc
 // How many listed delegates handle the callback and how they answer.
 struct CompletionCase {
     const char* name;
-    std::vector<bool> handles;  // one listed delegate each
-    bool firstHolds;            // the first delegate answers only after the others
+    std::vector<bool> handles; // one listed delegate each
+    bool firstHolds;           // the first delegate answers only after the others
     NotificationPresentationOptions expected;
 };
 

@@ -25,8 +25,8 @@ std::shared_ptr<platform::KeyValueStore> dataStore() {
 } // namespace
 
 std::shared_ptr<EnterGlobalNotificationManager> EnterGlobalNotificationManager::create(
-    std::shared_ptr<LocalNotificationParser> localNotificationParser, std::shared_ptr<DataHolderUserDefaults> dataHolder,
-    std::shared_ptr<NotificationTask> notificationTask) {
+    std::shared_ptr<LocalNotificationParser> localNotificationParser,
+    std::shared_ptr<DataHolderUserDefaults> dataHolder, std::shared_ptr<NotificationTask> notificationTask) {
     return create(MultiNotificationManager::create(dataStore(), std::move(notificationTask)),
                   std::move(localNotificationParser), std::move(dataHolder));
 }
@@ -126,7 +126,8 @@ void EnterGlobalNotificationManager::proximityContentsInBackground(const std::ve
     });
 }
 
-std::vector<PlaceContentPtr> EnterGlobalNotificationManager::cleanContents(const std::vector<PlaceContentPtr>& contents) {
+std::vector<PlaceContentPtr> EnterGlobalNotificationManager::cleanContents(
+    const std::vector<PlaceContentPtr>& contents) {
     return contents;
 }
 
@@ -232,7 +233,8 @@ void EnterGlobalNotificationManager::disableDemoAccessibility() {
     });
 }
 
-void EnterGlobalNotificationManager::registerPlaceJsonManager(const std::shared_ptr<PlaceJsonManager>& placeJsonManager) {
+void EnterGlobalNotificationManager::registerPlaceJsonManager(
+    const std::shared_ptr<PlaceJsonManager>& placeJsonManager) {
     for (const auto& manager : getNotificationManagers()) manager->registerPlaceJsonManager(placeJsonManager);
 }
 
@@ -248,7 +250,8 @@ void EnterGlobalNotificationManager::notifyDisplayToNotificationManager(const st
     multiNotificationManager_->onQueue([&] {
         const auto jsonManager = multiNotificationManager_->getPlaceJsonManager();
         if (!jsonManager) return;
-        if (auto notification = std::dynamic_pointer_cast<PlaceNotification>(jsonManager->jsonToPlaceInformation(text))) {
+        if (auto notification =
+                std::dynamic_pointer_cast<PlaceNotification>(jsonManager->jsonToPlaceInformation(text))) {
             multiNotificationManager_->finalizeNotificationProcess(notification);
         }
     });

@@ -33,7 +33,8 @@ std::string describe(const std::shared_ptr<PlaceInformation>& content) {
 }
 
 bool holdsUniqId(const MultiNotificationManager::Contents& list, const std::string& uniqId) {
-    return std::any_of(list.begin(), list.end(), [&](const auto& entry) { return entry && entry->getUniqId() == uniqId; });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& entry) { return entry && entry->getUniqId() == uniqId; });
 }
 
 void removeUniqId(MultiNotificationManager::Contents& list, const std::string& uniqId) {
@@ -138,6 +139,7 @@ void MultiNotificationManager::notificationWillBeDisplayed(const std::optional<s
 
 void MultiNotificationManager::save() {
     onQueue([&] {
+        saveRequested_ = false;
         NotificationManager::save();
         if (!isLoaded_ || !listsLoaded_) return;
         notificationManagerDataHolder_->save(lastReceivedContent_);
@@ -252,82 +254,92 @@ int MultiNotificationManager::proximityContentsInBackground(const Notifications&
 
 int MultiNotificationManager::multiTreatment(const Notifications& content) {
     return onQueue([&] {
-        static constexpr const char* function = "multiTreatment(content:)";
-        framed(function, __LINE__, [&] {
-            return LogItems{"receivedContent right now  ", std::to_string(content.size()), " : ",
-                            listDescription(content)};
-        });
-        framed(function, __LINE__, [&] {
-            return LogItems{"receivedPlaceInformationsInPast ", std::to_string(lastReceivedContent_.size()), " : ",
-                            listDescription(lastReceivedContent_)};
-        });
-
-        const auto receivedIdList = uniqIds(content);
-        cancelPendingNoMorePresentIn(receivedIdList);
-        const std::unordered_set<std::string> receivedIds(receivedIdList.begin(), receivedIdList.end());
-        const auto pastIdList = uniqIds(lastReceivedContent_);
-        const std::unordered_set<std::string> pastIds(pastIdList.begin(), pastIdList.end());
-
-        Notifications filteredContent;
-        Contents redundant;
-        for (const auto& entry : content) {
-            if (!entry || !entry->hasContent()) continue;
-            if (pastIds.count(entry->getUniqId()) == 0) {
-                filteredContent.push_back(entry);
-            } else {
-                redundant.push_back(entry);
-            }
-        }
-        redundantContent_ = std::move(redundant);
-        Contents lastExit;
-        for (const auto& entry : lastReceivedContent_) {
-            if (entry && receivedIds.count(entry->getUniqId()) == 0 && entry->getNotificationIsOnExit()) {
-                lastExit.push_back(entry);
-            }
-        }
-        lastReceivedContent_.assign(content.begin(), content.end());
-        treated_ = true;
-
-        GlobalLogger::shared().debug(
-            [&] { return LogItems{"lastExitReceivedCampaigntoPerform : ", listDescription(lastExit)}; }, kLogSource,
-            function, __LINE__);
-        GlobalLogger::shared().debug([&] { return LogItems{"filteredContent : ", listDescription(filteredContent)}; },
-                                     kLogSource, function, __LINE__);
-
-        Contents contentToTreat = lastExit;
-        bool enterContent = false;
-        for (const auto& entry : filteredContent) {
-            if (entry->getNotificationIsOnExit()) continue;
-            contentToTreat.push_back(entry);
-            enterContent = true;
-        }
-        GlobalLogger::shared().debug(
-            [&] {
-                return LogItems{"content to treat ", std::to_string(contentToTreat.size()), ": ",
-                                listDescription(contentToTreat)};
-            },
-            kLogSource, function, __LINE__);
-
         int count = 0;
-        if (contentToTreat.empty() && content.empty()) {
-            trace(function, __LINE__, "--------------------------NOTHING DETECTED-----------------------------");
-            cancelCurrentNotificationIfNeeded(nullptr);
-        } else if (!contentToTreat.empty()) {
-            if (!enterContent) {
-                trace(function, __LINE__,
-                      "--------------------------NO ENTER DETECTED BUT SOME EXIT -----------------------------");
-                cancelCurrentNotificationIfNeeded(nullptr);
-            }
-            for (const auto& entry : contentToTreat) {
-                auto placeNotification = std::dynamic_pointer_cast<PlaceNotification>(entry);
-                if (!placeNotification) continue;
-                cancelCurrentNotificationIfNeeded(placeNotification);
-                if (launchAlarmNotification(placeNotification)) ++count;
-            }
-        }
+        campaignDatabaseHolder_->batch([&] { count = treat(content); });
         save();
         return count;
     });
+}
+
+int MultiNotificationManager::treat(const Notifications& content) {
+    static constexpr const char* function = "multiTreatment(content:)";
+    framed(function, __LINE__, [&] {
+        return LogItems{"receivedContent right now  ", std::to_string(content.size()), " : ", listDescription(content)};
+    });
+    framed(function, __LINE__, [&] {
+        return LogItems{"receivedPlaceInformationsInPast ", std::to_string(lastReceivedContent_.size()), " : ",
+                        listDescription(lastReceivedContent_)};
+    });
+
+    const auto receivedIdList = uniqIds(content);
+    cancelPendingNoMorePresentIn(receivedIdList);
+    const std::unordered_set<std::string> receivedIds(receivedIdList.begin(), receivedIdList.end());
+    const auto pastIdList = uniqIds(lastReceivedContent_);
+    const std::unordered_set<std::string> pastIds(pastIdList.begin(), pastIdList.end());
+
+    Notifications filteredContent;
+    Contents redundant;
+    for (const auto& entry : content) {
+        if (!entry || !entry->hasContent()) continue;
+        if (pastIds.count(entry->getUniqId()) == 0) {
+            filteredContent.push_back(entry);
+        } else {
+            redundant.push_back(entry);
+        }
+    }
+    redundantContent_ = std::move(redundant);
+    Contents lastExit;
+    for (const auto& entry : lastReceivedContent_) {
+        if (entry && receivedIds.count(entry->getUniqId()) == 0 && entry->getNotificationIsOnExit()) {
+            lastExit.push_back(entry);
+        }
+    }
+    lastReceivedContent_.assign(content.begin(), content.end());
+    treated_ = true;
+
+    GlobalLogger::shared().debug(
+        [&] {
+            return LogItems{"lastExitReceivedCampaigntoPerform : ", listDescription(lastExit)};
+        },
+        kLogSource, function, __LINE__);
+    GlobalLogger::shared().debug(
+        [&] {
+            return LogItems{"filteredContent : ", listDescription(filteredContent)};
+        },
+        kLogSource, function, __LINE__);
+
+    Contents contentToTreat = lastExit;
+    bool enterContent = false;
+    for (const auto& entry : filteredContent) {
+        if (entry->getNotificationIsOnExit()) continue;
+        contentToTreat.push_back(entry);
+        enterContent = true;
+    }
+    GlobalLogger::shared().debug(
+        [&] {
+            return LogItems{"content to treat ", std::to_string(contentToTreat.size()), ": ",
+                            listDescription(contentToTreat)};
+        },
+        kLogSource, function, __LINE__);
+
+    int count = 0;
+    if (contentToTreat.empty() && content.empty()) {
+        trace(function, __LINE__, "--------------------------NOTHING DETECTED-----------------------------");
+        cancelCurrentNotificationIfNeeded(nullptr);
+    } else if (!contentToTreat.empty()) {
+        if (!enterContent) {
+            trace(function, __LINE__,
+                  "--------------------------NO ENTER DETECTED BUT SOME EXIT -----------------------------");
+            cancelCurrentNotificationIfNeeded(nullptr);
+        }
+        for (const auto& entry : contentToTreat) {
+            auto placeNotification = std::dynamic_pointer_cast<PlaceNotification>(entry);
+            if (!placeNotification) continue;
+            cancelCurrentNotificationIfNeeded(placeNotification);
+            if (launchAlarmNotification(placeNotification)) ++count;
+        }
+    }
+    return count;
 }
 
 void MultiNotificationManager::cancelPendingNoMorePresentIn(const std::vector<std::string>& receivedIds) {
@@ -351,7 +363,9 @@ void MultiNotificationManager::cancelCurrentNotificationIfNeeded(
         static constexpr const char* function = "cancelCurrentNotificationIfNeeded(_:)";
         trace(function, __LINE__, "cancelCurrentNotificationIfNeeded");
         GlobalLogger::shared().debug(
-            [&] { return LogItems{"isNotificationDisplayed: ", boolText(!lastDisplayedContent_.empty())}; },
+            [&] {
+                return LogItems{"isNotificationDisplayed: ", boolText(!lastDisplayedContent_.empty())};
+            },
             kLogSource, function, __LINE__);
         if (lastDisplayedContent_.empty()) return;
         for (const auto& entry : getDeletableDisplayedContent(placeNotification)) {
@@ -364,16 +378,17 @@ MultiNotificationManager::Contents MultiNotificationManager::getDeletableDisplay
     const std::shared_ptr<PlaceInformation>& placeInformation) {
     return onQueue([&] {
         static constexpr const char* function = "getDeletableDisplayedContent(forPlaceInformation:)";
-        framed(function, __LINE__,
-               [&] { return LogItems{"displayed notifications : ", listDescription(lastDisplayedContent_)}; });
+        framed(function, __LINE__, [&] {
+            return LogItems{"displayed notifications : ", listDescription(lastDisplayedContent_)};
+        });
         const bool accumulate = fakeCumul_ ? fakeCumulValue_ : accumulateNotifs_;
-        const std::optional<std::string> placeId =
-            placeInformation ? std::optional(placeInformation->getPlaceId()) : std::nullopt;
+        const std::optional<std::string> placeId = placeInformation ? std::optional(placeInformation->getPlaceId())
+                                                                    : std::nullopt;
         Contents deletable;
         for (const auto& displayed : lastDisplayedContent_) {
             if (!displayed) continue;
-            const bool exitOrPersistent =
-                displayed->getNotificationIsOnExit() || displayed->getNotificationIsPersistent();
+            const bool exitOrPersistent = displayed->getNotificationIsOnExit() ||
+                                          displayed->getNotificationIsPersistent();
             const bool redundant = holdsUniqId(redundantContent_, displayed->getUniqId());
             bool isDeletable;
             if (!placeId) {
@@ -385,19 +400,21 @@ MultiNotificationManager::Contents MultiNotificationManager::getDeletableDisplay
             }
             if (isDeletable) deletable.push_back(displayed);
         }
-        framed(function, __LINE__,
-               [&] { return LogItems{"deletables notifications : ", listDescription(deletable)}; });
+        framed(function, __LINE__, [&] { return LogItems{"deletables notifications : ", listDescription(deletable)}; });
         return deletable;
     });
 }
 
-bool MultiNotificationManager::launchAlarmNotification(const std::shared_ptr<PlaceNotification>& nextPlaceNotification) {
+bool MultiNotificationManager::launchAlarmNotification(
+    const std::shared_ptr<PlaceNotification>& nextPlaceNotification) {
     return onQueue([&] {
         if (!nextPlaceNotification) return false;
         if (!notificationFilterChain_.createNewNotification(nextPlaceNotification)) return false;
         if (!notificationFilterChainCampaign_.createNewNotification(nextPlaceNotification)) return false;
         GlobalLogger::shared().debug(
-            [&] { return LogItems{"notification creation in progress for: ", describe(nextPlaceNotification)}; },
+            [&] {
+                return LogItems{"notification creation in progress for: ", describe(nextPlaceNotification)};
+            },
             kLogSource, "launchAlarmNotification(nextPlaceNotification:)", __LINE__);
         if (!notificationTask_) return false;
         notificationTask_->launchNotificationTask(nextPlaceNotification, shared_from_this());
@@ -416,7 +433,9 @@ void MultiNotificationManager::cancelNotification(const std::shared_ptr<PlaceNot
         if (!lastDisplayedContent_.empty() && canDeleteNotification(placeNotification)) {
             const std::vector<std::string> identifiers{placeNotification->getUniqId()};
             GlobalLogger::shared().debug(
-                [&] { return LogItems{"cancelNotification identifiers: ", listDescription(identifiers)}; },
+                [&] {
+                    return LogItems{"cancelNotification identifiers: ", listDescription(identifiers)};
+                },
                 kLogSource, function, __LINE__);
             if (auto centre = getNotificationCenter()) centre->removeDeliveredNotifications(identifiers);
             removeDisplayedNotification(placeNotification);
@@ -443,8 +462,9 @@ bool MultiNotificationManager::canDeleteNotification(const std::shared_ptr<Place
 
 void MultiNotificationManager::cancelPendingNotifications(const Notifications& placeNotifications) {
     onQueue([&] {
-        framed("cancelPendingNotifications(_:)", __LINE__,
-               [&] { return LogItems{"Pending to cancel : ", listDescription(placeNotifications)}; });
+        framed("cancelPendingNotifications(_:)", __LINE__, [&] {
+            return LogItems{"Pending to cancel : ", listDescription(placeNotifications)};
+        });
         for (const auto& entry : placeNotifications) removeNotificationToFinalize(entry);
         cancelPendingNotificationsIds(uniqIds(placeNotifications));
     });
@@ -537,7 +557,8 @@ void MultiNotificationManager::notifyForIos10AndHigher(platform::NotificationCon
                                                        const std::string& uniqId, const std::string& groupId,
                                                        const std::shared_ptr<PlaceNotification>& placeNotification) {
     onQueue([&] {
-        static constexpr const char* function = "notifyForIos10AndHigher(unMutableNotif:jsonContent:delay:uniqId:groupId:)";
+        static constexpr const char* function =
+            "notifyForIos10AndHigher(unMutableNotif:jsonContent:delay:uniqId:groupId:)";
         trace(function, __LINE__, "show notification on iOs 10 or higher");
         if (jsonContent) {
             content.userInfo = nlohmann::json::object(
@@ -563,8 +584,8 @@ void MultiNotificationManager::notifyForIos10AndHigher(platform::NotificationCon
             }
             return;
         }
-        platform::NotificationRequest request{
-            uniqId, std::move(content), platform::TimeIntervalTrigger{static_cast<double>(delay), false}};
+        platform::NotificationRequest request{uniqId, std::move(content),
+                                              platform::TimeIntervalTrigger{static_cast<double>(delay), false}};
         std::weak_ptr<MultiNotificationManager> weak = weak_from_this();
         centre->add(std::move(request),
                     [weak, placeNotification, delay](std::optional<platform::NotificationError> error) {
@@ -577,24 +598,41 @@ void MultiNotificationManager::notifyForIos10AndHigher(platform::NotificationCon
     });
 }
 
-void MultiNotificationManager::onRequestAnswered(const std::shared_ptr<PlaceNotification>& placeNotification,
-                                                 int delay, const std::optional<platform::NotificationError>& error) {
+void MultiNotificationManager::onRequestAnswered(const std::shared_ptr<PlaceNotification>& placeNotification, int delay,
+                                                 const std::optional<platform::NotificationError>& error) {
     static constexpr const char* function = "notifyForIos10AndHigher(unMutableNotif:jsonContent:delay:uniqId:groupId:)";
     if (error) {
         GlobalLogger::shared().error(
             [&] {
-                return LogItems{"Notification - the notification centre refused ", placeNotification->getUniqId(),
-                                ": ", error->localizedDescription};
+                return LogItems{"Notification - the notification centre refused ", placeNotification->getUniqId(), ": ",
+                                error->localizedDescription};
             },
             kLogSource, function, __LINE__);
         return;
     }
     trace(function, __LINE__, "No errors...");
-    if (delay == minDelayTimeForIos) {
-        finalizeNotificationProcess(placeNotification);
-    } else {
-        addNotificationToFinalize(placeNotification);
-    }
+    // The requests accepted together are followed up together: their filters'
+    // records share one transaction of the capping store.
+    accepted_.emplace_back(placeNotification, delay);
+    if (accepted_.size() > 1) return;
+    std::weak_ptr<MultiNotificationManager> weak = weak_from_this();
+    later([weak] {
+        if (auto self = weak.lock()) self->followUpAccepted();
+    });
+}
+
+void MultiNotificationManager::followUpAccepted() {
+    auto accepted = std::move(accepted_);
+    accepted_.clear();
+    campaignDatabaseHolder_->batch([&] {
+        for (const auto& [placeNotification, delay] : accepted) {
+            if (delay == minDelayTimeForIos) {
+                finalizeNotificationProcess(placeNotification);
+            } else {
+                addNotificationToFinalize(placeNotification);
+            }
+        }
+    });
 }
 
 void MultiNotificationManager::addNotificationToFinalize(const std::shared_ptr<PlaceNotification>& placeNotification) {
@@ -602,8 +640,9 @@ void MultiNotificationManager::addNotificationToFinalize(const std::shared_ptr<P
     onQueue([&] {
         if (holdsUniqId(toFinalizeContent_, placeNotification->getUniqId())) return;
         toFinalizeContent_.push_back(placeNotification);
-        framed("addNotificationToFinalize(_:)", __LINE__,
-               [&] { return LogItems{"addContentToFinalize : ", describe(placeNotification)}; });
+        framed("addNotificationToFinalize(_:)", __LINE__, [&] {
+            return LogItems{"addContentToFinalize : ", describe(placeNotification)};
+        });
     });
 }
 
@@ -618,8 +657,9 @@ void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNo
     onQueue([&] {
         if (holdsUniqId(lastDisplayedContent_, placeNotification->getUniqId())) return;
         lastDisplayedContent_.push_back(placeNotification);
-        framed("addDisplayedContent(content:)", __LINE__,
-               [&] { return LogItems{"addDisplayedContent : ", describe(placeNotification)}; });
+        framed("addDisplayedContent(content:)", __LINE__, [&] {
+            return LogItems{"addDisplayedContent : ", describe(placeNotification)};
+        });
     });
 }
 
@@ -635,16 +675,19 @@ void MultiNotificationManager::finalizeNotificationProcess(
     onQueue([&] {
         static constexpr const char* function = "finalizeNotificationProcess(_:)";
         GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
-        GlobalLogger::shared().debug([&] { return LogItems{" try finalize  : ", describe(placeNotification)}; }, kLogSource,
-                     function, __LINE__);
+        GlobalLogger::shared().debug(
+            [&] {
+                return LogItems{" try finalize  : ", describe(placeNotification)};
+            },
+            kLogSource, function, __LINE__);
         const double limit = timeProvider_->getTime() + 1.0;
         const auto date = placeNotification->getDeliveredDate();
         if (!date) return;
         const bool due = *date <= limit;
         GlobalLogger::shared().debug(
             [&] {
-                return LogItems{"date  : ", NumberUtils::doubleText(*date), " is correct? : ", boolText(due), "  ",
-                                NumberUtils::doubleText(limit)};
+                return LogItems{"date  : ", NumberUtils::doubleText(*date), " is correct? : ", boolText(due),
+                                "  ",       NumberUtils::doubleText(limit)};
             },
             kLogSource, function, __LINE__);
         GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
@@ -664,7 +707,17 @@ void MultiNotificationManager::finalize(const std::shared_ptr<PlaceNotification>
             if (listener) listener->onPlaceContentDisplayed(placeNotification);
         }
         addDisplayedContent(placeNotification);
-        save();
+        requestSave();
+    });
+}
+
+void MultiNotificationManager::requestSave() {
+    if (saveRequested_) return;
+    saveRequested_ = true;
+    std::weak_ptr<MultiNotificationManager> weak = weak_from_this();
+    later([weak] {
+        auto self = weak.lock();
+        if (self && self->saveRequested_) self->save();
     });
 }
 

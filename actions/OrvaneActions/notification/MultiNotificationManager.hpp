@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -37,7 +38,9 @@ namespace orvane {
 // finalised (filters told of the creation, place-result listeners called,
 // added to the displayed list) and a longer one waits in the to-finalise
 // list until a load() finds it due. A refused request is one error line and
-// is never counted as shown.
+// is never counted as shown. The finalisations that reach the manager
+// together share one save, made after them (the treatment, load() and the
+// other entry points save at once, as before).
 //
 // Four lists (received, redundant, displayed, to finalise) survive restarts
 // as files of NotificationManagerDataHolder, written after each event once
@@ -151,9 +154,17 @@ private:
     int delayOf(const PlaceInformation& placeInformation) const;
     // Reads the four lists, merging what was added before.
     void loadLists();
+    // The treatment itself, inside the capping store's transaction.
+    int treat(const Notifications& content);
+    // Finalises, or keeps to finalise, the requests the centre accepted.
+    void followUpAccepted();
     void onRequestAnswered(const std::shared_ptr<PlaceNotification>& placeNotification, int delay,
                            const std::optional<platform::NotificationError>& error);
     void narrowDisplayedContent(const std::vector<std::string>& deliveredIds);
+    // A finalisation's save, made once for the finalisations queued together:
+    // it runs after the work already queued on the manager, unless a save
+    // runs first.
+    void requestSave();
 
     // The state below is the manager's queue's.
     const std::unique_ptr<NotificationManagerDataHolder> notificationManagerDataHolder_;
@@ -171,6 +182,9 @@ private:
     // Whether a treatment replaced the received and redundant lists since start.
     bool treated_ = false;
     bool reportedNoCentre_ = false;
+    bool saveRequested_ = false;
+    // Requests the centre accepted, waiting for followUpAccepted().
+    std::vector<std::pair<std::shared_ptr<PlaceNotification>, int>> accepted_;
 };
 
 } // namespace orvane

@@ -21,8 +21,7 @@ std::string bundleIdentifier() {
 } // namespace
 
 NotificationManager::NotificationManager(std::shared_ptr<platform::KeyValueStore> userDefaults, std::string dataPrefix,
-                                         std::string keyUILocalNotification,
-                                         const std::string& notificationIdentifier,
+                                         std::string keyUILocalNotification, const std::string& notificationIdentifier,
                                          std::shared_ptr<NotificationTask> notificationTask)
     : dataPrefix_(std::move(dataPrefix)),
       keyUILocalNotification_(std::move(keyUILocalNotification)),
@@ -131,8 +130,7 @@ bool NotificationManager::testNotificationFilters(const std::shared_ptr<PlaceNot
     return onQueue([&] { return notificationFilterChain_.createNewNotification(placeNotification); });
 }
 
-bool NotificationManager::testNotificationFiltersCampaign(
-    const std::shared_ptr<PlaceNotification>& placeNotification) {
+bool NotificationManager::testNotificationFiltersCampaign(const std::shared_ptr<PlaceNotification>& placeNotification) {
     return onQueue([&] { return notificationFilterChainCampaign_.createNewNotification(placeNotification); });
 }
 

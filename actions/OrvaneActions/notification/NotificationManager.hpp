@@ -97,9 +97,7 @@ public:
     void addNotificationFilter(const GlobalFilter& filter);
     template <typename F>
         requires std::derived_from<F, NotificationFilter<DataHolderUserDefaults>>
-    void addNotificationFilter(std::shared_ptr<F> filter) {
-        addNotificationFilter(GlobalFilter(std::move(filter)));
-    }
+    void addNotificationFilter(std::shared_ptr<F> filter) { addNotificationFilter(GlobalFilter(std::move(filter))); }
     // Into the global chain's stock.
     void registerNotificationFilter(const GlobalFilter& filter);
     template <typename F>

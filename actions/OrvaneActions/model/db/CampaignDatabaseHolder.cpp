@@ -32,6 +32,11 @@ constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS \"campaigns\" (
 constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS \"campaigns_by_campaign_and_filter\" ON \"campaigns\" (\"campaign_id\", \"filter_name\")";
 
+// The clean-up of ended campaigns, asked after every withdrawal, finds the
+// ended rows (usually none) without scanning the table.
+constexpr const char* kCreateEndDateIndex =
+    "CREATE INDEX IF NOT EXISTS \"campaigns_by_end_date\" ON \"campaigns\" (\"end_date\")";
+
 constexpr const char* kWhereIdAndName = "\"campaign_id\" = ? AND \"filter_name\" = ?";
 // LIKE ignores ASCII case; '\' escapes the wildcards of the searched text.
 constexpr const char* kWhereIdAndValues = "\"campaign_id\" = ? AND \"filter_values\" LIKE ? ESCAPE '\\'";
@@ -74,7 +79,9 @@ void CampaignDatabaseHolder::onCreate(SQLiteDatabase& db) {
             [&] { return LogItems{"The campaigns table hasn't been created, an error occured..."}; }, kLogSource,
             "onCreate(db:)", __LINE__);
     } else {
-        (void)db.execSQL(kCreateIndex); // without it, lookups scan the table: slower, not wrong
+        // Without them, lookups scan the table: slower, not wrong.
+        (void)db.execSQL(kCreateIndex);
+        (void)db.execSQL(kCreateEndDateIndex);
     }
     if (FileUtils::fileExists(kOldDatabaseName)) FileUtils::deleteFile(kOldDatabaseName);
 }
@@ -147,6 +154,13 @@ bool CampaignDatabaseHolder::deleteAll() {
     auto db = getDatabase();
     if (!db) return false;
     return db->deleteRows(kTable, "1") >= 0;
+}
+
+void CampaignDatabaseHolder::batch(const std::function<void()>& work) {
+    auto db = getDatabase();
+    const bool began = db && !db->inTransaction() && db->execSQL("BEGIN IMMEDIATE");
+    work();
+    if (began && db->inTransaction() && !db->execSQL("COMMIT") && db->inTransaction()) db->execSQL("ROLLBACK");
 }
 
 bool CampaignDatabaseHolder::cleanEndedCampaigns() {

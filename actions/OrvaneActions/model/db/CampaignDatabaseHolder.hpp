@@ -7,6 +7,7 @@
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,14 @@ public:
     // Deletes the rows whose end date is greater than 0 and not after now.
     // Answers true when at least one row was deleted.
     virtual bool cleanEndedCampaigns();
+
+    // Runs `work` inside one transaction of the store's database, so that
+    // the rows it reads and writes take the file's locks and syncs once;
+    // each statement of `work` still answers as it would alone, and what
+    // succeeded is committed at the end. Without a database, when a
+    // transaction is open already, or when it cannot begin, `work` runs as it
+    // is. REQUIRES: no other thread uses the store meanwhile.
+    void batch(const std::function<void()>& work);
 
     // GenericHolder: every write is already committed; nothing to do.
     bool apply() override { return true; }

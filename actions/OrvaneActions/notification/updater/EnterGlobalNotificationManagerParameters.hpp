@@ -11,8 +11,9 @@ namespace orvane {
 // are on, whether displayed ones accumulate, and the filter settings.
 class EnterGlobalNotificationManagerParameters {
 public:
-    EnterGlobalNotificationManagerParameters(bool isEnterNotificationActive, bool accumulateNotifs,
-                                             std::shared_ptr<NotificationManagerParameters> notificationManagerParameters)
+    EnterGlobalNotificationManagerParameters(
+        bool isEnterNotificationActive, bool accumulateNotifs,
+        std::shared_ptr<NotificationManagerParameters> notificationManagerParameters)
         : isEnterNotificationActive(isEnterNotificationActive),
           accumulateNotifs(accumulateNotifs),
           notificationManagerParameters(std::move(notificationManagerParameters)) {}

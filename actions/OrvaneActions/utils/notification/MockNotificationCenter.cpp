@@ -17,7 +17,8 @@ std::shared_ptr<MockNotificationCenter> MockNotificationCenter::shared() {
     return center;
 }
 
-void MockNotificationCenter::getDeliveredNotifications(platform::NotificationCenter::DeliveredHandler completionHandler) {
+void MockNotificationCenter::getDeliveredNotifications(
+    platform::NotificationCenter::DeliveredHandler completionHandler) {
     if (completionHandler) completionHandler({});
 }
 

@@ -76,7 +76,8 @@ void NotificationDelegateDispatcher::followPlatform() {
     holder->setDelegate(self);
 }
 
-void NotificationDelegateDispatcher::addDelegate(const std::shared_ptr<platform::NotificationCenterDelegate>& delegate) {
+void NotificationDelegateDispatcher::addDelegate(
+    const std::shared_ptr<platform::NotificationCenterDelegate>& delegate) {
     if (!delegate) return;
     Weak box(delegate);
     std::lock_guard lock(mutex_);
@@ -162,7 +163,8 @@ void NotificationDelegateDispatcher::willPresent(
         delegate->willPresent(notification, answer);
     }
     if (!isFromNotificationManager(notification)) {
-        if (const auto display = displayDelegate()) display->notifyDisplayToNotificationManager(userInfoOf(notification));
+        if (const auto display = displayDelegate())
+            display->notifyDisplayToNotificationManager(userInfoOf(notification));
     }
     if (!handled) answer({});
 }
