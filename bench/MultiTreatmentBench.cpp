@@ -14,8 +14,10 @@
 //    its own, so every treatment withdraws the other list's notifications and
 //    launches its own.
 // Treatments per second. The floor beside it: the four list files written
-// alone (received, redundant and displayed lists of the same contents, an
-// empty to-finalise list), as a treatment that changes nothing writes them.
+// whole (received, redundant and displayed lists of the same contents, an
+// empty to-finalise list) by a store that has written nothing yet. (A
+// manager's store writes only the lists whose files do not hold them
+// already, so a treatment that changes nothing writes no file.)
 // Goal: within 2x of the four-file save.
 //
 // The files are synced for real (the simulated world's folder is on disk), so
@@ -265,20 +267,25 @@ void BM_FourFileSave(benchmark::State& state) {
     platform::sim::World world;
     prepare(world);
     const int size = static_cast<int>(state.range(0));
-    orvane::NotificationManagerDataHolder store;
-    store.registerPlaceJsonManager(std::make_shared<BenchJsonManager>());
+    const auto json = std::make_shared<BenchJsonManager>();
     const auto list = contents("a", size);
     const Contents same(list.begin(), list.end());
     const Contents none;
     const auto writesBefore = fileWrites(world);
     for (auto _ : state) {
+        // A new store each time: a store does not write again what its files
+        // already hold, and the floor is the four files written whole.
+        orvane::NotificationManagerDataHolder store;
+        store.registerPlaceJsonManager(json);
         store.save(same);
         store.saveRedundant(same);
         store.saveDisplayedContent(same);
         store.saveToFinaliseContent(none);
     }
     const auto writes = fileWrites(world) - writesBefore;
-    if (store.getLastDisplayedContent().size() != same.size())
+    orvane::NotificationManagerDataHolder reader;
+    reader.registerPlaceJsonManager(json);
+    if (reader.getLastDisplayedContent().size() != same.size())
         state.SkipWithError("the displayed list was not written");
     report(state, writes, "the floor");
 }

@@ -86,9 +86,18 @@ void NotificationManagerDataHolder::saveList(const Contents& contents, const cha
         for (const auto& content : contents) texts.push_back(placeJsonManager_->placeInformationToJson(content));
     }
     platform::PropertyList::Array array(texts.begin(), texts.end());
-    const auto data = platform::PropertyListCodec::encodeBinary(platform::PropertyList(std::move(array)));
+    auto data = platform::PropertyListCodec::encodeBinary(platform::PropertyList(std::move(array)));
     if (!data) return;
-    if (!FileUtils::saveToFileSync(fileName, *data)) return;
+    // A list the file already holds, as this store last wrote or read it, is
+    // not written again.
+    const auto known = onDisk_.find(fileName);
+    if (known == onDisk_.end() || known->second != *data) {
+        if (!FileUtils::saveToFileSync(fileName, *data)) {
+            onDisk_.erase(fileName);
+            return;
+        }
+        onDisk_.insert_or_assign(fileName, std::move(*data));
+    }
     GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
     GlobalLogger::shared().debug(
         [&] {
@@ -100,7 +109,11 @@ void NotificationManagerDataHolder::saveList(const Contents& contents, const cha
 
 NotificationManagerDataHolder::Contents NotificationManagerDataHolder::loadList(const char* fileName) {
     const auto data = FileUtils::loadTextFromFileSync(fileName);
-    if (!data) return {};
+    if (!data) {
+        onDisk_.erase(fileName);
+        return {};
+    }
+    onDisk_.insert_or_assign(fileName, *data);
     const auto texts = textsOf(*data);
     if (!texts || !placeJsonManager_) return {};
     Contents contents;

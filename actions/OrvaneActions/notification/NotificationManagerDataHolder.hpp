@@ -3,6 +3,7 @@
 #include "OrvaneActions/model/PlaceInformation.hpp"
 #include "OrvaneActions/model/PlaceJsonManager.hpp"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ namespace orvane {
 // is skipped like one the JSON manager refuses. A save that cannot encode or
 // write its list leaves the previous file as it was and is not reported. A
 // save that was written is traced at debug level: a separator, its message
-// with the texts written, a separator.
+// with the texts written, a separator. A list whose file already holds it (as
+// this store last wrote or read it) is not written again, and traced all
+// the same; the files are assumed to be this store's alone.
 //
 // No lock and no queue: each operation runs on the caller's thread (the
 // manager's). Only the JSON manager reference is state; the files are the rest.
@@ -77,6 +80,9 @@ private:
     Contents loadList(const char* fileName);
 
     std::shared_ptr<PlaceJsonManager> placeJsonManager_;
+    // File name -> the bytes this store last wrote there or read from there.
+    // It assumes one store per folder: the files are this store's.
+    std::map<std::string, std::string> onDisk_;
 };
 
 } // namespace orvane
