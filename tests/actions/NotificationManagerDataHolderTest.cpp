@@ -275,6 +275,36 @@ TEST_F(NotificationManagerDataHolderTest, AFailedSaveKeepsThePreviousFileAndIsNo
     }
 }
 
+// A list the file already holds is not written again (still traced); a
+// failed write, or a file changed under the store and read back, makes the
+// next save write.
+TEST_F(NotificationManagerDataHolderTest, AListTheFileHoldsIsNotWrittenAgain) {
+    NotificationManagerDataHolder holder;
+    holder.registerPlaceJsonManager(json);
+    const auto writes = [&] { return world.files().stepCount(platform::FileStep::rename); };
+    const auto start = writes();
+    holder.saveDisplayedContent(threeContents("a"));
+    holder.saveDisplayedContent(threeContents("a"));
+    EXPECT_EQ(writes() - start, 1u);
+    EXPECT_EQ(ownLines().size(), 6u); // both saves traced
+
+    holder.saveDisplayedContent(threeContents("b"));
+    EXPECT_EQ(writes() - start, 2u);
+
+    world.files().failNth(platform::FileStep::rename);
+    holder.saveDisplayedContent(threeContents("a"));
+    holder.saveDisplayedContent(threeContents("a"));
+    EXPECT_EQ(jsonOf(holder.getLastDisplayedContent()), jsonOf(threeContents("a")));
+
+    // Another writer put a list in the file; once read, saving ours writes it.
+    NotificationManagerDataHolder other;
+    other.registerPlaceJsonManager(json);
+    other.saveDisplayedContent(threeContents("c"));
+    EXPECT_EQ(jsonOf(holder.getLastDisplayedContent()), jsonOf(threeContents("c")));
+    holder.saveDisplayedContent(threeContents("a"));
+    EXPECT_EQ(textsInFile(NotificationManagerDataHolder::keyDisplayedContents), jsonOf(threeContents("a")));
+}
+
 TEST_F(NotificationManagerDataHolderTest, APowerCutKeepsTheLastListWrittenWhole) {
     struct Case {
         const char* label;
