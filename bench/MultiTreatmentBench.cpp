@@ -39,6 +39,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/FileStatus.hpp"
 #include "platform/sim/World.hpp"
+#include "support/BenchContents.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -60,72 +61,8 @@ using Contents = orvane::MultiNotificationManager::Contents;
 
 constexpr const char* kGoal = "treatments; goal: within 2x of the four-file save";
 
-class BenchInterval final : public orvane::Interval {
-public:
-    double getStart() const override { return 0; }
-    double getEnd() const override { return 0; } // end 0: covers every time
-};
-
-// Filters that are asked and never refuse: no cool-down, no reachable cap.
-class BenchCampaign final : public orvane::Campaign {
-public:
-    explicit BenchCampaign(std::string id) : id_(std::move(id)) {}
-    std::string getId() const override { return id_; }
-    double getStartDate() const override { return 0; }
-    double getEndDate() const override { return 0; }
-    ValueMap getFilters() const override {
-        return ValueMap{{"minTimeBetweenTwoNotifications", JsonValue::integer(0)},
-                        {"maxNumberNotifications", JsonValue::integer(std::numeric_limits<std::int64_t>::max())}};
-    }
-    std::vector<std::shared_ptr<orvane::Interval>> getIntervals() const override {
-        return {std::make_shared<BenchInterval>()};
-    }
-
-private:
-    std::string id_;
-};
-
-class BenchNotification final : public orvane::PlaceNotification {
-public:
-    BenchNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign)
-        : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)), campaign_(std::move(campaign)) {}
-    std::string getPlaceId() const override { return placeId_; }
-    std::string getUniqId() const override { return uniqId_; }
-    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
-        return std::make_shared<BenchNotification>(*this);
-    }
-    std::string getTitle() const override { return "title"; }
-    std::string getDescription() const override { return "body"; }
-    std::string getTextToSpeech() const override { return ""; }
-    std::string getImage() const override { return ""; }
-    std::string getThumbnail() const override { return ""; }
-    std::string getDeepLink() const override { return ""; }
-    std::string getTag() const override { return ""; }
-    std::optional<std::string> getGroup() const override { return std::nullopt; }
-    std::string getGroupId() const override { return ""; }
-    bool hasContent() const override { return true; }
-    bool hasTag() const override { return false; }
-    bool isInApp() const override { return false; }
-    bool hasImage() const override { return false; }
-    bool hasThumbnail() const override { return false; }
-    int getPlaceProximity() const override { return 0; }
-    double getLatitude() const override { return 0; }
-    double getLongitude() const override { return 0; }
-    bool getNotificationIsPersistent() const override { return false; }
-    bool getNotificationIsOnExit() const override { return false; }
-    int getRadius() const override { return 0; }
-    int getDwellTime() const override { return 0; }
-    std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
-    void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
-    int getDelay() const override { return 0; }
-    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
-
-private:
-    std::string placeId_;
-    std::string uniqId_;
-    std::shared_ptr<orvane::Campaign> campaign_;
-    std::optional<double> deliveredDate_;
-};
+using benchsupport::BenchCampaign;
+using benchsupport::BenchNotification;
 
 // The host's JSON form of a content: its ids and its campaign's.
 class BenchJsonManager final : public orvane::PlaceJsonManager {
@@ -150,7 +87,8 @@ public:
         }
         std::shared_ptr<orvane::Campaign> campaign;
         if (json.contains("campaignId") && json["campaignId"].is_string()) {
-            campaign = std::make_shared<BenchCampaign>(json["campaignId"].get<std::string>());
+            campaign = std::make_shared<BenchCampaign>(json["campaignId"].get<std::string>(), 0.0,
+                                                       benchsupport::permissiveCampaignFilters());
         }
         auto content = std::make_shared<BenchNotification>(json["placeId"].get<std::string>(),
                                                            json["uniqId"].get<std::string>(), campaign);
@@ -177,8 +115,9 @@ Notifications contents(const std::string& prefix, int count) {
     Notifications list;
     for (int i = 0; i < count; ++i) {
         const std::string id = prefix + std::to_string(i);
-        list.push_back(std::make_shared<BenchNotification>("place-" + id, "content-" + id,
-                                                           std::make_shared<BenchCampaign>("campaign-" + id)));
+        list.push_back(std::make_shared<BenchNotification>(
+            "place-" + id, "content-" + id,
+            std::make_shared<BenchCampaign>("campaign-" + id, 0.0, benchsupport::permissiveCampaignFilters())));
     }
     return list;
 }

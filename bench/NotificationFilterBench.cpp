@@ -25,6 +25,7 @@
 #include "OrvaneCommon/DataHolderUserDefaults.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/sim/World.hpp"
+#include "support/BenchContents.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -40,83 +41,9 @@ namespace {
 using orvane::JsonValue;
 using orvane::ValueMap;
 
-class BenchInterval final : public orvane::Interval {
-public:
-    BenchInterval(double start, double end) : start_(start), end_(end) {}
-    double getStart() const override { return start_; }
-    double getEnd() const override { return end_; }
-
-private:
-    double start_;
-    double end_;
-};
-
-class BenchCampaign final : public orvane::Campaign {
-public:
-    BenchCampaign(std::string id, double endDate, ValueMap filters)
-        : id_(std::move(id)),
-          endDate_(endDate),
-          filters_(std::move(filters)),
-          intervals_{std::make_shared<BenchInterval>(0.0, 0.0)} {}
-    std::string getId() const override { return id_; }
-    double getStartDate() const override { return 0; }
-    double getEndDate() const override { return endDate_; }
-    ValueMap getFilters() const override { return filters_; }
-    std::vector<std::shared_ptr<orvane::Interval>> getIntervals() const override { return intervals_; }
-
-private:
-    std::string id_;
-    double endDate_;
-    ValueMap filters_;
-    std::vector<std::shared_ptr<orvane::Interval>> intervals_; // end 0: covers every time
-};
-
-class BenchNotification final : public orvane::PlaceNotification {
-public:
-    BenchNotification(std::string uniqId, std::shared_ptr<orvane::Campaign> campaign)
-        : uniqId_(std::move(uniqId)), campaign_(std::move(campaign)) {}
-    std::string getPlaceId() const override { return "place"; }
-    std::string getUniqId() const override { return uniqId_; }
-    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
-        return std::make_shared<BenchNotification>(*this);
-    }
-    std::string getTitle() const override { return "title"; }
-    std::string getDescription() const override { return "body"; }
-    std::string getTextToSpeech() const override { return ""; }
-    std::string getImage() const override { return ""; }
-    std::string getThumbnail() const override { return ""; }
-    std::string getDeepLink() const override { return ""; }
-    std::string getTag() const override { return ""; }
-    std::optional<std::string> getGroup() const override { return std::nullopt; }
-    std::string getGroupId() const override { return ""; }
-    bool hasContent() const override { return true; }
-    bool hasTag() const override { return false; }
-    bool isInApp() const override { return false; }
-    bool hasImage() const override { return false; }
-    bool hasThumbnail() const override { return false; }
-    int getPlaceProximity() const override { return 0; }
-    double getLatitude() const override { return 0; }
-    double getLongitude() const override { return 0; }
-    bool getNotificationIsPersistent() const override { return false; }
-    bool getNotificationIsOnExit() const override { return false; }
-    int getRadius() const override { return 0; }
-    int getDwellTime() const override { return 0; }
-    std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
-    void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
-    int getDelay() const override { return 0; }
-    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
-
-private:
-    std::string uniqId_;
-    std::shared_ptr<orvane::Campaign> campaign_;
-    std::optional<double> deliveredDate_;
-};
-
-// Filters that are asked and never refuse: no cool-down, no reachable cap.
-ValueMap permissiveCampaignFilters() {
-    return ValueMap{{"minTimeBetweenTwoNotifications", JsonValue::integer(0)},
-                    {"maxNumberNotifications", JsonValue::integer(std::numeric_limits<std::int64_t>::max())}};
-}
+using benchsupport::BenchCampaign;
+using benchsupport::BenchNotification;
+using benchsupport::permissiveCampaignFilters;
 
 void BM_CreateNewNotificationThroughBothChains(benchmark::State& state) {
     platform::sim::World world;
@@ -148,7 +75,7 @@ void BM_CreateNewNotificationThroughBothChains(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         auto campaign =
             std::make_shared<BenchCampaign>("campaign-" + std::to_string(i), 0.0, permissiveCampaignFilters());
-        notifications.push_back(std::make_shared<BenchNotification>("n-" + std::to_string(i), campaign));
+        notifications.push_back(std::make_shared<BenchNotification>("place", "n-" + std::to_string(i), campaign));
         campaigns.onNotificationCreated(notifications.back(), true);
     }
 
