@@ -268,7 +268,6 @@ void HostApp::wireNotifications() {
     auto dispatcher = orvane::NotificationDelegateDispatcher::instance();
     dispatcher->registerDisplayDelegate(notificationFacade_);
     dispatcher->registerReceiverDelegate(notificationParser_);
-
 }
 
 std::optional<std::string> HostApp::notificationTarget(const TimelineEvent& event) {

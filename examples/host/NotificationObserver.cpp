@@ -45,13 +45,11 @@ void NotificationObserver::notificationRefused(const std::string& filterName,
 
 void NotificationObserver::notificationDeletionRefused(
     const std::string& filterName, const std::shared_ptr<orvane::PlaceNotification>& placeNotification) {
-    account_->record("notif",
-                     "withdrawal of " + describe(placeNotification.get()) + " refused by the filter " + filterName,
-                     [&] {
-                         return Account::Fields{{"action", "withdrawalRefused"},
-                                                {"content", idOf(placeNotification.get())},
-                                                {"filter", filterName}};
-                     });
+    account_->record(
+        "notif", "withdrawal of " + describe(placeNotification.get()) + " refused by the filter " + filterName, [&] {
+            return Account::Fields{
+                {"action", "withdrawalRefused"}, {"content", idOf(placeNotification.get())}, {"filter", filterName}};
+        });
 }
 
 } // namespace host

@@ -30,8 +30,8 @@ RecordingNotificationCenter::RecordingNotificationCenter(std::shared_ptr<platfor
 void RecordingNotificationCenter::add(platform::NotificationRequest request, AddCompletion completion) {
     const std::string identifier = request.identifier;
     const std::string text = shown(request);
-    const std::optional<double> delay =
-        request.trigger ? std::optional<double>(request.trigger->seconds) : std::nullopt;
+    const std::optional<double> delay = request.trigger ? std::optional<double>(request.trigger->seconds)
+                                                        : std::nullopt;
     std::weak_ptr<RecordingNotificationCenter> weak = weak_from_this();
     center_->add(std::move(request), [weak, identifier, text, delay,
                                       inner = std::move(completion)](std::optional<platform::NotificationError> error) {
@@ -48,14 +48,15 @@ void RecordingNotificationCenter::add(platform::NotificationRequest request, Add
                                        });
             } else {
                 ++self->scheduled_;
-                self->account_->record(
-                    "notif",
-                    "scheduled " + text +
-                        (delay ? ", due in " + orvane::NumberUtils::doubleText(*delay) + " s" : std::string(", due now")),
-                    [&] {
-                        return Account::Fields{
-                            {"action", "scheduled"}, {"identifier", identifier}, {"delay", delay.value_or(0.0)}};
-                    });
+                self->account_->record("notif",
+                                       "scheduled " + text +
+                                           (delay ? ", due in " + orvane::NumberUtils::doubleText(*delay) + " s"
+                                                  : std::string(", due now")),
+                                       [&] {
+                                           return Account::Fields{{"action", "scheduled"},
+                                                                  {"identifier", identifier},
+                                                                  {"delay", delay.value_or(0.0)}};
+                                       });
             }
         }
         if (inner) inner(error);
@@ -119,8 +120,9 @@ bool RecordingNotificationCenter::handlesWillPresent() const {
     return target && target->handlesWillPresent();
 }
 
-void RecordingNotificationCenter::willPresent(const platform::Notification& notification,
-                                              std::function<void(platform::NotificationPresentationOptions)> completion) {
+void RecordingNotificationCenter::willPresent(
+    const platform::Notification& notification,
+    std::function<void(platform::NotificationPresentationOptions)> completion) {
     if (auto target = delegate(); target && target->handlesWillPresent()) {
         target->willPresent(notification, std::move(completion));
         return;

@@ -93,10 +93,11 @@ TEST(NotificationHostTest, UnknownFiltersAndRefusalsAreShownAndNothingStops) {
     EXPECT_EQ(actions(account, "world", "notListed").size(), 1u); // the refused "ca" was never delivered
 }
 
-// The wrapped centre writes a delivery only for the request that fires:
-// not for one removed before its time (even when an earlier delivery of its
-// identifier is still listed), once for one replaced (at the new time); cancellations and withdrawals only for identifiers the centre
-// listed. Callbacks reach the delegate set on the wrapper.
+// The wrapped centre writes a delivery only for the request that fires: not
+// for one removed before its time (even when an earlier delivery of its
+// identifier is still listed), once for one replaced (at the new time);
+// cancellations and withdrawals only for identifiers the centre listed.
+// Callbacks reach the delegate set on the wrapper.
 TEST(NotificationHostTest, TheRecordingCentreWritesWhatTheCentreReallyDid) {
     platform::sim::World world;
     std::ostringstream out;
@@ -145,9 +146,8 @@ TEST(NotificationHostTest, TheRecordingCentreWritesWhatTheCentreReallyDid) {
                           line.at("t").dump());
     }
     EXPECT_EQ(written, (std::vector<std::string>{"scheduled gone 0.0", "cancelled gone 2.0", "scheduled moved 2.0",
-                                                  "scheduled moved 4.0", "delivered moved 9.0",
-                                                  "scheduled moved 14.0", "cancelled moved 15.0",
-                                                  "withdrawn moved 20.0"}));
+                                                 "scheduled moved 4.0", "delivered moved 9.0", "scheduled moved 14.0",
+                                                 "cancelled moved 15.0", "withdrawn moved 20.0"}));
     EXPECT_EQ(center->delivered(), 1u);
     EXPECT_EQ(delegate->received, 1);
     ASSERT_EQ(world.notifications().responses().size(), 1u);
@@ -198,8 +198,8 @@ TEST(NotificationHostTest, ContentsKeepTheirCampaignAndComeBackFromTheirJson) {
     ASSERT_NE(back->getCampaign(), nullptr);
     EXPECT_EQ(back->getCampaign()->getEndDate(), epoch + 100);
 
-    for (const std::string bad : {R"({"uniqId":"unknown"})", R"({"uniqId":"c","deliveredDate":"soon"})", "not json",
-                                  R"(["c"])"}) {
+    for (const std::string bad :
+         {R"({"uniqId":"unknown"})", R"({"uniqId":"c","deliveredDate":"soon"})", "not json", R"(["c"])"}) {
         EXPECT_EQ(manager.jsonToPlaceInformation(bad), nullptr) << bad;
     }
 }
