@@ -21,8 +21,18 @@ void appendInteger(std::string& text, int value) {
 bool Catalogue::add(CatalogueEntry entry) {
     if (byId_.count(entry.placeId) != 0) return false;
     byId_.emplace(entry.placeId, entries_.size());
+    for (std::size_t i = 0; i < entry.contents.size(); ++i) {
+        contentsById_.emplace(entry.contents[i].id, std::make_pair(entries_.size(), i));
+    }
     entries_.push_back(std::move(entry));
     return true;
+}
+
+std::pair<const CatalogueEntry*, const CatalogueContent*> Catalogue::findContent(const std::string& contentId) const {
+    auto it = contentsById_.find(contentId);
+    if (it == contentsById_.end()) return {nullptr, nullptr};
+    const CatalogueEntry& entry = entries_[it->second.first];
+    return {&entry, &entry.contents[it->second.second]};
 }
 
 const CatalogueEntry* Catalogue::find(const std::string& placeId) const {

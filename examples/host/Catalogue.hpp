@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneActions/extensions/JsonValue.hpp"
 #include "OrvaneCommon/Place.hpp"
 
 #include <nlohmann/json.hpp>
@@ -7,16 +8,43 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
+
+// A period in which a campaign may notify, in scenario seconds; no end: open.
+struct CatalogueInterval {
+    double start = 0;
+    std::optional<double> end;
+};
+
+// The campaign a content belongs to. Dates in scenario seconds (no end: the
+// campaign never ends); filters by the kit's keys ("maxNumberNotifications",
+// "minTimeBetweenTwoNotifications", ...).
+struct CatalogueCampaign {
+    std::string id;
+    double start = 0;
+    std::optional<double> end;
+    std::vector<CatalogueInterval> intervals;
+    orvane::ValueMap filters;
+};
 
 // One content of the catalogue, as the back end would send it.
 struct CatalogueContent {
     std::string id;
     std::string title;
     std::optional<std::string> message;
+    // The deep link opened when its notification is tapped.
     std::optional<std::string> url;
+    // Time in proximity before the notification, in milliseconds.
+    int dwellTime = 0;
+    // Notified when the place is left, not entered.
+    bool exit = false;
+    bool persistent = false;
+    std::optional<std::string> group;
+    // None: a content of no campaign (the kit's recurrence filter refuses it).
+    std::optional<CatalogueCampaign> campaign;
 };
 
 // A place the back end knows, with its contents (possibly none).
@@ -39,6 +67,8 @@ public:
 
     // The entry of `placeId`, or null.
     const CatalogueEntry* find(const std::string& placeId) const;
+    // The entry holding the content `contentId` and that content, or nulls.
+    std::pair<const CatalogueEntry*, const CatalogueContent*> findContent(const std::string& contentId) const;
     std::size_t size() const { return entries_.size(); }
 
     // A short text for the account: the place's name when known, with the
@@ -52,6 +82,8 @@ public:
 private:
     std::vector<CatalogueEntry> entries_;
     std::map<std::string, std::size_t> byId_;
+    // content id -> (entry index, content index)
+    std::map<std::string, std::pair<std::size_t, std::size_t>> contentsById_;
 };
 
 } // namespace host

@@ -18,9 +18,10 @@ std::string contextText(const std::shared_ptr<orvane::GlobalContext>& context) {
 } // namespace
 
 CatalogueProvider::CatalogueProvider(std::shared_ptr<const Catalogue> catalogue, double latency,
-                                     std::shared_ptr<Account> account)
+                                     std::shared_ptr<Account> account, double epochSeconds)
     : catalogue_(std::move(catalogue)),
       latency_(latency),
+      epochSeconds_(epochSeconds),
       account_(std::move(account)),
       queue_(orvane::DispatchQueue::create("host.catalogueProvider")) {}
 
@@ -96,8 +97,7 @@ void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orv
             continue;
         }
         for (const auto& content : entry->contents) {
-            contents.push_back(std::make_shared<HostPlaceContent>(content.id, entry->placeId, content.title,
-                                                                  content.message, content.url));
+            contents.push_back(std::make_shared<HostPlaceContent>(content, entry->placeId, epochSeconds_));
         }
     }
     account_->record("provider",

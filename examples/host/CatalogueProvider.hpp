@@ -32,8 +32,11 @@ public:
     static constexpr int kBackendErrorCode = 503;
     static constexpr int kNetworkErrorCode = -1009;
 
+    // `epochSeconds`: the world's time at scenario second 0 (seconds since
+    // 1970), which puts the contents' campaigns on the world's calendar.
     // REQUIRES: account is not null; latency >= 0.
-    CatalogueProvider(std::shared_ptr<const Catalogue> catalogue, double latency, std::shared_ptr<Account> account);
+    CatalogueProvider(std::shared_ptr<const Catalogue> catalogue, double latency, std::shared_ptr<Account> account,
+                      double epochSeconds);
 
     void fetchContent(const std::string& fetchId, const std::vector<orvane::PlacePtr>& places,
                       const std::shared_ptr<orvane::GlobalContext>& context,
@@ -54,6 +57,7 @@ private:
 
     const std::shared_ptr<const Catalogue> catalogue_;
     const double latency_;
+    const double epochSeconds_;
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<orvane::DispatchQueue> queue_;
     const orvane::TimeProviderAbsolute clock_;

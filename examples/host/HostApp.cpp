@@ -1,5 +1,8 @@
 #include "host/HostApp.hpp"
 
+#include "OrvaneActions/notification/builder/NotificationImageTask.hpp"
+#include "OrvaneActions/notification/updater/EnterGlobalNotificationManagerParameters.hpp"
+#include "OrvaneActions/utils/notification/NotificationDelegateDispatcher.hpp"
 #include "OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
 #include "OrvaneBeaconDetection/parameterupdater/BeaconDetectionParameters.hpp"
 #include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
@@ -10,6 +13,7 @@
 #include "OrvaneCommon/DataHolderUserDefaults.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/PlaceBeacon.hpp"
+#include "host/HostPlaceContent.hpp"
 #include "host/HostPlaceLocation.hpp"
 #include "OrvaneProvider/AnyResolverDelegate.hpp"
 #include "OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
@@ -92,12 +96,22 @@ void HostApp::wire() {
     const ScenarioSettings& settings = scenario_.settings;
     auto services = world_.services();
 
+    // The kit's libraries read their shipped settings (property lists).
+    world_.files().useShippedBundleResources();
     // The application object the kit sees writes its background tasks to the
     // account; the rest of the platform is the world's.
     world_.application().setGrantsBackgroundTime(settings.grantsBackgroundTime);
     application_ = std::make_shared<RecordingApplication>(services->application, account_);
     auto hosted = std::make_shared<platform::Services>(*services);
     hosted->application = application_;
+    // Likewise the notification centre: what is scheduled, delivered,
+    // cancelled and withdrawn goes to the account.
+    notificationCenter_ = RecordingNotificationCenter::create(
+        std::dynamic_pointer_cast<platform::sim::SimNotificationCenter>(services->notifications),
+        world_.scheduler().createSerialRunner("host.notifications"), [this] { return world_.now(); }, account_);
+    hosted->notifications = notificationCenter_;
+    // Deep links of these schemes open.
+    world_.application().setOpenableSchemes({"https", "http"});
     platform::install(hosted);
     if (settings.launchInBackground) {
         world_.application().setApplicationState(platform::ApplicationState::background);
@@ -113,7 +127,7 @@ void HostApp::wire() {
     if (!scenario_.description.empty()) account_->record("note", scenario_.description);
 
     // Place content resolution, with the host's provider.
-    provider_ = std::make_shared<CatalogueProvider>(catalogue_, settings.providerLatency, account_);
+    provider_ = std::make_shared<CatalogueProvider>(catalogue_, settings.providerLatency, account_, epochSeconds());
     // Without back-off, a limiter that never holds calls back.
     std::shared_ptr<orvane::ProviderCallErrorLimiter> limiter;
     if (settings.providerBackoff) limiter = std::make_shared<orvane::ProviderCallErrorLimiterDefault>();
@@ -155,6 +169,7 @@ void HostApp::wire() {
     placeDetection_->registerInProximityInForeground(orvane::AnyInProximityInForegroundDelegate(chooser_));
     placeDetection_->registerInProximityInBackground(orvane::AnyInProximityInBackgroundDelegate(chooser_));
     locationDispatcher_->addDelegate(observer_);
+    wireNotifications();
 
     // The host's own geofence detector.
     geofences_ = std::make_shared<ScriptedDetectionManager>();
@@ -181,16 +196,35 @@ void HostApp::wire() {
                              {"providerBackoff", settings.providerBackoff},
                              {"motionEnabled", settings.motionEnabled}};
                      });
+    std::string filterNames;
+    for (const auto& filter : settings.notificationFilters) {
+        filterNames += (filterNames.empty() ? "" : ", ") + filter->getFilterName().value_or("?");
+    }
+    account_->record("host",
+                     "notifications " + onOff(settings.notificationsEnabled) + ", accumulate " +
+                         onOff(settings.notificationsAccumulate) + ", filters " +
+                         (filterNames.empty() ? std::string("none") : filterNames),
+                     [&] {
+                         Account::Fields names = Account::Fields::array();
+                         for (const auto& filter : settings.notificationFilters) {
+                             names.push_back(filter->getFilterName().value_or(""));
+                         }
+                         return Account::Fields{{"notificationsEnabled", settings.notificationsEnabled},
+                                                {"accumulate", settings.notificationsAccumulate},
+                                                {"filters", std::move(names)}};
+                     });
 
     // The relays begin with the state the application was launched in...
     if (settings.launchInBackground) {
         account_->record("app", "launched in the background", [&] { return Account::Fields{{"state", "background"}}; });
         placeDetection_->onAppInBackground();
         contextProvider_->onAppInBackground();
+        notificationFacade_->onAppInBackground();
     } else {
         account_->record("app", "launched in the foreground", [&] { return Account::Fields{{"state", "foreground"}}; });
         placeDetection_->onAppInForeground();
         contextProvider_->onAppInForeground();
+        notificationFacade_->onAppInForeground();
     }
     // Then the beacon settings: the ranging manager starts from the state it
     // was told, so a launch in the background ranges nothing until a region
@@ -200,8 +234,47 @@ void HostApp::wire() {
         std::make_shared<orvane::BackgroundConsumerParameters>(settings.securityDelayBeforeDispatching,
                                                                settings.maxDelayToWaitBeforeStoppingRanging),
         std::make_shared<orvane::RangingManagerBgFgParameters>(settings.scanInForeground, settings.scanInBackground))));
+    // And the notification settings.
+    std::optional<orvane::NotificationManagerParameters::FilterParametersList> filters;
+    if (!settings.notificationFilters.empty()) filters = settings.notificationFilters;
+    notificationFacade_->updateParameters(std::make_shared<orvane::EnterGlobalNotificationManagerParameters>(
+        settings.notificationsEnabled, settings.notificationsAccumulate,
+        std::make_shared<orvane::NotificationManagerParameters>(std::move(filters))));
 
     tasksRun_ += world_.runUntilIdle();
+}
+
+double HostApp::epochSeconds() const {
+    return world_.now() - world_.elapsed();
+}
+
+void HostApp::wireNotifications() {
+    placeJsonManager_ = std::make_shared<HostPlaceJsonManager>(catalogue_, epochSeconds());
+    notificationObserver_ = std::make_shared<NotificationObserver>(account_);
+    notificationParser_ = std::make_shared<orvane::LocalNotificationParser>(placeJsonManager_);
+    notificationParser_->registerReceiveNotificatonContentDelegate(notificationObserver_);
+    notificationFacade_ = orvane::EnterGlobalNotificationManager::create(
+        notificationParser_, std::make_shared<orvane::DataHolderUserDefaults>(),
+        std::make_shared<orvane::NotificationImageTask>());
+    notificationFacade_->registerPlaceJsonManager(placeJsonManager_);
+    notificationFacade_->addPlaceResult(notificationObserver_);
+    // Refusals by the global filters and by the campaign caps alike.
+    notificationFacade_->setEnterNotificationFilterDelegate(notificationObserver_);
+    notificationFacade_->getMultiNotificationManager()->getNotificationFilterChainCampaign().setNotificationFilterDelegate(
+        notificationObserver_);
+    placeDetection_->registerInProximityInForeground(orvane::AnyInProximityInForegroundDelegate(notificationFacade_));
+    placeDetection_->registerInProximityInBackground(orvane::AnyInProximityInBackgroundDelegate(notificationFacade_));
+    // The bridge on the centre: displays to the facade, taps to its parser.
+    auto dispatcher = orvane::NotificationDelegateDispatcher::instance();
+    dispatcher->registerDisplayDelegate(notificationFacade_);
+    dispatcher->registerReceiverDelegate(notificationParser_);
+}
+
+std::optional<std::string> HostApp::notificationTarget(const TimelineEvent& event) {
+    if (event.notificationId) return event.notificationId;
+    const auto delivered = world_.notifications().delivered();
+    if (delivered.empty()) return std::nullopt;
+    return delivered.back().request.identifier;
 }
 
 void HostApp::moveTo(double at) {
@@ -310,12 +383,14 @@ void HostApp::perform(const TimelineEvent& event) {
         world_.application().setApplicationState(platform::ApplicationState::active);
         placeDetection_->onAppInForeground();
         contextProvider_->onAppInForeground();
+        notificationFacade_->onAppInForeground();
         break;
     case EventType::background:
         account_->record("app", "to the background", [&] { return Account::Fields{{"state", "background"}}; });
         world_.application().setApplicationState(platform::ApplicationState::background);
         placeDetection_->onAppInBackground();
         contextProvider_->onAppInBackground();
+        notificationFacade_->onAppInBackground();
         break;
     case EventType::enterRegion:
     case EventType::exitRegion: {
@@ -402,6 +477,83 @@ void HostApp::perform(const TimelineEvent& event) {
         world_.application().expireAllBackgroundTasks();
         break;
     case EventType::note: account_->record("note", event.text); break;
+    case EventType::tapNotification:
+    case EventType::dismissNotification: {
+        const bool tap = event.type == EventType::tapNotification;
+        const auto target = notificationTarget(event);
+        if (!target) {
+            account_->record("world", std::string("no delivered notification to ") + (tap ? "tap" : "dismiss"), [&] {
+                return Account::Fields{{"action", tap ? "tapNotification" : "dismissNotification"}};
+            });
+            break;
+        }
+        account_->record("world",
+                         std::string(tap ? "the user taps the notification " : "the user dismisses the notification ") +
+                             *target,
+                         [&] {
+                             return Account::Fields{{"action", tap ? "tapNotification" : "dismissNotification"},
+                                                    {"identifier", *target}};
+                         });
+        const bool listed = tap ? world_.notifications().tap(*target) : world_.notifications().dismiss(*target);
+        if (!listed) {
+            account_->record("world", "not delivered: nothing happens", [&] {
+                return Account::Fields{{"action", "notListed"}, {"identifier", *target}};
+            });
+        }
+        break;
+    }
+    case EventType::remoteNotification: {
+        platform::NotificationRequest request;
+        request.identifier = *event.notificationId;
+        request.content.title = event.notificationTitle;
+        request.content.body = event.notificationBody;
+        std::string carried;
+        if (event.notificationContent) {
+            const auto [entry, content] = catalogue_->findContent(*event.notificationContent);
+            const auto placeContent = std::make_shared<HostPlaceContent>(*content, entry->placeId, epochSeconds());
+            // Dated as delivered now, as the back end stamps its pushes.
+            placeContent->setDeliveredDate(world_.now());
+            request.content.userInfo = nlohmann::json{{orvane::NotificationManager::KEY_PLACE_NOTIFICATION_JSON,
+                                                       placeJsonManager_->placeInformationToJson(placeContent)}};
+            carried = ", carrying the content " + placeContent->describedAs();
+        }
+        account_->record("world",
+                         "a remote notification is delivered: " + request.identifier + " \"" +
+                             request.content.title + "\"" + carried,
+                         [&] {
+                             return Account::Fields{{"action", "remoteNotification"},
+                                                    {"identifier", request.identifier},
+                                                    {"content", event.notificationContent.value_or("")}};
+                         });
+        world_.notifications().deliverRemote(std::move(request));
+        break;
+    }
+    case EventType::notificationSettings:
+        account_->record("world", "the user opens the notification settings", [&] {
+            return Account::Fields{{"action", "notificationSettings"}};
+        });
+        world_.notifications().openSettings(std::nullopt);
+        break;
+    case EventType::refuseNotifications: {
+        std::string what;
+        if (event.notificationsAllowed) {
+            what = *event.notificationsAllowed ? "the user allows notifications" : "the user turns notifications off";
+            world_.notifications().setAuthorization(*event.notificationsAllowed);
+        }
+        if (event.refuseCount > 0) {
+            if (!what.empty()) what += "; ";
+            what += "the centre refuses the next " +
+                    (event.refuseCount == 1 ? std::string("request") : std::to_string(event.refuseCount) + " requests");
+            world_.notifications().refuseNextAdds(static_cast<std::size_t>(event.refuseCount),
+                                                  platform::NotificationError{99, "refused by the scenario"});
+        }
+        account_->record("world", what, [&] {
+            Account::Fields fields{{"action", "refuseNotifications"}, {"count", event.refuseCount}};
+            if (event.notificationsAllowed) fields["allowed"] = *event.notificationsAllowed;
+            return fields;
+        });
+        break;
+    }
     case EventType::rangeBeacons: break; // a step of its own: see run()
     case EventType::advance: break;
     }
@@ -420,7 +572,12 @@ void HostApp::summarise() {
                          std::to_string(provider_->errorCount()) + " failed); background tasks begun " +
                          std::to_string(application_->begun()) + ", ended " + std::to_string(application_->ended()) +
                          ", still open " + std::to_string(application_->openTasks()) + "; last resolution " +
-                         observer_->lastStatus() + "; monitored: " + (monitored.empty() ? "none" : monitored),
+                         observer_->lastStatus() + "; monitored: " + (monitored.empty() ? "none" : monitored) +
+                         "; notifications scheduled " + std::to_string(notificationCenter_->scheduled()) +
+                         ", delivered " + std::to_string(notificationCenter_->delivered()) + ", finalised " +
+                         std::to_string(notificationObserver_->finalised()) + ", refused " +
+                         std::to_string(notificationObserver_->refused() + notificationCenter_->refused()) +
+                         ", answered " + std::to_string(notificationObserver_->answered()),
                      [&] {
                          Account::Fields regions = Account::Fields::array();
                          for (const auto& region : monitoredRegions) regions.push_back(region->identifier());
@@ -429,7 +586,12 @@ void HostApp::summarise() {
                              {"tasksBegun", application_->begun()},      {"tasksEnded", application_->ended()},
                              {"tasksOpen", application_->openTasks()},   {"strayTaskEnds", application_->strayEnds()},
                              {"lastStatus", observer_->lastStatus()},    {"monitoredRegions", std::move(regions)},
-                             {"rangedRegions", sim.rangedRegionCount()}};
+                             {"rangedRegions", sim.rangedRegionCount()},
+                             {"notificationsScheduled", notificationCenter_->scheduled()},
+                             {"notificationsDelivered", notificationCenter_->delivered()},
+                             {"notificationsFinalised", notificationObserver_->finalised()},
+                             {"notificationsRefused", notificationObserver_->refused() + notificationCenter_->refused()},
+                             {"notificationsAnswered", notificationObserver_->answered()}};
                      });
 }
 

@@ -2,14 +2,19 @@
 
 #include "OrvaneBeaconDetection/BeaconDetectionManager.hpp"
 #include "OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
+#include "OrvaneActions/notification/EnterGlobalNotificationManager.hpp"
+#include "OrvaneActions/utils/notification/LocalNotificationParser.hpp"
 #include "OrvaneCommon/LocationDispatcher.hpp"
 #include "OrvaneCommon/MotionActivityManager.hpp"
 #include "host/Account.hpp"
 #include "host/CatalogueProvider.hpp"
 #include "host/HostBackgroundSynchro.hpp"
 #include "host/KitLogRedirect.hpp"
+#include "host/HostPlaceJsonManager.hpp"
 #include "host/KitObserver.hpp"
+#include "host/NotificationObserver.hpp"
 #include "host/RecordingApplication.hpp"
+#include "host/RecordingNotificationCenter.hpp"
 #include "host/RecordingLocationManager.hpp"
 #include "host/Scenario.hpp"
 #include "host/ScriptedDetectionManager.hpp"
@@ -43,7 +48,14 @@ namespace host {
 //    settings ask, the host's background synchronisation) and the host's
 //    geofence detector, both added to the place detection facade, the chooser
 //    registered as a content consumer of both states;
-//  - the relay of the launch state, then the beacon settings.
+//  - the notification facade (over the host's JSON form of its contents,
+//    with a local notification parser), a content consumer of both states,
+//    it and its parser on the kit's notification-centre bridge, the host's
+//    observer as place-result, tap-receiver and filter delegate;
+//  - the relay of the launch state, then the beacon and notification
+//    settings.
+// The notification centre the kit sees is a thin wrapper of the world's that
+// writes what is scheduled, delivered, cancelled and withdrawn.
 // run() then plays the timeline on virtual time, as fast as the machine
 // goes, and writes the account. The account stops the run when its output
 // fails or it would grow past its cap.
@@ -102,6 +114,11 @@ private:
     RangingPass prepareRanging(const TimelineEvent& event) const;
     void rangeBeacons(RangingPass& pass);
     void summarise();
+    void wireNotifications();
+    // The world's time at scenario second 0, in seconds since 1970.
+    double epochSeconds() const;
+    // The identifier of the event's notification, or of the latest delivered.
+    std::optional<std::string> notificationTarget(const TimelineEvent& event);
 
     const Scenario& scenario_;
     // Members are destroyed in the reverse of this order: the kit first
@@ -114,6 +131,7 @@ private:
     std::size_t tasksRun_ = 0;
 
     std::shared_ptr<RecordingApplication> application_;
+    std::shared_ptr<RecordingNotificationCenter> notificationCenter_;
     std::shared_ptr<CatalogueProvider> provider_;
     std::shared_ptr<orvane::PlaceContentResolverWithDelegate> resolver_;
     std::shared_ptr<KitObserver> observer_;
@@ -126,6 +144,10 @@ private:
     std::shared_ptr<HostBackgroundSynchro> synchro_;
     std::shared_ptr<orvane::BeaconDetectionManager> beaconDetection_;
     std::shared_ptr<ScriptedDetectionManager> geofences_;
+    std::shared_ptr<HostPlaceJsonManager> placeJsonManager_;
+    std::shared_ptr<NotificationObserver> notificationObserver_;
+    std::shared_ptr<orvane::LocalNotificationParser> notificationParser_;
+    std::shared_ptr<orvane::EnterGlobalNotificationManager> notificationFacade_;
 };
 
 } // namespace host

@@ -1,22 +1,34 @@
 #include "host/HostPlaceContent.hpp"
 
+#include "host/HostCampaign.hpp"
+
 namespace host {
 
-HostPlaceContent::HostPlaceContent(std::string id, std::string placeId, std::string title,
-                                   std::optional<std::string> message, std::optional<std::string> url)
-    : id_(std::move(id)),
+HostPlaceContent::HostPlaceContent(CatalogueContent content, std::string placeId, double epochSeconds)
+    : content_(std::move(content)),
       placeId_(std::move(placeId)),
-      title_(std::move(title)),
-      message_(std::move(message)),
-      url_(std::move(url)),
-      description_(id_ + " \"" + title_ + "\"") {}
+      epochSeconds_(epochSeconds),
+      campaign_(content_.campaign ? std::make_shared<HostCampaign>(*content_.campaign, epochSeconds) : nullptr),
+      description_(content_.id + " \"" + content_.title + "\"") {}
 
 std::shared_ptr<orvane::PlaceContent> HostPlaceContent::duplicate() const {
-    return std::make_shared<HostPlaceContent>(id_, placeId_, title_, message_, url_);
+    auto copy = std::make_shared<HostPlaceContent>(content_, placeId_, epochSeconds_);
+    copy->setDeliveredDate(getDeliveredDate());
+    return copy;
 }
 
 std::string HostPlaceContent::description() const {
     return description_;
+}
+
+std::optional<double> HostPlaceContent::getDeliveredDate() const {
+    std::lock_guard lock(mutex_);
+    return deliveredDate_;
+}
+
+void HostPlaceContent::setDeliveredDate(std::optional<double> date) {
+    std::lock_guard lock(mutex_);
+    deliveredDate_ = date;
 }
 
 } // namespace host

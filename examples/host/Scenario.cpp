@@ -16,6 +16,11 @@ const char* eventTypeName(EventType type) {
     case EventType::expireBackgroundTasks: return "expireBackgroundTasks";
     case EventType::note: return "note";
     case EventType::advance: return "advance";
+    case EventType::tapNotification: return "tapNotification";
+    case EventType::dismissNotification: return "dismissNotification";
+    case EventType::remoteNotification: return "remoteNotification";
+    case EventType::notificationSettings: return "notificationSettings";
+    case EventType::refuseNotifications: return "refuseNotifications";
     }
     return "?";
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "OrvaneActions/notification/filters/NotificationFilterParameters.hpp"
 #include "host/Catalogue.hpp"
 #include "platform/Uuid.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,13 @@ struct ScenarioSettings {
     // When set, the host's background synchronisation runs before each
     // background ranging period and takes this long.
     std::optional<double> backgroundSynchroDuration;
+
+    // The notification settings handed to the kit's notification facade:
+    // notifications on, displayed ones accumulating, and the filter entries
+    // (as the kit's settings decoder read them) that activate stock filters.
+    bool notificationsEnabled = true;
+    bool notificationsAccumulate = false;
+    std::vector<std::shared_ptr<orvane::NotificationFilterParameters>> notificationFilters;
 };
 
 // One beacon as the device sees it during a ranging pass.
@@ -67,6 +76,11 @@ enum class EventType {
     expireBackgroundTasks,
     note,
     advance,
+    tapNotification,
+    dismissNotification,
+    remoteNotification,
+    notificationSettings,
+    refuseNotifications,
 };
 
 // "foreground", "background", "enterRegion", ...: the names used in scenario files.
@@ -96,6 +110,19 @@ struct TimelineEvent {
     std::string authorization;
     // note: a line of the story.
     std::string text;
+    // tapNotification / dismissNotification: the delivered notification's
+    // identifier (none: the latest delivered). remoteNotification: the
+    // request's identifier.
+    std::optional<std::string> notificationId;
+    // remoteNotification: what it shows, and the catalogue content whose JSON
+    // it carries under the kit's key (none: an ordinary push).
+    std::string notificationTitle;
+    std::string notificationBody;
+    std::optional<std::string> notificationContent;
+    // refuseNotifications: how many of the next adds the centre refuses, and
+    // the user's permission when given.
+    int refuseCount = 0;
+    std::optional<bool> notificationsAllowed;
 };
 
 // A scenario: a name, settings, a catalogue of contents and a timeline whose

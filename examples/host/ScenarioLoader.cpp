@@ -5,6 +5,7 @@
 #include "OrvaneCommon/PlaceBeacon.hpp"
 #include "host/ErrorText.hpp"
 #include "host/JsonReader.hpp"
+#include "OrvaneActions/extensions/JsonValueDecoder.hpp"
 #include "platform/FileRead.hpp"
 #include "platform/Uuid.hpp"
 
@@ -169,7 +170,9 @@ std::string seconds(double value) {
 // ---------------------------------------------------------------- settings
 
 void readSettings(const Node& node, ScenarioSettings& settings) {
-    object(node, {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro"},
+    object(node,
+           {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro",
+            "notifications"},
            "an object of settings");
     if (has(node, "launchState")) {
         settings.launchInBackground = choice(node.child("launchState"), {"foreground", "background"}) == "background";
@@ -223,9 +226,66 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
         settings.backgroundSynchroDuration = number(required(synchro, "duration", "seconds the synchronisation takes"),
                                                     0, 3600, "a number of seconds from 0 to 3600");
     }
+    if (has(node, "notifications")) {
+        const Node notifications = node.child("notifications");
+        object(notifications, {"enabled", "accumulate", "filters"}, "an object of notification settings");
+        if (has(notifications, "enabled")) settings.notificationsEnabled = boolean(notifications.child("enabled"));
+        if (has(notifications, "accumulate")) {
+            settings.notificationsAccumulate = boolean(notifications.child("accumulate"));
+        }
+        if (has(notifications, "filters")) {
+            const Node filters = notifications.child("filters");
+            list(filters, "a list of filter entries {\"name\", \"parameters\"}");
+            for (std::size_t i = 0; i < filters.value.size(); ++i) {
+                const Node filter = filters.element(i);
+                // The kit's own decoder reads the entry; what it cannot read is the host's error.
+                std::string reason;
+                auto parameters = orvane::NotificationFilterParameters::fromJson(filter.value, &reason);
+                if (!parameters) {
+                    fail(filter, "expected a filter entry {\"name\": a text, \"parameters\": an object}: " +
+                                     ErrorText::shortened(reason, 200));
+                }
+                settings.notificationFilters.push_back(std::move(parameters));
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- catalogue
+
+// A content's notification waits at most a day in proximity.
+constexpr std::int64_t kMaxDwellMilliseconds = 86'400'000;
+
+CatalogueCampaign readCampaign(const Node& node) {
+    object(node, {"id", "start", "end", "intervals", "filters"}, "a campaign object with \"id\"");
+    const std::string when = "a number of scenario seconds from 0 to " + seconds(kMaxSeconds);
+    CatalogueCampaign campaign;
+    campaign.id = text(required(node, "id", "the campaign's id"), false);
+    if (has(node, "start")) campaign.start = number(node.child("start"), 0, kMaxSeconds, when);
+    if (has(node, "end")) campaign.end = number(node.child("end"), 0, kMaxSeconds, when);
+    if (has(node, "intervals")) {
+        const Node intervals = node.child("intervals");
+        list(intervals, "a list of intervals {start, end}");
+        for (std::size_t i = 0; i < intervals.value.size(); ++i) {
+            const Node interval = intervals.element(i);
+            object(interval, {"start", "end"}, "an interval object {start, end}");
+            CatalogueInterval read;
+            if (has(interval, "start")) read.start = number(interval.child("start"), 0, kMaxSeconds, when);
+            if (has(interval, "end")) read.end = number(interval.child("end"), 0, kMaxSeconds, when);
+            campaign.intervals.push_back(read);
+        }
+    } else {
+        // Open from the start.
+        campaign.intervals.push_back(CatalogueInterval{});
+    }
+    if (has(node, "filters")) {
+        const Node filters = node.child("filters");
+        auto map = orvane::JsonValueDecoder::decodeMap(filters.value);
+        if (!map) expected(filters, "an object of campaign filter settings");
+        campaign.filters = std::move(*map);
+    }
+    return campaign;
+}
 
 void readCatalogue(const Node& node, Catalogue& catalogue) {
     object(node, {"places"}, "a catalogue object with \"places\"");
@@ -256,12 +316,23 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
         list(contents, "a list of contents");
         for (std::size_t j = 0; j < contents.value.size(); ++j) {
             const Node content = contents.element(j);
-            object(content, {"id", "title", "message", "url"}, "a content object");
+            object(content,
+                   {"id", "title", "message", "url", "dwellTime", "exit", "persistent", "group", "campaign"},
+                   "a content object");
             CatalogueContent item;
             item.id = text(required(content, "id", "the content's id"), false);
             item.title = text(required(content, "title", "the content's title"));
             if (has(content, "message")) item.message = text(content.child("message"));
             if (has(content, "url")) item.url = text(content.child("url"));
+            if (has(content, "dwellTime")) {
+                item.dwellTime = static_cast<int>(integer(content.child("dwellTime"), 0, kMaxDwellMilliseconds,
+                                                          "a number of milliseconds from 0 to " +
+                                                              std::to_string(kMaxDwellMilliseconds)));
+            }
+            if (has(content, "exit")) item.exit = boolean(content.child("exit"));
+            if (has(content, "persistent")) item.persistent = boolean(content.child("persistent"));
+            if (has(content, "group")) item.group = text(content.child("group"));
+            if (has(content, "campaign")) item.campaign = readCampaign(content.child("campaign"));
             const Node idNode = content.child("id");
             auto [it, inserted] = contentPaths.emplace(item.id, idNode.path);
             if (!inserted)
@@ -288,7 +359,12 @@ constexpr EventType kEventTypes[] = {EventType::foreground,
                                      EventType::authorization,
                                      EventType::expireBackgroundTasks,
                                      EventType::note,
-                                     EventType::advance};
+                                     EventType::advance,
+                                     EventType::tapNotification,
+                                     EventType::dismissNotification,
+                                     EventType::remoteNotification,
+                                     EventType::notificationSettings,
+                                     EventType::refuseNotifications};
 
 std::optional<EventType> eventType(const std::string& name) {
     for (EventType type : kEventTypes) {
@@ -341,7 +417,7 @@ std::string regionIdentifier(const Node& event, const ConfiguredUuids& configure
     return root + ".region.uuid." + uuidNode.value.get<std::string>();
 }
 
-TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured) {
+TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, const Catalogue& catalogue) {
     if (!event.value.is_object()) expected(event, "an event object with \"at\" and \"type\"");
     TimelineEvent result;
     result.at = number(required(event, "at", "the event's time in seconds"), 0, kMaxSeconds,
@@ -356,7 +432,36 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured) {
     case EventType::foreground:
     case EventType::background:
     case EventType::expireBackgroundTasks:
+    case EventType::notificationSettings:
     case EventType::advance: object(event, {"at", "type"}, "an event object"); break;
+    case EventType::tapNotification:
+    case EventType::dismissNotification:
+        object(event, {"at", "type", "id"}, "an event object");
+        if (has(event, "id")) result.notificationId = text(event.child("id"), false);
+        break;
+    case EventType::remoteNotification:
+        object(event, {"at", "type", "id", "title", "body", "content"}, "an event object");
+        result.notificationId = text(required(event, "id", "the notification's identifier"), false);
+        result.notificationTitle = text(required(event, "title", "the notification's title"));
+        if (has(event, "body")) result.notificationBody = text(event.child("body"));
+        if (has(event, "content")) {
+            const Node content = event.child("content");
+            result.notificationContent = text(content, false);
+            if (catalogue.findContent(*result.notificationContent).second == nullptr) {
+                fail(content, "no content \"" + ErrorText::shortened(*result.notificationContent) +
+                                  "\" in the catalogue");
+            }
+        }
+        break;
+    case EventType::refuseNotifications:
+        object(event, {"at", "type", "count", "allowed"}, "an event object");
+        if (has(event, "allowed")) result.notificationsAllowed = boolean(event.child("allowed"));
+        if (has(event, "count")) {
+            result.refuseCount = static_cast<int>(integer(event.child("count"), 1, 1000, "a whole number from 1 to 1000"));
+        } else if (!result.notificationsAllowed) {
+            result.refuseCount = 1;
+        }
+        break;
     case EventType::enterRegion:
     case EventType::exitRegion:
         object(event, {"at", "type", "uuid", "major", "minor", "identifier"}, "an event object");
@@ -511,7 +616,7 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
         std::int64_t sightings = 0;
         for (std::size_t i = 0; i < timeline.value.size(); ++i) {
             const Node event = timeline.element(i);
-            TimelineEvent read = readEvent(event, configured);
+            TimelineEvent read = readEvent(event, configured, scenario.catalogue);
             const bool ranging = read.type == EventType::rangeBeacons;
             steps += ranging ? read.repeat : 1;
             sightings += ranging ? (static_cast<std::int64_t>(read.beacons.size()) + watched) * read.repeat

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -150,6 +151,61 @@ TEST_F(DefaultScenarioTest, LiveEventsFollowTheGeofenceWithTheHostsEnrichment) {
     EXPECT_EQ(events[0].at("event").at("motion_context").at("mostProbable").at("type"), "WALKING");
     EXPECT_EQ(events[1].at("event").at("type"), "EXIT");
     EXPECT_EQ(events[1].at("t"), 90.0);
+}
+
+// Background contents become notifications: scheduled after their dwell time
+// (at least a second), delivered then, one refused by the recurrence filter
+// (its campaign has not started), one tapped: its link opens before the
+// receiver hears of it. The welcome offer is never scheduled.
+TEST_F(DefaultScenarioTest, BackgroundContentsBecomeNotificationsThatAreDeliveredTappedAndRefused) {
+    struct Seen {
+        double t;
+        std::string action;
+        std::string id;
+    };
+    std::vector<Seen> seen;
+    for (const auto& line : account) {
+        if (line.at("kind") == "notif") {
+            const std::string id = line.contains("identifier") ? line.at("identifier") : line.at("content");
+            seen.push_back({line.at("t"), line.at("action"), id});
+        } else if (line.at("kind") == "url") {
+            seen.push_back({line.at("t"), line.at("action"), line.at("url")});
+        }
+    }
+    const std::vector<std::tuple<double, std::string, std::string>> expected{
+        {5.8, "scheduled", "mall-parking"},
+        {5.8, "finalised", "mall-parking"},
+        {6.8, "delivered", "mall-parking"},
+        {24.4, "withdrawn", "mall-parking"},
+        {24.4, "refused", "welcome"},
+        {24.4, "scheduled", "shoes-second-pair"},
+        {26.4, "delivered", "shoes-second-pair"},
+        {30.0, "opened", "https://example.com/offers/shoes"},
+        {30.0, "answered", "shoes-second-pair"},
+        {50.0, "finalised", "shoes-second-pair"},
+        {90.0, "withdrawn", "shoes-second-pair"},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(seen[i].t, std::get<0>(expected[i]), 1e-9);
+        EXPECT_EQ(seen[i].action, std::get<1>(expected[i]));
+        EXPECT_EQ(seen[i].id, std::get<2>(expected[i]));
+    }
+    for (const auto& line : ofKind(account, "notif")) {
+        if (line.at("action") == "refused") {
+            EXPECT_EQ(line.at("filter"), "recurenceNotificationFilter");
+        }
+        if (line.at("action") == "scheduled" && line.at("identifier") == "shoes-second-pair") {
+            EXPECT_EQ(line.at("delay"), 2.0); // its dwell time
+        }
+    }
+    const auto summary = ofKind(account, "summary");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0].at("notificationsScheduled"), 2);
+    EXPECT_EQ(summary[0].at("notificationsDelivered"), 2);
+    EXPECT_EQ(summary[0].at("notificationsRefused"), 1);
+    EXPECT_EQ(summary[0].at("notificationsAnswered"), 1);
 }
 
 TEST_F(DefaultScenarioTest, TheTextAccountSaysTheSameLineForLine) {

@@ -51,6 +51,12 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
         {"background-limits.json",
          {"synchro   done", "expired #2 \"orvane.BeaconDetection.bgTask\"", "not reported: the region is not monitored",
           "monitoring started: beacon region of Coffee bar"}},
+        {"campaign-caps.json",
+         {"[    1.500] notif     delivered coffee-harbour",
+          "refused coffee-station \"Coffee of the week at the station\" by the filter coolDownTimer",
+          "[   91.500] notif     delivered coffee-market",
+          "refused coffee-park \"Coffee of the week in the park\" by the filter campaignSpamMax",
+          "[  235.000] notif     cancelled bakery-bread", "[  301.000] notif     finalised coffee-harbour"}},
     };
     std::size_t played = 0;
     for (const auto& entry : fs::directory_iterator(ORVANE_HOST_SCENARIOS)) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,7 +135,8 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         {"long value", "{" + kEvents + "[{\"at\": 0, \"type\": \"" + std::string(5000, 't') + "\"}]}",
          ": timeline[0].type: expected one of \"foreground\", \"background\", \"enterRegion\", \"exitRegion\", "
          "\"rangeBeacons\", \"motion\", \"providerFailure\", \"places\", \"authorization\", "
-         "\"expireBackgroundTasks\", \"note\", \"advance\", found the text \"" +
+         "\"expireBackgroundTasks\", \"note\", \"advance\", \"tapNotification\", \"dismissNotification\", "
+         "\"remoteNotification\", \"notificationSettings\", \"refuseNotifications\", found the text \"" +
              std::string(31, 't') + "...\n"},
         {"invalid UTF-8", "{\"name\": \"caf\xff\"}",
          ":1:14: not JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
@@ -175,6 +177,82 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         EXPECT_EQ(result.out, "") << "nothing runs";
         EXPECT_EQ(result.err.rfind("orvane-host: " + path + c.error, 0), 0u) << result.err;
         EXPECT_EQ(result.err.back(), '\n');
+    }
+}
+
+// The notification members: settings, contents and their campaigns, events.
+// A filter entry is read by the kit's own filter-settings decoder, whose
+// reason the error carries.
+TEST_F(MalformedScenarioTest, BadNotificationMembersAreNamedAndExitTwo) {
+    const auto withSettings = [](const std::string& notifications) {
+        return R"({"settings": {"notifications": )" + notifications + "}, " + kEvents + "[]}";
+    };
+    const auto withContent = [](const std::string& members) {
+        return R"({"catalogue": {"places": [{"placeId": "a", "contents": [{"id": "c", "title": "C", )" + members +
+               R"(}]}]}, "timeline": []})";
+    };
+    const auto withEvent = [](const std::string& event) {
+        return R"({"catalogue": {"places": [{"placeId": "a", "contents": [{"id": "c", "title": "C"}]}]}, )"
+               R"("timeline": [{"at": 1, )" +
+               event + "}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"filter entry without parameters", withSettings(R"({"filters": [{"name": "spamMaxFilter"}]})"),
+         ": settings.notifications.filters[0]: expected a filter entry {\"name\": a text, \"parameters\": an "
+         "object}: missing member \"parameters\"\n"},
+        {"filter name not a text", withSettings(R"({"filters": [{"name": 3, "parameters": {}}]})"),
+         ": settings.notifications.filters[0]: expected a filter entry {\"name\": a text, \"parameters\": an "
+         "object}: \"name\" is not a string but number\n"},
+        {"filter parameters a list", withSettings(R"({"filters": [{"name": "x", "parameters": []}]})"),
+         ": settings.notifications.filters[0]: expected a filter entry"},
+        {"filters not a list", withSettings(R"({"filters": {"name": "x"}})"),
+         ": settings.notifications.filters: expected a list of filter entries"},
+        {"enabled not a Boolean", withSettings(R"({"enabled": "yes"})"),
+         ": settings.notifications.enabled: expected true or false, found the text \"yes\"\n"},
+        {"unknown notification setting", withSettings(R"({"sound": true})"),
+         ": settings.notifications.sound: unknown member; expected one of \"enabled\", \"accumulate\", "
+         "\"filters\"\n"},
+        {"fractional dwell time", withContent(R"("dwellTime": 1.5)"),
+         ": catalogue.places[0].contents[0].dwellTime: expected a number of milliseconds from 0 to 86400000, "
+         "found the number 1.5\n"},
+        {"negative dwell time", withContent(R"("dwellTime": -1)"),
+         ": catalogue.places[0].contents[0].dwellTime: expected a number of milliseconds"},
+        {"campaign without id", withContent(R"("campaign": {"end": 10})"),
+         ": catalogue.places[0].contents[0].campaign: missing member \"id\" (the campaign's id)\n"},
+        {"campaign filters a list", withContent(R"("campaign": {"id": "k", "filters": [1]})"),
+         ": catalogue.places[0].contents[0].campaign.filters: expected an object of campaign filter settings, "
+         "found a list\n"},
+        {"interval with an unknown member", withContent(R"("campaign": {"id": "k", "intervals": [{"from": 0}]})"),
+         ": catalogue.places[0].contents[0].campaign.intervals[0].from: unknown member; expected one of "
+         "\"start\", \"end\"\n"},
+        {"interval bound negative", withContent(R"("campaign": {"id": "k", "intervals": [{"end": -5}]})"),
+         ": catalogue.places[0].contents[0].campaign.intervals[0].end: expected a number of scenario seconds"},
+        {"exit not a Boolean", withContent(R"("exit": 1)"),
+         ": catalogue.places[0].contents[0].exit: expected true or false, found the number 1\n"},
+        {"tap with an empty id", withEvent(R"("type": "tapNotification", "id": "")"),
+         ": timeline[0].id: expected a text that is not empty, found the text \"\"\n"},
+        {"remote without title", withEvent(R"("type": "remoteNotification", "id": "p")"),
+         ": timeline[0]: missing member \"title\" (the notification's title)\n"},
+        {"remote carrying an unknown content",
+         withEvent(R"("type": "remoteNotification", "id": "p", "title": "T", "content": "nope")"),
+         ": timeline[0].content: no content \"nope\" in the catalogue\n"},
+        {"refusals out of range", withEvent(R"("type": "refuseNotifications", "count": 0)"),
+         ": timeline[0].count: expected a whole number from 1 to 1000, found the number 0\n"},
+        {"settings event with a member", withEvent(R"("type": "notificationSettings", "id": "x")"),
+         ": timeline[0].id: unknown member; expected one of \"at\", \"type\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("scenario.json", c.content);
+        const auto result = hosttest::run({path});
+        EXPECT_EQ(result.code, host::HostCommand::kBadInput);
+        EXPECT_EQ(result.out, "") << "nothing runs";
+        EXPECT_EQ(result.err.rfind("orvane-host: " + path + c.error, 0), 0u) << result.err;
     }
 }
 

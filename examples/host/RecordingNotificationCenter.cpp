@@ -1,0 +1,156 @@
+#include "host/RecordingNotificationCenter.hpp"
+
+#include "OrvaneCommon/NumberUtils.hpp"
+
+#include <algorithm>
+
+namespace host {
+namespace {
+
+std::string shown(const platform::NotificationRequest& request) {
+    return request.identifier + " \"" + request.content.title + "\"";
+}
+
+} // namespace
+
+std::shared_ptr<RecordingNotificationCenter> RecordingNotificationCenter::create(
+    std::shared_ptr<platform::sim::SimNotificationCenter> center, std::shared_ptr<platform::TaskRunner> runner,
+    std::function<double()> now, std::shared_ptr<Account> account) {
+    std::shared_ptr<RecordingNotificationCenter> made(
+        new RecordingNotificationCenter(std::move(center), std::move(runner), std::move(now), std::move(account)));
+    made->center_->setDelegate(made);
+    return made;
+}
+
+RecordingNotificationCenter::RecordingNotificationCenter(std::shared_ptr<platform::sim::SimNotificationCenter> center,
+                                                         std::shared_ptr<platform::TaskRunner> runner,
+                                                         std::function<double()> now, std::shared_ptr<Account> account)
+    : center_(std::move(center)), runner_(std::move(runner)), now_(std::move(now)), account_(std::move(account)) {}
+
+void RecordingNotificationCenter::add(platform::NotificationRequest request, AddCompletion completion) {
+    const std::string identifier = request.identifier;
+    const std::string text = shown(request);
+    const std::optional<double> delay = request.trigger ? std::optional<double>(request.trigger->seconds)
+                                                        : std::nullopt;
+    std::weak_ptr<RecordingNotificationCenter> weak = weak_from_this();
+    center_->add(std::move(request), [weak, identifier, text, delay,
+                                      inner = std::move(completion)](std::optional<platform::NotificationError> error) {
+        if (auto self = weak.lock()) {
+            if (error) {
+                ++self->refused_;
+                self->account_->record("notif",
+                                       "refused " + text + " by the centre: " + error->localizedDescription +
+                                           " (code " + std::to_string(error->code) + ")",
+                                       [&] {
+                                           return Account::Fields{{"action", "centreRefused"},
+                                                                  {"identifier", identifier},
+                                                                  {"code", error->code}};
+                                       });
+            } else {
+                ++self->scheduled_;
+                self->account_->record("notif",
+                                       "scheduled " + text +
+                                           (delay ? ", due in " + orvane::NumberUtils::doubleText(*delay) + " s"
+                                                  : std::string(", due now")),
+                                       [&] {
+                                           return Account::Fields{{"action", "scheduled"},
+                                                                  {"identifier", identifier},
+                                                                  {"delay", delay.value_or(0.0)}};
+                                       });
+            }
+        }
+        if (inner) inner(error);
+    });
+    // After the centre's own firing of the same due time.
+    runner_->post(delay.value_or(0.0), [weak, identifier] {
+        if (auto self = weak.lock()) self->checkDelivery(identifier);
+    });
+}
+
+void RecordingNotificationCenter::checkDelivery(const std::string& identifier) {
+    const double now = now_();
+    for (const auto& notification : center_->delivered()) {
+        if (notification.request.identifier != identifier || notification.date != now) continue;
+        ++delivered_;
+        account_->record("notif", "delivered " + shown(notification.request), [&] {
+            return Account::Fields{{"action", "delivered"}, {"identifier", identifier}};
+        });
+        return;
+    }
+}
+
+void RecordingNotificationCenter::removePendingNotificationRequests(const std::vector<std::string>& identifiers) {
+    const auto pending = center_->pending();
+    for (const auto& request : pending) {
+        if (std::find(identifiers.begin(), identifiers.end(), request.identifier) == identifiers.end()) continue;
+        account_->record("notif", "cancelled " + shown(request) + " before its time", [&] {
+            return Account::Fields{{"action", "cancelled"}, {"identifier", request.identifier}};
+        });
+    }
+    center_->removePendingNotificationRequests(identifiers);
+}
+
+void RecordingNotificationCenter::removeDeliveredNotifications(const std::vector<std::string>& identifiers) {
+    const auto delivered = center_->delivered();
+    for (const auto& notification : delivered) {
+        if (std::find(identifiers.begin(), identifiers.end(), notification.request.identifier) == identifiers.end()) {
+            continue;
+        }
+        account_->record("notif", "withdrawn " + shown(notification.request) + " from the delivered list", [&] {
+            return Account::Fields{{"action", "withdrawn"}, {"identifier", notification.request.identifier}};
+        });
+    }
+    center_->removeDeliveredNotifications(identifiers);
+}
+
+void RecordingNotificationCenter::getPendingNotificationRequests(PendingHandler handler) {
+    center_->getPendingNotificationRequests(std::move(handler));
+}
+
+void RecordingNotificationCenter::getDeliveredNotifications(DeliveredHandler handler) {
+    center_->getDeliveredNotifications(std::move(handler));
+}
+
+void RecordingNotificationCenter::requestAuthorization(AuthorizationHandler handler) {
+    center_->requestAuthorization(std::move(handler));
+}
+
+bool RecordingNotificationCenter::handlesWillPresent() const {
+    auto target = delegate();
+    return target && target->handlesWillPresent();
+}
+
+void RecordingNotificationCenter::willPresent(
+    const platform::Notification& notification,
+    std::function<void(platform::NotificationPresentationOptions)> completion) {
+    if (auto target = delegate(); target && target->handlesWillPresent()) {
+        target->willPresent(notification, std::move(completion));
+        return;
+    }
+    completion({});
+}
+
+bool RecordingNotificationCenter::handlesDidReceive() const {
+    auto target = delegate();
+    return target && target->handlesDidReceive();
+}
+
+void RecordingNotificationCenter::didReceive(const platform::NotificationResponse& response,
+                                             std::function<void()> completion) {
+    if (auto target = delegate(); target && target->handlesDidReceive()) {
+        target->didReceive(response, std::move(completion));
+        return;
+    }
+    completion();
+}
+
+bool RecordingNotificationCenter::handlesOpenSettings() const {
+    auto target = delegate();
+    return target && target->handlesOpenSettings();
+}
+
+void RecordingNotificationCenter::openSettings(const std::optional<platform::Notification>& notification) {
+    if (auto target = delegate(); target && target->handlesOpenSettings()) target->openSettings(notification);
+}
+
+} // namespace host
