@@ -260,8 +260,9 @@ void HostApp::wireNotifications() {
     notificationFacade_->addPlaceResult(notificationObserver_);
     // Refusals by the global filters and by the campaign caps alike.
     notificationFacade_->setEnterNotificationFilterDelegate(notificationObserver_);
-    notificationFacade_->getMultiNotificationManager()->getNotificationFilterChainCampaign().setNotificationFilterDelegate(
-        notificationObserver_);
+    notificationFacade_->getMultiNotificationManager()
+        ->getNotificationFilterChainCampaign()
+        .setNotificationFilterDelegate(notificationObserver_);
     placeDetection_->registerInProximityInForeground(orvane::AnyInProximityInForegroundDelegate(notificationFacade_));
     placeDetection_->registerInProximityInBackground(orvane::AnyInProximityInBackgroundDelegate(notificationFacade_));
     // The bridge on the centre: displays to the facade, taps to its parser.
@@ -518,8 +519,8 @@ void HostApp::perform(const TimelineEvent& event) {
             carried = ", carrying the content " + placeContent->describedAs();
         }
         account_->record("world",
-                         "a remote notification is delivered: " + request.identifier + " \"" +
-                             request.content.title + "\"" + carried,
+                         "a remote notification is delivered: " + request.identifier + " \"" + request.content.title +
+                             "\"" + carried,
                          [&] {
                              return Account::Fields{{"action", "remoteNotification"},
                                                     {"identifier", request.identifier},
@@ -581,17 +582,21 @@ void HostApp::summarise() {
                      [&] {
                          Account::Fields regions = Account::Fields::array();
                          for (const auto& region : monitoredRegions) regions.push_back(region->identifier());
-                         return Account::Fields{
-                             {"providerCalls", provider_->fetchCount()}, {"providerErrors", provider_->errorCount()},
-                             {"tasksBegun", application_->begun()},      {"tasksEnded", application_->ended()},
-                             {"tasksOpen", application_->openTasks()},   {"strayTaskEnds", application_->strayEnds()},
-                             {"lastStatus", observer_->lastStatus()},    {"monitoredRegions", std::move(regions)},
-                             {"rangedRegions", sim.rangedRegionCount()},
-                             {"notificationsScheduled", notificationCenter_->scheduled()},
-                             {"notificationsDelivered", notificationCenter_->delivered()},
-                             {"notificationsFinalised", notificationObserver_->finalised()},
-                             {"notificationsRefused", notificationObserver_->refused() + notificationCenter_->refused()},
-                             {"notificationsAnswered", notificationObserver_->answered()}};
+                         return Account::Fields{{"providerCalls", provider_->fetchCount()},
+                                                {"providerErrors", provider_->errorCount()},
+                                                {"tasksBegun", application_->begun()},
+                                                {"tasksEnded", application_->ended()},
+                                                {"tasksOpen", application_->openTasks()},
+                                                {"strayTaskEnds", application_->strayEnds()},
+                                                {"lastStatus", observer_->lastStatus()},
+                                                {"monitoredRegions", std::move(regions)},
+                                                {"rangedRegions", sim.rangedRegionCount()},
+                                                {"notificationsScheduled", notificationCenter_->scheduled()},
+                                                {"notificationsDelivered", notificationCenter_->delivered()},
+                                                {"notificationsFinalised", notificationObserver_->finalised()},
+                                                {"notificationsRefused",
+                                                 notificationObserver_->refused() + notificationCenter_->refused()},
+                                                {"notificationsAnswered", notificationObserver_->answered()}};
                      });
 }
 

@@ -170,10 +170,10 @@ std::string seconds(double value) {
 // ---------------------------------------------------------------- settings
 
 void readSettings(const Node& node, ScenarioSettings& settings) {
-    object(node,
-           {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro",
-            "notifications"},
-           "an object of settings");
+    object(
+        node,
+        {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro", "notifications"},
+        "an object of settings");
     if (has(node, "launchState")) {
         settings.launchInBackground = choice(node.child("launchState"), {"foreground", "background"}) == "background";
     }
@@ -316,8 +316,7 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
         list(contents, "a list of contents");
         for (std::size_t j = 0; j < contents.value.size(); ++j) {
             const Node content = contents.element(j);
-            object(content,
-                   {"id", "title", "message", "url", "dwellTime", "exit", "persistent", "group", "campaign"},
+            object(content, {"id", "title", "message", "url", "dwellTime", "exit", "persistent", "group", "campaign"},
                    "a content object");
             CatalogueContent item;
             item.id = text(required(content, "id", "the content's id"), false);
@@ -325,9 +324,9 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
             if (has(content, "message")) item.message = text(content.child("message"));
             if (has(content, "url")) item.url = text(content.child("url"));
             if (has(content, "dwellTime")) {
-                item.dwellTime = static_cast<int>(integer(content.child("dwellTime"), 0, kMaxDwellMilliseconds,
-                                                          "a number of milliseconds from 0 to " +
-                                                              std::to_string(kMaxDwellMilliseconds)));
+                item.dwellTime = static_cast<int>(
+                    integer(content.child("dwellTime"), 0, kMaxDwellMilliseconds,
+                            "a number of milliseconds from 0 to " + std::to_string(kMaxDwellMilliseconds)));
             }
             if (has(content, "exit")) item.exit = boolean(content.child("exit"));
             if (has(content, "persistent")) item.persistent = boolean(content.child("persistent"));
@@ -448,8 +447,8 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
             const Node content = event.child("content");
             result.notificationContent = text(content, false);
             if (catalogue.findContent(*result.notificationContent).second == nullptr) {
-                fail(content, "no content \"" + ErrorText::shortened(*result.notificationContent) +
-                                  "\" in the catalogue");
+                fail(content,
+                     "no content \"" + ErrorText::shortened(*result.notificationContent) + "\" in the catalogue");
             }
         }
         break;
@@ -457,7 +456,8 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
         object(event, {"at", "type", "count", "allowed"}, "an event object");
         if (has(event, "allowed")) result.notificationsAllowed = boolean(event.child("allowed"));
         if (has(event, "count")) {
-            result.refuseCount = static_cast<int>(integer(event.child("count"), 1, 1000, "a whole number from 1 to 1000"));
+            result.refuseCount =
+                static_cast<int>(integer(event.child("count"), 1, 1000, "a whole number from 1 to 1000"));
         } else if (!result.notificationsAllowed) {
             result.refuseCount = 1;
         }
