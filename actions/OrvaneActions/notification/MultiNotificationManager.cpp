@@ -16,8 +16,9 @@ namespace {
 constexpr const char* kLogSource = "actions/OrvaneActions/notification/MultiNotificationManager";
 constexpr const char* kSeparator = "---------------------------------------------";
 
-void trace(const char* function, int line, std::string message) {
-    GlobalLogger::shared().debug([&] { return LogItems{std::move(message)}; }, kLogSource, function, line);
+// A fixed message: nothing is built while debug lines are off.
+void trace(const char* function, int line, const char* message) {
+    GlobalLogger::shared().debug([&] { return LogItems{message}; }, kLogSource, function, line);
 }
 
 // The separator, the message, the separator.

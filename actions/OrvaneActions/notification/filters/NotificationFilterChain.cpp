@@ -24,12 +24,12 @@ void detail::NotificationFilterChainLog::creationRefused(const std::string& filt
         kLogSource, "createNewNotification(placeNotification:)", __LINE__);
 }
 
-void detail::NotificationFilterChainLog::deletion(bool allowed, const std::string& filterName,
+void detail::NotificationFilterChainLog::deletion(bool allowed, const std::function<std::string()>& filterName,
                                                   const std::shared_ptr<PlaceNotification>& placeNotification) {
     GlobalLogger::shared().debug(
         [&] {
             return LogItems{allowed ? "Can delete notification b/c of : " : "Can't delete notification b/c of : ",
-                            filterName, ", for the following place: ", describe(placeNotification)};
+                            filterName(), ", for the following place: ", describe(placeNotification)};
         },
         kLogSource, "deleteCurrentNotification(placeNotification:)", __LINE__);
 }

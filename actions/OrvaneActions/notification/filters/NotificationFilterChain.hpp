@@ -8,6 +8,7 @@
 
 #include <any>
 #include <concepts>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +23,8 @@ namespace detail {
 struct NotificationFilterChainLog {
     static void creationRefused(const std::string& filterName,
                                 const std::shared_ptr<PlaceNotification>& placeNotification);
-    static void deletion(bool allowed, const std::string& filterName,
+    // `filterName` is asked only when the line is written.
+    static void deletion(bool allowed, const std::function<std::string()>& filterName,
                          const std::shared_ptr<PlaceNotification>& placeNotification);
     static void registered(const std::string& filterName);
     static void added(const std::string& filterName);
@@ -110,11 +112,11 @@ public:
     bool deleteCurrentNotification(const std::shared_ptr<PlaceNotification>& placeNotification) override {
         for (auto& filter : activeList_) {
             const bool allowed = filter.deleteCurrentNotification(placeNotification);
-            const std::string name = filter.getName();
-            detail::NotificationFilterChainLog::deletion(allowed, name, placeNotification);
+            detail::NotificationFilterChainLog::deletion(
+                allowed, [&filter] { return filter.getName(); }, placeNotification);
             if (allowed) continue;
             if (auto delegate = notificationFilterDelegate_.lock()) {
-                delegate->notificationDeletionRefused(name, placeNotification);
+                delegate->notificationDeletionRefused(filter.getName(), placeNotification);
             }
             return false;
         }
