@@ -43,22 +43,20 @@ private:
     std::vector<std::shared_ptr<orvane::Interval>> intervals_;
 };
 
-// A place notification with a uniq id, a place id, an optional campaign and
-// an optional group; the texts, flags and dwell time that notifications are
-// made from can be set.
-class TestPlaceNotification final : public orvane::PlaceNotification {
+// The requirements of a place content, answered from fields a test sets:
+// ids, texts, deep link, group, flags, proximity class, dwell time and the
+// delivered date. `Derived` is the final class (setters chain on it),
+// `Interface` the content interface it adopts.
+template <typename Derived, typename Interface>
+class TestPlaceContent : public Interface {
 public:
-    TestPlaceNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign = nullptr,
-                          std::optional<std::string> group = std::nullopt)
-        : placeId_(std::move(placeId)),
-          uniqId_(std::move(uniqId)),
-          campaign_(std::move(campaign)),
-          group_(std::move(group)) {}
+    TestPlaceContent(std::string placeId, std::string uniqId, std::optional<std::string> group = std::nullopt)
+        : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)), group_(std::move(group)) {}
 
     std::string getPlaceId() const override { return placeId_; }
     std::string getUniqId() const override { return uniqId_; }
     std::shared_ptr<orvane::PlaceContent> duplicate() const override {
-        return std::make_shared<TestPlaceNotification>(*this);
+        return std::make_shared<Derived>(static_cast<const Derived&>(*this));
     }
     std::string getTitle() const override { return title_; }
     std::string getDescription() const override { return description_; }
@@ -74,7 +72,7 @@ public:
     bool isInApp() const override { return false; }
     bool hasImage() const override { return false; }
     bool hasThumbnail() const override { return false; }
-    int getPlaceProximity() const override { return 0; }
+    int getPlaceProximity() const override { return placeProximity_; }
     double getLatitude() const override { return 0; }
     double getLongitude() const override { return 0; }
     bool getNotificationIsPersistent() const override { return persistent_; }
@@ -83,42 +81,45 @@ public:
     int getDwellTime() const override { return dwellTime_; }
     std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
     void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
-    int getDelay() const override { return 0; }
-    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
 
-    TestPlaceNotification& setTitle(std::string title) {
+    Derived& setTitle(std::string title) {
         title_ = std::move(title);
-        return *this;
+        return self();
     }
-    TestPlaceNotification& setDescription(std::string description) {
+    Derived& setDescription(std::string description) {
         description_ = std::move(description);
-        return *this;
+        return self();
     }
-    TestPlaceNotification& setHasContent(bool hasContent) {
+    Derived& setHasContent(bool hasContent) {
         hasContent_ = hasContent;
-        return *this;
+        return self();
     }
-    TestPlaceNotification& setNotificationIsOnExit(bool onExit) {
+    Derived& setNotificationIsOnExit(bool onExit) {
         onExit_ = onExit;
-        return *this;
+        return self();
     }
-    TestPlaceNotification& setNotificationIsPersistent(bool persistent) {
+    Derived& setNotificationIsPersistent(bool persistent) {
         persistent_ = persistent;
-        return *this;
+        return self();
     }
-    TestPlaceNotification& setDeepLink(std::string deepLink) {
+    Derived& setDeepLink(std::string deepLink) {
         deepLink_ = std::move(deepLink);
-        return *this;
+        return self();
     }
-    TestPlaceNotification& setDwellTime(int dwellTime) {
+    Derived& setDwellTime(int dwellTime) {
         dwellTime_ = dwellTime;
-        return *this;
+        return self();
+    }
+    Derived& setPlaceProximity(int placeProximity) {
+        placeProximity_ = placeProximity;
+        return self();
     }
 
 private:
+    Derived& self() { return static_cast<Derived&>(*this); }
+
     std::string placeId_;
     std::string uniqId_;
-    std::shared_ptr<orvane::Campaign> campaign_;
     std::optional<std::string> group_;
     std::optional<double> deliveredDate_;
     std::string title_ = "title";
@@ -127,7 +128,24 @@ private:
     bool hasContent_ = true;
     bool onExit_ = false;
     bool persistent_ = false;
+    int placeProximity_ = 0;
     int dwellTime_ = 0;
+};
+
+// A place notification with a uniq id, a place id, an optional campaign and
+// an optional group; the texts, flags and dwell time that notifications are
+// made from can be set.
+class TestPlaceNotification final : public TestPlaceContent<TestPlaceNotification, orvane::PlaceNotification> {
+public:
+    TestPlaceNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign = nullptr,
+                          std::optional<std::string> group = std::nullopt)
+        : TestPlaceContent(std::move(placeId), std::move(uniqId), std::move(group)), campaign_(std::move(campaign)) {}
+
+    int getDelay() const override { return 0; }
+    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
+
+private:
+    std::shared_ptr<orvane::Campaign> campaign_;
 };
 
 inline std::shared_ptr<orvane::PlaceNotification> notification(const std::string& uniqId = "n1") {

@@ -1,8 +1,11 @@
+#include "FilterTestSupport.hpp"
+
 #include "OrvaneActions/inappaction/conditions/InAppActionConditionsBasic.hpp"
 #include "OrvaneActions/inappaction/conditions/InAppActionConditionsEqual.hpp"
 #include "OrvaneActions/inappaction/conditions/InAppActionConditionsInferior.hpp"
 #include "OrvaneActions/inappaction/conditions/InAppActionConditionsSuperior.hpp"
 #include "OrvaneActions/inappaction/conditions/parameter/InAppActionConditionsParameterProximity.hpp"
+#include "OrvaneActions/model/PlaceInAppAction.hpp"
 #include "platform/sim/World.hpp"
 #include "support/ScopedLogCapture.hpp"
 
@@ -19,47 +22,20 @@ using orvane::InAppActionConditionsParameterProximity;
 using orvane::InAppActionStatus;
 
 // An in-app action whose current and desired proximity classes a test sets.
-class TestInAppAction final : public orvane::PlaceInAppAction {
+class TestInAppAction final : public actionstest::TestPlaceContent<TestInAppAction, orvane::PlaceInAppAction> {
 public:
-    TestInAppAction(int current, std::int64_t desired) : current_(current), desired_(desired) {}
-    void setCurrent(int current) { current_ = current; }
+    TestInAppAction(int current, std::int64_t desired) : TestPlaceContent("place", "action"), desired_(desired) {
+        setPlaceProximity(current);
+    }
+    void setCurrent(int current) { setPlaceProximity(current); }
 
     std::string getDefaultConditions() const override { return "="; }
     std::string getCustomConditions() const override { return ""; }
     bool hasCustomConditions() const override { return false; }
     std::string getAction() const override { return ""; }
     std::int64_t getActionProximity() const override { return desired_; }
-    std::string getPlaceId() const override { return "place"; }
-    std::string getUniqId() const override { return "action"; }
-    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
-        return std::make_shared<TestInAppAction>(*this);
-    }
-    std::string getTitle() const override { return ""; }
-    std::string getDescription() const override { return ""; }
-    std::string getTextToSpeech() const override { return ""; }
-    std::string getImage() const override { return ""; }
-    std::string getThumbnail() const override { return ""; }
-    std::string getDeepLink() const override { return ""; }
-    std::string getTag() const override { return ""; }
-    std::optional<std::string> getGroup() const override { return std::nullopt; }
-    std::string getGroupId() const override { return ""; }
-    bool hasContent() const override { return true; }
-    bool hasTag() const override { return false; }
-    bool isInApp() const override { return true; }
-    bool hasImage() const override { return false; }
-    bool hasThumbnail() const override { return false; }
-    int getPlaceProximity() const override { return current_; }
-    double getLatitude() const override { return 0; }
-    double getLongitude() const override { return 0; }
-    bool getNotificationIsPersistent() const override { return false; }
-    bool getNotificationIsOnExit() const override { return false; }
-    int getRadius() const override { return 0; }
-    int getDwellTime() const override { return 0; }
-    std::optional<double> getDeliveredDate() const override { return std::nullopt; }
-    void setDeliveredDate(std::optional<double>) override {}
 
 private:
-    int current_;
     std::int64_t desired_;
 };
 

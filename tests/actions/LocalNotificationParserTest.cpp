@@ -20,40 +20,11 @@ using actionstest::TestPlaceNotification;
 using orvane::LocalNotificationParser;
 
 // A place content that is no place notification, with a deep link.
-class LinkedInformation final : public orvane::PlaceInformation {
+class LinkedInformation final : public actionstest::TestPlaceContent<LinkedInformation, orvane::PlaceInformation> {
 public:
-    explicit LinkedInformation(std::string deepLink) : deepLink_(std::move(deepLink)) {}
-    std::string getPlaceId() const override { return "place"; }
-    std::string getUniqId() const override { return "info"; }
-    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
-        return std::make_shared<LinkedInformation>(*this);
+    explicit LinkedInformation(const std::string& deepLink) : TestPlaceContent("place", "info") {
+        setDeepLink(deepLink);
     }
-    std::string getTitle() const override { return ""; }
-    std::string getDescription() const override { return ""; }
-    std::string getTextToSpeech() const override { return ""; }
-    std::string getImage() const override { return ""; }
-    std::string getThumbnail() const override { return ""; }
-    std::string getDeepLink() const override { return deepLink_; }
-    std::string getTag() const override { return ""; }
-    std::optional<std::string> getGroup() const override { return std::nullopt; }
-    std::string getGroupId() const override { return ""; }
-    bool hasContent() const override { return true; }
-    bool hasTag() const override { return false; }
-    bool isInApp() const override { return false; }
-    bool hasImage() const override { return false; }
-    bool hasThumbnail() const override { return false; }
-    int getPlaceProximity() const override { return 0; }
-    double getLatitude() const override { return 0; }
-    double getLongitude() const override { return 0; }
-    bool getNotificationIsPersistent() const override { return false; }
-    bool getNotificationIsOnExit() const override { return false; }
-    int getRadius() const override { return 0; }
-    int getDwellTime() const override { return 0; }
-    std::optional<double> getDeliveredDate() const override { return std::nullopt; }
-    void setDeliveredDate(std::optional<double>) override {}
-
-private:
-    std::string deepLink_;
 };
 
 // Decodes the texts it was given contents for; anything else is no content.
