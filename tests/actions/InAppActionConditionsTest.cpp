@@ -1,11 +1,10 @@
-#include "FilterTestSupport.hpp"
+#include "InAppTestSupport.hpp"
 
 #include "OrvaneActions/inappaction/conditions/InAppActionConditionsBasic.hpp"
 #include "OrvaneActions/inappaction/conditions/InAppActionConditionsEqual.hpp"
 #include "OrvaneActions/inappaction/conditions/InAppActionConditionsInferior.hpp"
 #include "OrvaneActions/inappaction/conditions/InAppActionConditionsSuperior.hpp"
 #include "OrvaneActions/inappaction/conditions/parameter/InAppActionConditionsParameterProximity.hpp"
-#include "OrvaneActions/model/PlaceInAppAction.hpp"
 #include "platform/sim/World.hpp"
 #include "support/ScopedLogCapture.hpp"
 
@@ -21,23 +20,7 @@ using orvane::InAppActionConditionsParameter;
 using orvane::InAppActionConditionsParameterProximity;
 using orvane::InAppActionStatus;
 
-// An in-app action whose current and desired proximity classes a test sets.
-class TestInAppAction final : public actionstest::TestPlaceContent<TestInAppAction, orvane::PlaceInAppAction> {
-public:
-    TestInAppAction(int current, std::int64_t desired) : TestPlaceContent("place", "action"), desired_(desired) {
-        setPlaceProximity(current);
-    }
-    void setCurrent(int current) { setPlaceProximity(current); }
-
-    std::string getDefaultConditions() const override { return "="; }
-    std::string getCustomConditions() const override { return ""; }
-    bool hasCustomConditions() const override { return false; }
-    std::string getAction() const override { return ""; }
-    std::int64_t getActionProximity() const override { return desired_; }
-
-private:
-    std::int64_t desired_;
-};
+using actionstest::TestInAppAction;
 
 class SetClock final : public orvane::TimeProvider {
 public:

@@ -14,7 +14,9 @@ public:
 
     using InAppActionConditionsParameter::InAppActionConditionsParameter;
 
-    std::string qualifiedClassName() const override { return std::string("OrvaneActions.") + kClassName; }
+    std::string_view qualifiedClassName() const override {
+        return "OrvaneActions.InAppActionConditionsParameterProximity";
+    }
 
     void increaseCountSameProximity() { ++countSameProximity; }
     void countSameProximityReset() { countSameProximity = 0; }

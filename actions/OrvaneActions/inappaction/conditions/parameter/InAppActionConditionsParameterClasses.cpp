@@ -1,0 +1,45 @@
+#include "OrvaneActions/inappaction/conditions/parameter/InAppActionConditionsParameterClasses.hpp"
+
+#include "OrvaneActions/inappaction/conditions/parameter/InAppActionConditionsParameterProximity.hpp"
+
+namespace orvane {
+
+namespace {
+
+template <typename Parameter>
+std::shared_ptr<const InAppActionConditionsParameterClasses::Factory> factoryOf() {
+    return std::make_shared<const InAppActionConditionsParameterClasses::Factory>(
+        [](std::shared_ptr<PlaceInAppAction> placeInAppAction) -> std::shared_ptr<InAppActionConditionsParameter> {
+            return std::make_shared<Parameter>(std::move(placeInAppAction));
+        });
+}
+
+} // namespace
+
+InAppActionConditionsParameterClasses::InAppActionConditionsParameterClasses() {
+    factories_.emplace("OrvaneActions.InAppActionConditionsParameter", factoryOf<InAppActionConditionsParameter>());
+    factories_.emplace("OrvaneActions.InAppActionConditionsParameterProximity",
+                       factoryOf<InAppActionConditionsParameterProximity>());
+}
+
+InAppActionConditionsParameterClasses& InAppActionConditionsParameterClasses::shared() {
+    static InAppActionConditionsParameterClasses registry;
+    return registry;
+}
+
+bool InAppActionConditionsParameterClasses::registerClass(std::string qualifiedName, Factory factory) {
+    if (qualifiedName.empty() || !factory) return false;
+    auto shared = std::make_shared<const Factory>(std::move(factory));
+    std::lock_guard lock(mutex_);
+    factories_.insert_or_assign(std::move(qualifiedName), std::move(shared));
+    return true;
+}
+
+std::shared_ptr<const InAppActionConditionsParameterClasses::Factory> InAppActionConditionsParameterClasses::find(
+    std::string_view qualifiedName) const {
+    std::lock_guard lock(mutex_);
+    const auto found = factories_.find(qualifiedName);
+    return found == factories_.end() ? nullptr : found->second;
+}
+
+} // namespace orvane

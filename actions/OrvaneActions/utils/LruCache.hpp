@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace orvane {
+
+// A count-limited store of objects that drops its least recently used entry
+// when a put goes over the limit; a get or a put makes its entry the most
+// recently used. Keys and values are object pointers (shared_ptr): a null key
+// or value is never stored. `length` counts the puts of a key that held
+// nothing at that moment and never decreases (neither eviction nor
+// clearCache() lowers it). Thread-safe: every operation takes the store's own
+// lock, and none calls out while holding it except to `Hash` and `Equal`.
+template <typename Key, typename Value, typename Hash = std::hash<Key>, typename Equal = std::equal_to<Key>>
+class LRUCache {
+public:
+    // REQUIRES: cacheSize >= 1 (0 is read as 1).
+    explicit LRUCache(std::int64_t cacheSize) : cacheSize_(cacheSize < 1 ? 1 : static_cast<std::size_t>(cacheSize)) {
+        index_.reserve(cacheSize_ + 1);
+    }
+
+    LRUCache(const LRUCache&) = delete;
+    LRUCache& operator=(const LRUCache&) = delete;
+
+    std::int64_t getLength() const {
+        std::lock_guard lock(mutex_);
+        return length_;
+    }
+    void setLength(std::int64_t length) {
+        std::lock_guard lock(mutex_);
+        length_ = length;
+    }
+    std::int64_t cacheSize() const { return static_cast<std::int64_t>(cacheSize_); }
+
+    // The value stored under `key`, or null (also for a null key).
+    Value get(const Key& key) {
+        if (!key) return Value();
+        std::lock_guard lock(mutex_);
+        const auto found = index_.find(key);
+        if (found == index_.end()) return Value();
+        entries_.splice(entries_.begin(), entries_, found->second);
+        return found->second->second;
+    }
+
+    // Stores `obj` under `key`, replacing what was there; `length` grows when
+    // nothing was. Nothing happens for a null key or value.
+    void put(const Key& key, Value obj) {
+        if (!key || !obj) return;
+        std::lock_guard lock(mutex_);
+        const auto found = index_.find(key);
+        if (found != index_.end()) {
+            found->second->second = std::move(obj);
+            entries_.splice(entries_.begin(), entries_, found->second);
+            return;
+        }
+        ++length_;
+        entries_.emplace_front(key, std::move(obj));
+        index_.emplace(entries_.front().first, entries_.begin());
+        if (entries_.size() > cacheSize_) {
+            index_.erase(entries_.back().first);
+            entries_.pop_back();
+        }
+    }
+
+    // Removes every entry; `length` is kept.
+    void clearCache() {
+        std::lock_guard lock(mutex_);
+        index_.clear();
+        entries_.clear();
+    }
+
+    // How many entries are stored now.
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
+    }
+
+private:
+    using Entries = std::list<std::pair<Key, Value>>;
+
+    const std::size_t cacheSize_;
+    mutable std::mutex mutex_;
+    Entries entries_;
+    std::unordered_map<Key, typename Entries::iterator, Hash, Equal> index_;
+    std::int64_t length_ = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,271 @@
+#include "InAppTestSupport.hpp"
+
+#include "OrvaneActions/inappaction/InAppActionConditionsCache.hpp"
+#include "OrvaneActions/inappaction/InAppActionStatusManager.hpp"
+#include "OrvaneActions/inappaction/conditions/InAppActionConditionsBasic.hpp"
+#include "OrvaneActions/inappaction/conditions/InAppActionConditionsEqual.hpp"
+#include "OrvaneActions/inappaction/conditions/parameter/InAppActionConditionsParameterProximity.hpp"
+#include "OrvaneActions/utils/LruCache.hpp"
+#include "OrvaneCommon/StringUtils.hpp"
+#include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using actionstest::TestInAppAction;
+using orvane::InAppActionConditionsCache;
+using orvane::InAppActionConditionsParameter;
+using orvane::InAppActionConditionsParameterProximity;
+using orvane::InAppActionStatus;
+using orvane::PlaceInAppAction;
+
+using Places = std::vector<std::shared_ptr<PlaceInAppAction>>;
+
+std::shared_ptr<TestInAppAction> place(const std::string& id, const std::string& defaultKey = "none") {
+    return std::make_shared<TestInAppAction>(id, defaultKey);
+}
+
+// A strategy under a key of its own that records the places it updated and
+// works on the parameter class it is given.
+class RecordingConditions final : public orvane::InAppActionConditions {
+public:
+    RecordingConditions(std::string key, std::string parameterClass = InAppActionConditionsParameter::kClassName,
+                        std::string nameSpace = "OrvaneActions")
+        : key_(std::move(key)), parameterClass_(std::move(parameterClass)), nameSpace_(std::move(nameSpace)) {}
+
+    std::string getConditionsKey() const override { return key_; }
+    std::string getApplicationNamespace() const override { return nameSpace_; }
+    std::string getInAppActionParameterClass() const override { return parameterClass_; }
+    void updateInAppActionConditionsParameter(
+        const std::shared_ptr<InAppActionConditionsParameter>& parameter) override {
+        updated.push_back(parameter->placeInAppAction->getUniqId());
+        parameter->isReadyForAction = true;
+    }
+
+    std::vector<std::string> updated;
+
+private:
+    std::string key_;
+    std::string parameterClass_;
+    std::string nameSpace_;
+};
+
+TEST(LRUCacheTest, DropsTheLeastRecentlyUsedAndCountsNewKeysForever) {
+    using Cache = orvane::LRUCache<std::shared_ptr<int>, std::shared_ptr<std::string>>;
+    Cache cache(3);
+    auto key = [](int) { return std::make_shared<int>(0); };
+    const auto a = key(1), b = key(2), c = key(3), d = key(4);
+    cache.put(a, std::make_shared<std::string>("a"));
+    cache.put(b, std::make_shared<std::string>("b"));
+    cache.put(c, std::make_shared<std::string>("c"));
+    ASSERT_TRUE(cache.get(a)); // a is now the most recently used: b goes next
+    cache.put(d, std::make_shared<std::string>("d"));
+    EXPECT_FALSE(cache.get(b));
+    EXPECT_EQ(*cache.get(a), "a");
+    EXPECT_EQ(*cache.get(c), "c");
+    EXPECT_EQ(cache.count(), 3u);
+    EXPECT_EQ(cache.getLength(), 4);
+
+    cache.put(a, std::make_shared<std::string>("a2")); // a replacement is not counted
+    EXPECT_EQ(*cache.get(a), "a2");
+    cache.put(nullptr, std::make_shared<std::string>("x"));
+    cache.put(b, nullptr);
+    EXPECT_FALSE(cache.get(nullptr));
+    EXPECT_FALSE(cache.get(b));
+    EXPECT_EQ(cache.getLength(), 4);
+
+    cache.clearCache();
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_FALSE(cache.get(a));
+    cache.put(b, std::make_shared<std::string>("b")); // b was evicted: counted again
+    EXPECT_EQ(cache.getLength(), 5);
+}
+
+TEST(InAppActionConditionsCacheTest, StockStrategiesAndEmptiness) {
+    platform::sim::World world;
+    InAppActionConditionsCache cache;
+    const auto dictionary = cache.getConditionsDictionary();
+    ASSERT_EQ(dictionary.size(), 4u);
+    for (const auto* key : {"=", ">=", "<="}) {
+        auto equal = std::dynamic_pointer_cast<orvane::InAppActionConditionsEqual>(dictionary.at(key));
+        ASSERT_TRUE(equal) << key;
+        EXPECT_EQ(equal->getConditionsKey(), key);
+        EXPECT_EQ(equal->getMaxCountProximityToReset(), 8);
+        EXPECT_EQ(equal->getMaxCountProximityBeforeAction(), 3);
+        EXPECT_EQ(equal->getMaxTimeBeforeReset(), 60.0);
+    }
+    auto basic = std::dynamic_pointer_cast<orvane::InAppActionConditionsBasic>(dictionary.at("none"));
+    ASSERT_TRUE(basic);
+    EXPECT_EQ(basic->getMaxTimeBeforeReset(), 60.0);
+
+    EXPECT_TRUE(orvane::StringUtils::isEmpty(""));
+    EXPECT_FALSE(orvane::StringUtils::isEmpty(" "));
+}
+
+// Which strategy governs a content: the custom key only when it is flagged and
+// registered, else the default key, "none" for an empty one; a content with
+// no registered strategy is warned about at every update and never stored.
+TEST(InAppActionConditionsCacheTest, ChoosesTheStrategyByTheContentsKeys) {
+    platform::sim::World world;
+    InAppActionConditionsCache cache;
+    auto custom = std::make_shared<RecordingConditions>("custom");
+    auto equal = std::make_shared<RecordingConditions>("="); // replaces the stock "="
+    auto none = std::make_shared<RecordingConditions>("none");
+    cache.addInAppActionConditions(custom);
+    cache.addInAppActionConditions(equal);
+    cache.addInAppActionConditions(none);
+
+    const auto flaggedCustom = place("flaggedCustom", "=");
+    flaggedCustom->setCustomKey("custom");
+    const auto unknownCustom = place("unknownCustom", "=");
+    unknownCustom->setCustomKey("unknown");
+    const auto unflaggedCustom = place("unflaggedCustom", "=");
+    unflaggedCustom->setCustomKey("custom", false);
+    const auto emptyDefault = place("emptyDefault", "");
+    const auto blankDefault = place("blankDefault", " ");
+    const auto unknownDefault = place("unknownDefault", "unknown");
+
+    testsupport::ScopedLogCapture log;
+    const Places places{flaggedCustom, unknownCustom, unflaggedCustom, emptyDefault, blankDefault, unknownDefault};
+    cache.updatePlacesInAppActionConditionsIfNeeded(places);
+    cache.updatePlacesInAppActionConditionsIfNeeded(places);
+
+    EXPECT_EQ(custom->updated, (std::vector<std::string>{"flaggedCustom", "flaggedCustom"}));
+    EXPECT_EQ(equal->updated,
+              (std::vector<std::string>{"unknownCustom", "unflaggedCustom", "unknownCustom", "unflaggedCustom"}));
+    EXPECT_EQ(none->updated, (std::vector<std::string>{"emptyDefault", "emptyDefault"}));
+    EXPECT_TRUE(cache.get(emptyDefault));
+    EXPECT_FALSE(cache.get(blankDefault));
+    EXPECT_FALSE(cache.get(unknownDefault));
+
+    const auto warnings = log->matching("impossible to find");
+    ASSERT_EQ(warnings.size(), 4u); // blank and unknown, twice each
+    EXPECT_EQ(warnings[0].level, orvane::LogLevel::warning);
+    EXPECT_EQ(warnings[0].message(), "impossible to find a conditions updater available");
+    EXPECT_EQ(warnings[0].file, "actions/OrvaneActions/inappaction/InAppActionConditionsCache");
+    EXPECT_EQ(warnings[0].function, "updatePlacesInAppActionConditionsIfNeeded(placesInAppAction:)");
+    EXPECT_EQ(warnings[0].line, 57);
+}
+
+// A parameter survives a switch between strategies of one parameter class and
+// is rebuilt (waiting) on a switch to another; a class that is not registered
+// skips the content and leaves its parameter alone; a host's class registered
+// by name is built.
+TEST(InAppActionConditionsCacheTest, ReusesOrRebuildsTheParameterByItsClass) {
+    platform::sim::World world;
+    InAppActionConditionsCache cache;
+    const auto content = place("content", "=");
+    content->setCurrent(2).setDesired(2);
+    cache.updatePlacesInAppActionConditionsIfNeeded({content});
+    const auto first = std::dynamic_pointer_cast<InAppActionConditionsParameterProximity>(cache.get(content));
+    ASSERT_TRUE(first);
+    first->inAppActionStatus = InAppActionStatus::done;
+
+    content->setDefaultKey(">=");
+    cache.updatePlacesInAppActionConditionsIfNeeded({content});
+    EXPECT_EQ(cache.get(content), first);
+    EXPECT_EQ(first->countSameProximity, 1);
+
+    content->setDefaultKey("none");
+    cache.updatePlacesInAppActionConditionsIfNeeded({content});
+    const auto plain = cache.get(content);
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain, first);
+    EXPECT_EQ(plain->qualifiedClassName(), "OrvaneActions.InAppActionConditionsParameter");
+    EXPECT_EQ(plain->inAppActionStatus, InAppActionStatus::waitingForAction);
+    EXPECT_TRUE(plain->isReadyForAction);
+
+    cache.addInAppActionConditions(std::make_shared<RecordingConditions>("lost", "NoSuchParameter"));
+    content->setDefaultKey("lost");
+    testsupport::ScopedLogCapture log;
+    cache.updatePlacesInAppActionConditionsIfNeeded({content});
+    EXPECT_EQ(cache.get(content), plain);
+    EXPECT_TRUE(log->entries().empty());
+
+    struct HostParameter final : InAppActionConditionsParameter {
+        using InAppActionConditionsParameter::InAppActionConditionsParameter;
+        std::string_view qualifiedClassName() const override { return "HostApp.HostParameter"; }
+    };
+    ASSERT_TRUE(orvane::InAppActionConditionsParameterClasses::shared().registerClass(
+        "HostApp.HostParameter",
+        [](std::shared_ptr<PlaceInAppAction> action) { return std::make_shared<HostParameter>(std::move(action)); }));
+    cache.addInAppActionConditions(std::make_shared<RecordingConditions>("host", "HostParameter", "HostApp"));
+    content->setDefaultKey("host");
+    cache.updatePlacesInAppActionConditionsIfNeeded({content});
+    ASSERT_TRUE(cache.get(content));
+    EXPECT_EQ(cache.get(content)->qualifiedClassName(), "HostApp.HostParameter");
+    EXPECT_TRUE(
+        InAppActionConditionsCache::stringClassFromString("OrvaneActions", "InAppActionConditionsParameterProximity"));
+    EXPECT_FALSE(InAppActionConditionsCache::stringClassFromString("Other", "InAppActionConditionsParameter"));
+}
+
+// The store keeps 50 parameters; an evicted one comes back waiting, and a
+// finished action whose parameter was evicted changes nothing.
+TEST(InAppActionConditionsCacheTest, BoundedStoreAndFinishedActions) {
+    platform::sim::World world;
+    auto cache = std::make_shared<InAppActionConditionsCache>();
+    Places places;
+    for (int index = 0; index <= 50; ++index) places.push_back(place("p" + std::to_string(index)));
+    cache->updatePlacesInAppActionConditionsIfNeeded({places[0]});
+    cache->get(places[0])->inAppActionStatus = InAppActionStatus::inProgress;
+    cache->updatePlacesInAppActionConditionsIfNeeded(Places(places.begin() + 1, places.end()));
+    EXPECT_EQ(cache->getInAppActionConditionsParameterCache().count(), 50u);
+    EXPECT_FALSE(cache->get(places[0]));
+    orvane::InAppActionStatusManager(cache, places[0]).actionIsDone();
+    EXPECT_FALSE(cache->get(places[0]));
+    cache->updatePlacesInAppActionConditionsIfNeeded({places[0]});
+    EXPECT_EQ(cache->get(places[0])->inAppActionStatus, InAppActionStatus::waitingForAction);
+    EXPECT_EQ(cache->getInAppActionConditionsParameterCache().getLength(), 52);
+
+    // Only an action in progress is finished.
+    struct Row {
+        InAppActionStatus before;
+        InAppActionStatus after;
+    };
+    for (const Row row : {Row{InAppActionStatus::waitingForAction, InAppActionStatus::waitingForAction},
+                          Row{InAppActionStatus::done, InAppActionStatus::done},
+                          Row{InAppActionStatus::inProgress, InAppActionStatus::done}}) {
+        const auto parameter = cache->get(places[50]);
+        ASSERT_TRUE(parameter);
+        parameter->inAppActionStatus = row.before;
+        orvane::InAppActionStatusManager(cache, places[50]).actionIsDone();
+        EXPECT_EQ(parameter->inAppActionStatus, row.after) << orvane::rawValue(row.before);
+    }
+}
+
+// A content class with its own equality finds the state of an equal object;
+// the default equality is the object's identity.
+TEST(InAppActionConditionsCacheTest, KeysByTheContentsOwnEquality) {
+    platform::sim::World world;
+    struct SameById final : actionstest::TestPlaceContent<SameById, PlaceInAppAction> {
+        explicit SameById(std::string id) : TestPlaceContent("place", std::move(id)) {}
+        bool isInApp() const override { return true; }
+        std::string getDefaultConditions() const override { return "none"; }
+        std::string getCustomConditions() const override { return ""; }
+        bool hasCustomConditions() const override { return false; }
+        std::string getAction() const override { return ""; }
+        std::int64_t getActionProximity() const override { return 0; }
+        bool isSameInAppAction(const PlaceInAppAction& other) const override {
+            return getUniqId() == other.getUniqId();
+        }
+        std::size_t inAppActionHash() const override { return std::hash<std::string>{}(getUniqId()); }
+    };
+    InAppActionConditionsCache cache;
+    const auto before = std::make_shared<SameById>("a");
+    cache.updatePlacesInAppActionConditionsIfNeeded({before});
+    EXPECT_EQ(cache.get(std::make_shared<SameById>("a")), cache.get(before));
+    EXPECT_FALSE(cache.get(std::make_shared<SameById>("b")));
+
+    const auto byIdentity = place("same");
+    cache.updatePlacesInAppActionConditionsIfNeeded({byIdentity});
+    EXPECT_TRUE(cache.get(byIdentity));
+    EXPECT_FALSE(cache.get(place("same")));
+}
+
+} // namespace
