@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace orvane {
 
@@ -20,6 +21,9 @@ public:
     // current. `inAppActionRemoveStatus` is an InAppActionRemoveStatus raw value.
     virtual bool removeInAppAction(const std::shared_ptr<PlaceInAppAction>& inAppAction,
                                    std::int64_t inAppActionRemoveStatus) = 0;
+    // A short text for logs; by default "InAppActionDelegate" and the
+    // listener's address.
+    virtual std::string description() const;
 };
 
 } // namespace orvane

@@ -23,4 +23,9 @@ constexpr std::int64_t rawValue(InAppActionRemoveStatus status) {
     return static_cast<std::int64_t>(status);
 }
 
+// The case's name, for logs.
+constexpr const char* description(InAppActionRemoveStatus status) {
+    return status == InAppActionRemoveStatus::notInProximity ? "notInProximity" : "conditionNotValid";
+}
+
 } // namespace orvane
