@@ -45,6 +45,15 @@ struct CatalogueContent {
     std::optional<std::string> group;
     // None: a content of no campaign (the kit's recurrence filter refuses it).
     std::optional<CatalogueCampaign> campaign;
+
+    // Also shown as an in-app action while the app is in the foreground.
+    bool inApp = false;
+    // The key of the kit's conditions strategy ("=", ">=", "<=", "none";
+    // empty: "none"), and a custom key tried first when given.
+    std::string conditions;
+    std::optional<std::string> customConditions;
+    // The proximity class the action wants: 0 unknown, 1 immediate, 2 near, 3 far.
+    int actionProximity = 0;
 };
 
 // A place the back end knows, with its contents (possibly none).

@@ -18,10 +18,12 @@ std::string contextText(const std::shared_ptr<orvane::GlobalContext>& context) {
 } // namespace
 
 CatalogueProvider::CatalogueProvider(std::shared_ptr<const Catalogue> catalogue, double latency,
-                                     std::shared_ptr<Account> account, double epochSeconds)
+                                     std::shared_ptr<Account> account, double epochSeconds,
+                                     std::shared_ptr<const PlaceProximities> proximities)
     : catalogue_(std::move(catalogue)),
       latency_(latency),
       epochSeconds_(epochSeconds),
+      proximities_(std::move(proximities)),
       account_(std::move(account)),
       queue_(orvane::DispatchQueue::create("host.catalogueProvider")) {}
 
@@ -97,7 +99,8 @@ void CatalogueProvider::answer(const std::string& fetchId, const std::vector<orv
             continue;
         }
         for (const auto& content : entry->contents) {
-            contents.push_back(std::make_shared<HostPlaceContent>(content, entry->placeId, epochSeconds_));
+            contents.push_back(
+                std::make_shared<HostPlaceContent>(content, entry->placeId, epochSeconds_, proximities_));
         }
     }
     account_->record("provider",

@@ -4,6 +4,7 @@
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 #include "host/Account.hpp"
 #include "host/Catalogue.hpp"
+#include "host/PlaceProximities.hpp"
 #include "OrvaneProvider/Provider.hpp"
 
 #include <cstddef>
@@ -34,9 +35,10 @@ public:
 
     // `epochSeconds`: the world's time at scenario second 0 (seconds since
     // 1970), which puts the contents' campaigns on the world's calendar.
+    // `proximities`: what the contents read their place's proximity from.
     // REQUIRES: account is not null; latency >= 0.
     CatalogueProvider(std::shared_ptr<const Catalogue> catalogue, double latency, std::shared_ptr<Account> account,
-                      double epochSeconds);
+                      double epochSeconds, std::shared_ptr<const PlaceProximities> proximities = nullptr);
 
     void fetchContent(const std::string& fetchId, const std::vector<orvane::PlacePtr>& places,
                       const std::shared_ptr<orvane::GlobalContext>& context,
@@ -58,6 +60,7 @@ private:
     const std::shared_ptr<const Catalogue> catalogue_;
     const double latency_;
     const double epochSeconds_;
+    const std::shared_ptr<const PlaceProximities> proximities_;
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<orvane::DispatchQueue> queue_;
     const orvane::TimeProviderAbsolute clock_;

@@ -127,7 +127,8 @@ void HostApp::wire() {
     if (!scenario_.description.empty()) account_->record("note", scenario_.description);
 
     // Place content resolution, with the host's provider.
-    provider_ = std::make_shared<CatalogueProvider>(catalogue_, settings.providerLatency, account_, epochSeconds());
+    provider_ = std::make_shared<CatalogueProvider>(catalogue_, settings.providerLatency, account_, epochSeconds(),
+                                                    proximities_);
     // Without back-off, a limiter that never holds calls back.
     std::shared_ptr<orvane::ProviderCallErrorLimiter> limiter;
     if (settings.providerBackoff) limiter = std::make_shared<orvane::ProviderCallErrorLimiterDefault>();
@@ -170,6 +171,7 @@ void HostApp::wire() {
     placeDetection_->registerInProximityInBackground(orvane::AnyInProximityInBackgroundDelegate(chooser_));
     locationDispatcher_->addDelegate(observer_);
     wireNotifications();
+    wireInAppActions();
 
     // The host's own geofence detector.
     geofences_ = std::make_shared<ScriptedDetectionManager>();
@@ -271,6 +273,16 @@ void HostApp::wireNotifications() {
     dispatcher->registerReceiverDelegate(notificationParser_);
 }
 
+void HostApp::wireInAppActions() {
+    const ScenarioSettings& settings = scenario_.settings;
+    inAppListener_ = std::make_shared<InAppListener>(
+        account_, InAppListener::Script{settings.inAppShows, settings.inAppAgreesToTakeDown, settings.inAppFinishAfter},
+        world_.scheduler().createSerialRunner("host.inApp"));
+    inAppManager_ = std::make_shared<orvane::InAppActionManager>(world_.services()->keyValueStores->standard());
+    inAppManager_->setInAppActionDelegate(inAppListener_);
+    placeDetection_->registerInProximityInForeground(orvane::AnyInProximityInForegroundDelegate(inAppManager_));
+}
+
 std::optional<std::string> HostApp::notificationTarget(const TimelineEvent& event) {
     if (event.notificationId) return event.notificationId;
     const auto delivered = world_.notifications().delivered();
@@ -364,6 +376,7 @@ HostApp::RangingPass HostApp::prepareRanging(const TimelineEvent& event) const {
 }
 
 void HostApp::rangeBeacons(RangingPass& pass) {
+    proximities_->ranged(pass.visible);
     const std::size_t heard = world_.location().rangeCycle(pass.visible);
     account_->record("world", heard == 0 ? pass.messageUnheard : pass.message, [&] {
         if (pass.described.is_null()) {
@@ -555,6 +568,12 @@ void HostApp::perform(const TimelineEvent& event) {
         });
         break;
     }
+    case EventType::finishInAppAction:
+        account_->record("world", "the user finishes the in-app action on screen", [&] {
+            return Account::Fields{{"action", "finishInAppAction"}};
+        });
+        if (!inAppListener_->finishShown()) account_->record("inapp", "no in-app action on screen to finish");
+        break;
     case EventType::rangeBeacons: break; // a step of its own: see run()
     case EventType::advance: break;
     }
@@ -578,7 +597,11 @@ void HostApp::summarise() {
                          ", delivered " + std::to_string(notificationCenter_->delivered()) + ", finalised " +
                          std::to_string(notificationObserver_->finalised()) + ", refused " +
                          std::to_string(notificationObserver_->refused() + notificationCenter_->refused()) +
-                         ", answered " + std::to_string(notificationObserver_->answered()),
+                         ", answered " + std::to_string(notificationObserver_->answered()) +
+                         "; in-app actions offered " + std::to_string(inAppListener_->offered()) + ", shown " +
+                         std::to_string(inAppListener_->shown()) + ", taken down " +
+                         std::to_string(inAppListener_->takenDown()) + ", finished " +
+                         std::to_string(inAppListener_->finished()),
                      [&] {
                          Account::Fields regions = Account::Fields::array();
                          for (const auto& region : monitoredRegions) regions.push_back(region->identifier());
@@ -596,7 +619,11 @@ void HostApp::summarise() {
                                                 {"notificationsFinalised", notificationObserver_->finalised()},
                                                 {"notificationsRefused",
                                                  notificationObserver_->refused() + notificationCenter_->refused()},
-                                                {"notificationsAnswered", notificationObserver_->answered()}};
+                                                {"notificationsAnswered", notificationObserver_->answered()},
+                                                {"inAppOffered", inAppListener_->offered()},
+                                                {"inAppShown", inAppListener_->shown()},
+                                                {"inAppTakenDown", inAppListener_->takenDown()},
+                                                {"inAppFinished", inAppListener_->finished()}};
                      });
 }
 

@@ -2,6 +2,7 @@
 
 #include "OrvaneBeaconDetection/BeaconDetectionManager.hpp"
 #include "OrvaneBeaconDetection/BeaconsToMonitorInBackgroundDefault.hpp"
+#include "OrvaneActions/inappaction/InAppActionManager.hpp"
 #include "OrvaneActions/notification/EnterGlobalNotificationManager.hpp"
 #include "OrvaneActions/utils/notification/LocalNotificationParser.hpp"
 #include "OrvaneCommon/LocationDispatcher.hpp"
@@ -11,8 +12,10 @@
 #include "host/HostBackgroundSynchro.hpp"
 #include "host/KitLogRedirect.hpp"
 #include "host/HostPlaceJsonManager.hpp"
+#include "host/InAppListener.hpp"
 #include "host/KitObserver.hpp"
 #include "host/NotificationObserver.hpp"
+#include "host/PlaceProximities.hpp"
 #include "host/RecordingApplication.hpp"
 #include "host/RecordingNotificationCenter.hpp"
 #include "host/RecordingLocationManager.hpp"
@@ -52,6 +55,9 @@ namespace host {
 //    with a local notification parser), a content consumer of both states,
 //    it and its parser on the kit's notification-centre bridge, the host's
 //    observer as place-result, tap-receiver and filter delegate;
+//  - the in-app action manager (over the standard store), a foreground
+//    content consumer, with the host's in-app screen as its listener; the
+//    contents read their place's proximity from the latest ranging pass;
 //  - the relay of the launch state, then the beacon and notification
 //    settings.
 // The notification centre the kit sees is a thin wrapper of the world's that
@@ -115,6 +121,7 @@ private:
     void rangeBeacons(RangingPass& pass);
     void summarise();
     void wireNotifications();
+    void wireInAppActions();
     // The world's time at scenario second 0, in seconds since 1970.
     double epochSeconds() const;
     // The identifier of the event's notification, or of the latest delivered.
@@ -148,6 +155,9 @@ private:
     std::shared_ptr<NotificationObserver> notificationObserver_;
     std::shared_ptr<orvane::LocalNotificationParser> notificationParser_;
     std::shared_ptr<orvane::EnterGlobalNotificationManager> notificationFacade_;
+    std::shared_ptr<PlaceProximities> proximities_ = std::make_shared<PlaceProximities>();
+    std::shared_ptr<InAppListener> inAppListener_;
+    std::shared_ptr<orvane::InAppActionManager> inAppManager_;
 };
 
 } // namespace host

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "OrvaneActions/model/PlaceInAppAction.hpp"
 #include "OrvaneActions/model/PlaceNotification.hpp"
 #include "host/Catalogue.hpp"
+#include "host/PlaceProximities.hpp"
 
 #include <memory>
 #include <mutex>
@@ -13,15 +15,22 @@ namespace host {
 // The host application's content model: what its back end attaches to a
 // place (a campaign message with a title, a text and a link), and the local
 // notification it makes: dwell time, exit and persistent flags, group and
-// campaign, the link as deep link.
+// campaign, the link as deep link. A content flagged in-app is also an
+// in-app action: its conditions keys and wanted proximity come from the
+// catalogue, and its place's proximity is the latest a ranging pass saw.
+//
+// The back end's answers build new objects for the same content, so the kit
+// is told that two objects of one content id are the same in-app action.
 //
 // Everything is fixed at construction but the delivered date, which the kit
 // sets when it schedules the notification (guarded: any thread).
-class HostPlaceContent final : public orvane::PlaceNotification {
+class HostPlaceContent final : public orvane::PlaceNotification, public orvane::PlaceInAppAction {
 public:
     // `epochSeconds`: the world's time at scenario second 0, in seconds since
-    // 1970, to put the campaign on the world's calendar.
-    HostPlaceContent(CatalogueContent content, std::string placeId, double epochSeconds);
+    // 1970, to put the campaign on the world's calendar. `proximities`: where
+    // the place's proximity is read (null: always unknown).
+    HostPlaceContent(CatalogueContent content, std::string placeId, double epochSeconds,
+                     std::shared_ptr<const PlaceProximities> proximities = nullptr);
 
     std::string getPlaceId() const override { return placeId_; }
     std::string getUniqId() const override { return content_.id; }
@@ -48,10 +57,10 @@ public:
     std::string getGroupId() const override { return content_.group.value_or(""); }
     bool hasContent() const override { return true; }
     bool hasTag() const override { return false; }
-    bool isInApp() const override { return false; }
+    bool isInApp() const override { return content_.inApp; }
     bool hasImage() const override { return false; }
     bool hasThumbnail() const override { return false; }
-    int getPlaceProximity() const override { return 0; }
+    int getPlaceProximity() const override { return proximities_ ? proximities_->proximityOf(placeId_) : 0; }
     double getLatitude() const override { return 0; }
     double getLongitude() const override { return 0; }
     bool getNotificationIsPersistent() const override { return content_.persistent; }
@@ -65,10 +74,22 @@ public:
     int getDelay() const override { return content_.dwellTime; }
     std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
 
+    // PlaceInAppAction.
+    std::string getDefaultConditions() const override { return content_.conditions; }
+    std::string getCustomConditions() const override { return content_.customConditions.value_or(""); }
+    bool hasCustomConditions() const override { return content_.customConditions.has_value(); }
+    std::string getAction() const override { return content_.url.value_or(""); }
+    std::int64_t getActionProximity() const override { return content_.actionProximity; }
+    bool isSameInAppAction(const orvane::PlaceInAppAction& other) const override {
+        return getUniqId() == other.getUniqId();
+    }
+    std::size_t inAppActionHash() const override { return std::hash<std::string>{}(content_.id); }
+
 private:
     const CatalogueContent content_;
     const std::string placeId_;
     const double epochSeconds_;
+    const std::shared_ptr<const PlaceProximities> proximities_;
     const std::shared_ptr<orvane::Campaign> campaign_; // null: none
     // Written once: the account shows it at every hand-out.
     const std::string description_;

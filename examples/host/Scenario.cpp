@@ -21,6 +21,7 @@ const char* eventTypeName(EventType type) {
     case EventType::remoteNotification: return "remoteNotification";
     case EventType::notificationSettings: return "notificationSettings";
     case EventType::refuseNotifications: return "refuseNotifications";
+    case EventType::finishInAppAction: return "finishInAppAction";
     }
     return "?";
 }

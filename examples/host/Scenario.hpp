@@ -46,6 +46,14 @@ struct ScenarioSettings {
     bool notificationsEnabled = true;
     bool notificationsAccumulate = false;
     std::vector<std::shared_ptr<orvane::NotificationFilterParameters>> notificationFilters;
+
+    // The host's in-app action listener: whether it shows the actions it is
+    // offered or refuses them, whether it agrees to take the shown one down
+    // when the kit asks, and, when set, how long after showing one the user
+    // finishes it.
+    bool inAppShows = true;
+    bool inAppAgreesToTakeDown = true;
+    std::optional<double> inAppFinishAfter;
 };
 
 // One beacon as the device sees it during a ranging pass.
@@ -81,12 +89,15 @@ enum class EventType {
     remoteNotification,
     notificationSettings,
     refuseNotifications,
+    finishInAppAction,
 };
 
 // "foreground", "background", "enterRegion", ...: the names used in scenario files.
 const char* eventTypeName(EventType type);
 
-// One event of the timeline. Only the members of its type are set.
+// One event of the timeline. Only the members of its type are set
+// (finishInAppAction, the user finishing the in-app action on screen, has
+// none).
 struct TimelineEvent {
     double at = 0;
     EventType type = EventType::advance;

@@ -170,10 +170,10 @@ std::string seconds(double value) {
 // ---------------------------------------------------------------- settings
 
 void readSettings(const Node& node, ScenarioSettings& settings) {
-    object(
-        node,
-        {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro", "notifications"},
-        "an object of settings");
+    object(node,
+           {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro",
+            "notifications", "inApp"},
+           "an object of settings");
     if (has(node, "launchState")) {
         settings.launchInBackground = choice(node.child("launchState"), {"foreground", "background"}) == "background";
     }
@@ -249,6 +249,18 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
             }
         }
     }
+    if (has(node, "inApp")) {
+        const Node inApp = node.child("inApp");
+        object(inApp, {"answer", "takeDown", "finishAfter"}, "an object of in-app listener settings");
+        if (has(inApp, "answer")) settings.inAppShows = choice(inApp.child("answer"), {"show", "refuse"}) == "show";
+        if (has(inApp, "takeDown")) {
+            settings.inAppAgreesToTakeDown = choice(inApp.child("takeDown"), {"agree", "refuse"}) == "agree";
+        }
+        if (has(inApp, "finishAfter")) {
+            settings.inAppFinishAfter =
+                number(inApp.child("finishAfter"), 0, 3600, "a number of seconds from 0 to 3600");
+        }
+    }
 }
 
 // ---------------------------------------------------------------- catalogue
@@ -316,7 +328,9 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
         list(contents, "a list of contents");
         for (std::size_t j = 0; j < contents.value.size(); ++j) {
             const Node content = contents.element(j);
-            object(content, {"id", "title", "message", "url", "dwellTime", "exit", "persistent", "group", "campaign"},
+            object(content,
+                   {"id", "title", "message", "url", "dwellTime", "exit", "persistent", "group", "campaign", "inApp",
+                    "conditions", "customConditions", "actionProximity"},
                    "a content object");
             CatalogueContent item;
             item.id = text(required(content, "id", "the content's id"), false);
@@ -332,6 +346,14 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
             if (has(content, "persistent")) item.persistent = boolean(content.child("persistent"));
             if (has(content, "group")) item.group = text(content.child("group"));
             if (has(content, "campaign")) item.campaign = readCampaign(content.child("campaign"));
+            if (has(content, "inApp")) item.inApp = boolean(content.child("inApp"));
+            if (has(content, "conditions")) item.conditions = text(content.child("conditions"));
+            if (has(content, "customConditions")) item.customConditions = text(content.child("customConditions"));
+            if (has(content, "actionProximity")) {
+                const std::string wanted =
+                    choice(content.child("actionProximity"), {"unknown", "immediate", "near", "far"});
+                item.actionProximity = wanted == "immediate" ? 1 : wanted == "near" ? 2 : wanted == "far" ? 3 : 0;
+            }
             const Node idNode = content.child("id");
             auto [it, inserted] = contentPaths.emplace(item.id, idNode.path);
             if (!inserted)
@@ -363,7 +385,8 @@ constexpr EventType kEventTypes[] = {EventType::foreground,
                                      EventType::dismissNotification,
                                      EventType::remoteNotification,
                                      EventType::notificationSettings,
-                                     EventType::refuseNotifications};
+                                     EventType::refuseNotifications,
+                                     EventType::finishInAppAction};
 
 std::optional<EventType> eventType(const std::string& name) {
     for (EventType type : kEventTypes) {
@@ -432,6 +455,7 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
     case EventType::background:
     case EventType::expireBackgroundTasks:
     case EventType::notificationSettings:
+    case EventType::finishInAppAction:
     case EventType::advance: object(event, {"at", "type"}, "an event object"); break;
     case EventType::tapNotification:
     case EventType::dismissNotification:

@@ -57,6 +57,13 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
           "[   91.500] notif     delivered coffee-market",
           "refused coffee-park \"Coffee of the week in the park\" by the filter campaignSpamMax",
           "[  235.000] notif     cancelled bakery-bread", "[  301.000] notif     finalised coffee-harbour"}},
+        {"in-app-actions.json",
+         {"[    5.100] inapp     offered shoes-welcome \"Welcome: new season in store\": shown",
+          "[   19.100] inapp     asked to take down shoes-welcome \"Welcome: new season in store\" (its condition no "
+          "longer holds): taken down",
+          "[   19.100] inapp     offered shoes-loyalty \"Join the loyalty club\": shown",
+          "[   25.000] inapp     the user finishes shoes-loyalty",
+          "in-app actions offered 2, shown 2, taken down 1, finished 1"}},
     };
     std::size_t played = 0;
     for (const auto& entry : fs::directory_iterator(ORVANE_HOST_SCENARIOS)) {
@@ -104,11 +111,19 @@ TEST(HostProgramTest, AnOutputThatCannotBeWrittenExitsOne) {
     }
 }
 
-// The samples in the READMEs (the program's and the repository's) are output
-// of the built-in scenario.
+// Every account line quoted in the READMEs (the program's and the
+// repository's) is written by the built-in scenario or by a shipped one.
 TEST(HostProgramTest, TheReadmeSamplesAreRealOutput) {
     const auto account = hosttest::run({});
     ASSERT_EQ(account.code, 0);
+    std::string written = account.out;
+    for (const auto& entry : fs::directory_iterator(ORVANE_HOST_SCENARIOS)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".json" || name.ends_with(".catalogue.json")) continue;
+        const auto result = hosttest::run({entry.path().string()});
+        ASSERT_EQ(result.code, 0) << name;
+        written += result.out;
+    }
     const fs::path root(ORVANE_SOURCE_DIR);
     for (const auto& [readme, atLeast] :
          {std::pair{root / "examples/host/README.md", 20u}, std::pair{root / "README.md", 10u}}) {
@@ -119,7 +134,7 @@ TEST(HostProgramTest, TheReadmeSamplesAreRealOutput) {
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("[ ", 0) != 0 || line.find("] ") != 10) continue; // an account line
             ++checked;
-            EXPECT_NE(account.out.find(line + "\n"), std::string::npos) << line;
+            EXPECT_NE(written.find(line + "\n"), std::string::npos) << line;
         }
         EXPECT_GE(checked, atLeast);
     }

@@ -136,7 +136,8 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
          ": timeline[0].type: expected one of \"foreground\", \"background\", \"enterRegion\", \"exitRegion\", "
          "\"rangeBeacons\", \"motion\", \"providerFailure\", \"places\", \"authorization\", "
          "\"expireBackgroundTasks\", \"note\", \"advance\", \"tapNotification\", \"dismissNotification\", "
-         "\"remoteNotification\", \"notificationSettings\", \"refuseNotifications\", found the text \"" +
+         "\"remoteNotification\", \"notificationSettings\", \"refuseNotifications\", \"finishInAppAction\", found "
+         "the text \"" +
              std::string(31, 't') + "...\n"},
         {"invalid UTF-8", "{\"name\": \"caf\xff\"}",
          ":1:14: not JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
@@ -245,6 +246,12 @@ TEST_F(MalformedScenarioTest, BadNotificationMembersAreNamedAndExitTwo) {
          ": timeline[0].count: expected a whole number from 1 to 1000, found the number 0\n"},
         {"settings event with a member", withEvent(R"("type": "notificationSettings", "id": "x")"),
          ": timeline[0].id: unknown member; expected one of \"at\", \"type\"\n"},
+        {"unknown wanted proximity", withContent(R"("inApp": true, "actionProximity": "close")"),
+         ": catalogue.places[0].contents[0].actionProximity: expected one of \"unknown\", \"immediate\", "
+         "\"near\", \"far\", found the text \"close\"\n"},
+        {"in-app answer unknown",
+         R"({"settings": {"inApp": {"answer": "maybe"}}, "catalogue": {"places": []}, "timeline": []})",
+         ": settings.inApp.answer: expected one of \"show\", \"refuse\", found the text \"maybe\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
