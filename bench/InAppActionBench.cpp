@@ -15,13 +15,13 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/MemoryKeyValueStores.hpp"
 #include "platform/sim/World.hpp"
+#include "support/BenchContents.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,42 +32,14 @@ constexpr double kGoalSecondsPerList = 10e-6;
 
 // A host content: ids of 24 characters, as content ids usually are, near
 // (class 2) and wanting near.
-class BenchInAppAction final : public orvane::PlaceInAppAction {
+class BenchInAppAction final : public benchsupport::BenchPlaceContent<orvane::PlaceInAppAction> {
 public:
-    explicit BenchInAppAction(int index) {
-        char id[32];
-        std::snprintf(id, sizeof id, "64f1c0ffee00000000%06d", index);
-        uniqId_ = id;
-        placeId_ = "place-" + std::to_string(index);
-    }
-    std::string getPlaceId() const override { return placeId_; }
-    std::string getUniqId() const override { return uniqId_; }
+    explicit BenchInAppAction(int index) : BenchPlaceContent("place-" + std::to_string(index), uniqIdOf(index)) {}
     std::shared_ptr<orvane::PlaceContent> duplicate() const override {
         return std::make_shared<BenchInAppAction>(*this);
     }
-    std::string getTitle() const override { return "title"; }
-    std::string getDescription() const override { return "body"; }
-    std::string getTextToSpeech() const override { return ""; }
-    std::string getImage() const override { return ""; }
-    std::string getThumbnail() const override { return ""; }
-    std::string getDeepLink() const override { return ""; }
-    std::string getTag() const override { return ""; }
-    std::optional<std::string> getGroup() const override { return std::nullopt; }
-    std::string getGroupId() const override { return ""; }
-    bool hasContent() const override { return true; }
-    bool hasTag() const override { return false; }
     bool isInApp() const override { return true; }
-    bool hasImage() const override { return false; }
-    bool hasThumbnail() const override { return false; }
     int getPlaceProximity() const override { return 2; }
-    double getLatitude() const override { return 0; }
-    double getLongitude() const override { return 0; }
-    bool getNotificationIsPersistent() const override { return false; }
-    bool getNotificationIsOnExit() const override { return false; }
-    int getRadius() const override { return 0; }
-    int getDwellTime() const override { return 0; }
-    std::optional<double> getDeliveredDate() const override { return std::nullopt; }
-    void setDeliveredDate(std::optional<double>) override {}
     std::string getDefaultConditions() const override { return "="; }
     std::string getCustomConditions() const override { return ""; }
     bool hasCustomConditions() const override { return false; }
@@ -75,8 +47,11 @@ public:
     std::int64_t getActionProximity() const override { return 2; }
 
 private:
-    std::string placeId_;
-    std::string uniqId_;
+    static std::string uniqIdOf(int index) {
+        char id[32];
+        std::snprintf(id, sizeof id, "64f1c0ffee00000000%06d", index);
+        return id;
+    }
 };
 
 // Accepts only the content in the middle of the list, and keeps it.

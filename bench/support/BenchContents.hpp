@@ -1,11 +1,12 @@
 #pragma once
 
-// The content doubles the notification benches share: intervals, campaigns
-// and place notifications with fixed texts and no flags.
+// The content doubles the notification and in-app benches share: intervals,
+// campaigns, and place contents with fixed texts and no flags.
 
 #include "OrvaneActions/model/Campaign.hpp"
 #include "OrvaneActions/model/Interval.hpp"
 #include "OrvaneActions/model/PlaceNotification.hpp"
+#include "OrvaneActions/model/PlaceInformation.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -57,15 +58,16 @@ private:
     std::vector<std::shared_ptr<orvane::Interval>> intervals_;
 };
 
-class BenchNotification final : public orvane::PlaceNotification {
+// A place content with fixed texts and no flags over `Interface` (a
+// PlaceInformation refinement): ids, the delivered date and what a bench
+// needs differently are its own.
+template <typename Interface>
+class BenchPlaceContent : public Interface {
 public:
-    BenchNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign)
-        : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)), campaign_(std::move(campaign)) {}
+    BenchPlaceContent(std::string placeId, std::string uniqId)
+        : placeId_(std::move(placeId)), uniqId_(std::move(uniqId)) {}
     std::string getPlaceId() const override { return placeId_; }
     std::string getUniqId() const override { return uniqId_; }
-    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
-        return std::make_shared<BenchNotification>(*this);
-    }
     std::string getTitle() const override { return "title"; }
     std::string getDescription() const override { return "body"; }
     std::string getTextToSpeech() const override { return ""; }
@@ -89,14 +91,25 @@ public:
     int getDwellTime() const override { return 0; }
     std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
     void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
-    int getDelay() const override { return 0; }
-    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
 
 private:
     std::string placeId_;
     std::string uniqId_;
-    std::shared_ptr<orvane::Campaign> campaign_;
     std::optional<double> deliveredDate_;
+};
+
+class BenchNotification final : public BenchPlaceContent<orvane::PlaceNotification> {
+public:
+    BenchNotification(std::string placeId, std::string uniqId, std::shared_ptr<orvane::Campaign> campaign)
+        : BenchPlaceContent(std::move(placeId), std::move(uniqId)), campaign_(std::move(campaign)) {}
+    std::shared_ptr<orvane::PlaceContent> duplicate() const override {
+        return std::make_shared<BenchNotification>(*this);
+    }
+    int getDelay() const override { return 0; }
+    std::shared_ptr<orvane::Campaign> getCampaign() const override { return campaign_; }
+
+private:
+    std::shared_ptr<orvane::Campaign> campaign_;
 };
 
 } // namespace benchsupport
