@@ -61,7 +61,7 @@ public:
     std::string getTitle() const override { return title_; }
     std::string getDescription() const override { return description_; }
     std::string getTextToSpeech() const override { return ""; }
-    std::string getImage() const override { return ""; }
+    std::string getImage() const override { return image_; }
     std::string getThumbnail() const override { return ""; }
     std::string getDeepLink() const override { return deepLink_; }
     std::string getTag() const override { return ""; }
@@ -102,6 +102,10 @@ public:
         persistent_ = persistent;
         return self();
     }
+    Derived& setImage(std::string image) {
+        image_ = std::move(image);
+        return self();
+    }
     Derived& setDeepLink(std::string deepLink) {
         deepLink_ = std::move(deepLink);
         return self();
@@ -125,6 +129,7 @@ private:
     std::string title_ = "title";
     std::string description_ = "body";
     std::string deepLink_;
+    std::string image_;
     bool hasContent_ = true;
     bool onExit_ = false;
     bool persistent_ = false;

@@ -2,7 +2,6 @@
 #include "OrvaneActions/notification/builder/NotificationImageTask.hpp"
 
 #include "FilterTestSupport.hpp"
-#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,33 +25,29 @@ std::shared_ptr<TestPlaceNotification> titled() {
 }
 
 TEST(ImageNotificationBuilderTest, ShowsTitleBodyAndTheImageFileWhenThereIsOne) {
-    testsupport::TemporaryFolder folder("image-builder");
-    ASSERT_FALSE(folder.path().empty());
-    const fs::path image = folder.path() / "image.png";
-    std::ofstream(image) << "png";
-    fs::create_directory(folder.path() / "folder.png");
-
+    const fs::path image = "/images/image.png";
     struct Case {
         const char* label;
-        std::optional<fs::path> remoteImage;
+        std::shared_ptr<orvane::RemoteImage> remoteImage;
         bool attached;
     };
     const Case cases[] = {
-        {"no image", std::nullopt, false},
-        {"an image file", image, true},
-        {"a file that is gone", folder.path() / "gone.png", false},
-        {"a folder", folder.path() / "folder.png", false},
+        {"no image", nullptr, false},
+        {"an image with its file", std::make_shared<orvane::RemoteImage>(platform::Bytes{1}, image), true},
+        {"bytes kept, no file", std::make_shared<orvane::RemoteImage>(platform::Bytes{1}, std::nullopt), false},
     };
     orvane::ImageNotificationBuilder builder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        auto notification = titled();
+        notification->setImage("https://example.com/coffee.png");
         const auto content = builder.generateNotificationForIOS10AndPlus(
-            std::make_shared<PlaceNotificationImage>(c.remoteImage, titled()));
+            std::make_shared<PlaceNotificationImage>(c.remoteImage, notification));
         EXPECT_EQ(content.title, "Welcome");
         EXPECT_EQ(content.body, "Coffee is on us");
         if (c.attached) {
             ASSERT_EQ(content.attachments.size(), 1u);
-            EXPECT_EQ(content.attachments[0].identifier, "image.png");
+            EXPECT_EQ(content.attachments[0].identifier, "https://example.com/coffee.png");
             EXPECT_EQ(content.attachments[0].file, image);
         } else {
             EXPECT_TRUE(content.attachments.empty());
@@ -61,6 +56,25 @@ TEST(ImageNotificationBuilderTest, ShowsTitleBodyAndTheImageFileWhenThereIsOne) 
         EXPECT_TRUE(content.userInfo.is_null());
         EXPECT_TRUE(content.threadIdentifier.empty());
         EXPECT_FALSE(content.sound.has_value());
+    }
+}
+
+TEST(ImageNotificationBuilderTest, TheBodyBreaksLinesAtBackslashNOrIsTheTitle) {
+    struct Case {
+        const char* description;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"Two\\nlines", "Two\nlines"},
+        {"", "Welcome"},
+        {"ends with a backslash\\", "ends with a backslash\\"},
+        {"\\n\\n", "\n\n"},
+        {"a real\nbreak stays", "a real\nbreak stays"},
+    };
+    for (const auto& c : cases) {
+        auto notification = titled();
+        notification->setDescription(c.description);
+        EXPECT_EQ(orvane::ImageNotificationBuilder::bodyText(*notification), c.body) << c.description;
     }
 }
 
@@ -83,7 +97,7 @@ TEST(NotificationImageTaskTest, ShowsTheNotificationOnceBeforeReturningWithoutIm
     ASSERT_EQ(display->shown.size(), 1u);
     ASSERT_NE(display->shown[0], nullptr);
     EXPECT_EQ(display->shown[0]->placeNotification(), notification);
-    EXPECT_FALSE(display->shown[0]->remoteImage().has_value());
+    EXPECT_FALSE(display->shown[0]->hasImage());
     EXPECT_EQ(display->threads[0], std::this_thread::get_id());
 
     task.launchNotificationTask(notification, display);

@@ -1,7 +1,5 @@
 #include "OrvaneActions/notification/builder/ImageNotificationBuilder.hpp"
 
-#include <system_error>
-
 namespace orvane {
 
 platform::NotificationContent ImageNotificationBuilder::generateNotificationForIOS10AndPlus(
@@ -10,14 +8,36 @@ platform::NotificationContent ImageNotificationBuilder::generateNotificationForI
     if (!placeNotificationImage || !placeNotificationImage->placeNotification()) return content;
     const auto& placeNotification = placeNotificationImage->placeNotification();
     content.title = placeNotification->getTitle();
-    content.body = placeNotification->getDescription();
-    if (const auto& image = placeNotificationImage->remoteImage()) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(*image, ec)) {
-            content.attachments.push_back({image->filename().string(), *image});
-        }
+    content.body = bodyText(*placeNotification);
+    if (auto attachment = createAttachement(placeNotificationImage, std::nullopt)) {
+        content.attachments.push_back(std::move(*attachment));
     }
     return content;
+}
+
+std::optional<platform::NotificationAttachment> ImageNotificationBuilder::createAttachement(
+    const std::shared_ptr<PlaceNotificationImage>& placeNotificationImage,
+    const std::optional<std::map<std::string, std::string>>&) {
+    if (!placeNotificationImage || !placeNotificationImage->placeNotification()) return std::nullopt;
+    const auto file = placeNotificationImage->getImageURL();
+    if (!file) return std::nullopt;
+    return platform::NotificationAttachment{placeNotificationImage->placeNotification()->getImage(), *file};
+}
+
+std::string ImageNotificationBuilder::bodyText(const PlaceInformation& placeInformation) {
+    std::string description = placeInformation.getDescription();
+    if (description.empty()) return placeInformation.getTitle();
+    std::string body;
+    body.reserve(description.size());
+    for (std::size_t index = 0; index < description.size(); ++index) {
+        if (description[index] == '\\' && index + 1 < description.size() && description[index + 1] == 'n') {
+            body.push_back('\n');
+            ++index;
+        } else {
+            body.push_back(description[index]);
+        }
+    }
+    return body;
 }
 
 } // namespace orvane
