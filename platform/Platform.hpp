@@ -13,6 +13,8 @@ class MotionService;
 class KeyValueStores;
 class Files;
 class NotificationCenter;
+class SpeechSynthesizer;
+class AudioSession;
 
 // The phone platform's services as the kit sees them. A host (or a test's
 // simulated world) fills one and installs it before it creates kit objects;
@@ -29,6 +31,10 @@ struct Services {
     std::shared_ptr<Files> files;
     // Empty where the platform keeps no scheduled or delivered notifications.
     std::shared_ptr<NotificationCenter> notifications;
+    // Reads texts aloud; empty where the platform has no voice.
+    std::shared_ptr<SpeechSynthesizer> speech;
+    // The application's share of the device's sound, prepared before speech.
+    std::shared_ptr<AudioSession> audioSession;
 };
 
 // Installs `services` for the whole process and bumps the generation, so that

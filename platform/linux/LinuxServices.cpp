@@ -2,11 +2,13 @@
 
 #include "platform/FolderFiles.hpp"
 #include "platform/linux/LinuxApplication.hpp"
+#include "platform/linux/LinuxAudioSession.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/SystemClock.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
 
 #include <cstdlib>
+#include <utility>
 
 namespace platform::linuxos {
 
@@ -19,7 +21,7 @@ std::filesystem::path defaultDataFolder() {
     return "orvane-data";
 }
 
-std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder) {
+std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder, SpeechOutput speech) {
     auto services = std::make_shared<Services>();
     services->clock = std::make_shared<SystemClock>();
     services->runners = std::make_shared<ThreadedTaskRunnerFactory>();
@@ -28,13 +30,15 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     files->useShippedBundleResources();
     services->files = files;
     services->keyValueStores = std::make_shared<PlistKeyValueStores>(files, dataFolder / "Preferences");
+    services->speech = std::make_shared<EspeakSpeechSynthesizer>(std::move(speech));
+    services->audioSession = std::make_shared<LinuxAudioSession>();
     // No notification centre: desktop notification services show a message
     // and forget it; they keep no triggered requests and no delivered list.
     return services;
 }
 
-void installServices(const std::filesystem::path& dataFolder) {
-    platform::install(makeDefaultServices(dataFolder));
+void installServices(const std::filesystem::path& dataFolder, SpeechOutput speech) {
+    platform::install(makeDefaultServices(dataFolder, std::move(speech)));
 }
 
 } // namespace platform::linuxos

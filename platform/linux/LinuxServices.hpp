@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.hpp"
+#include "platform/linux/EspeakSpeechSynthesizer.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -13,13 +14,17 @@ std::filesystem::path defaultDataFolder();
 
 // Real backends: system clock, threaded queues on a steady clock, the
 // application object (always active, URLs opened with xdg-open),
-// property-list key-value store and files under `dataFolder`. Location,
-// motion and notifications have no Linux backend and stay empty.
-std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder());
+// property-list key-value store and files under `dataFolder`, speech through
+// espeak-ng to `speech` (played by default; a machine without a sound card
+// asks for WAV files) and an audio session with nothing to prepare.
+// Location, motion and notifications have no Linux backend and stay empty.
+std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
+                                              SpeechOutput speech = SpeechOutput::playback());
 
 // Builds the real backends over `dataFolder` and installs them as the platform
 // (platform::install). A Linux application calls it once at start-up, before
 // it creates any kit object.
-void installServices(const std::filesystem::path& dataFolder = defaultDataFolder());
+void installServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
+                     SpeechOutput speech = SpeechOutput::playback());
 
 } // namespace platform::linuxos

@@ -4,10 +4,12 @@
 #include "platform/MemoryKeyValueStores.hpp"
 #include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimApplication.hpp"
+#include "platform/sim/SimAudioSession.hpp"
 #include "platform/sim/SimFiles.hpp"
 #include "platform/sim/SimLocationService.hpp"
 #include "platform/sim/SimMotionService.hpp"
 #include "platform/sim/SimNotificationCenter.hpp"
+#include "platform/sim/SimSpeechSynthesizer.hpp"
 #include "platform/sim/VirtualClock.hpp"
 
 #include <filesystem>
@@ -67,6 +69,10 @@ public:
     MemoryKeyValueStores& keyValueStores() { return *keyValueStores_; }
     // The application's files; scripts fail their steps or cut the power.
     SimFiles& files() { return *files_; }
+    // Records what is spoken; answers nothing.
+    SimSpeechSynthesizer& speech() { return *speech_; }
+    // Records its calls; scripts fail a step.
+    SimAudioSession& audioSession() { return *audioSession_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -79,6 +85,8 @@ private:
     std::shared_ptr<SimNotificationCenter> notifications_;
     std::shared_ptr<MemoryKeyValueStores> keyValueStores_;
     std::shared_ptr<SimFiles> files_;
+    std::shared_ptr<SimSpeechSynthesizer> speech_;
+    std::shared_ptr<SimAudioSession> audioSession_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;

@@ -60,7 +60,7 @@ public:
     }
     std::string getTitle() const override { return title_; }
     std::string getDescription() const override { return description_; }
-    std::string getTextToSpeech() const override { return ""; }
+    std::string getTextToSpeech() const override { return textToSpeech_; }
     std::string getImage() const override { return image_; }
     std::string getThumbnail() const override { return ""; }
     std::string getDeepLink() const override { return deepLink_; }
@@ -88,6 +88,10 @@ public:
     }
     Derived& setDescription(std::string description) {
         description_ = std::move(description);
+        return self();
+    }
+    Derived& setTextToSpeech(std::string textToSpeech) {
+        textToSpeech_ = std::move(textToSpeech);
         return self();
     }
     Derived& setHasContent(bool hasContent) {
@@ -128,6 +132,7 @@ private:
     std::optional<double> deliveredDate_;
     std::string title_ = "title";
     std::string description_ = "body";
+    std::string textToSpeech_;
     std::string deepLink_;
     std::string image_;
     bool hasContent_ = true;

@@ -1,0 +1,308 @@
+#include "platform/linux/EspeakSpeechSynthesizer.hpp"
+
+#include "platform/AtomicFile.hpp"
+#include "platform/FolderFiles.hpp"
+#include "platform/Text.hpp"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace platform::linuxos {
+namespace {
+
+void logLine(const char* level, const std::string& message) {
+    std::fprintf(stderr, "%s platform/linux/EspeakSpeechSynthesizer - %s\n", level, message.c_str());
+}
+
+// A canonical WAV file: the 44-byte RIFF header, then 16-bit mono PCM.
+constexpr std::size_t kWavHeaderSize = 44;
+// The RIFF sizes are 32-bit.
+constexpr std::size_t kWavMaximumSize = std::numeric_limits<std::uint32_t>::max();
+
+void putLittleEndian(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int k = 0; k < size; ++k)
+        bytes[at + static_cast<std::size_t>(k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+void putTag(std::vector<char>& bytes, std::size_t at, const char (&tag)[5]) {
+    std::copy(tag, tag + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Fills the header of `bytes` (room for it, then the samples).
+void writeWavHeader(std::vector<char>& bytes, int sampleRate) {
+    const auto dataSize = static_cast<std::uint32_t>(bytes.size() - kWavHeaderSize);
+    const auto rate = static_cast<std::uint32_t>(sampleRate);
+    putTag(bytes, 0, "RIFF");
+    putLittleEndian(bytes, 4, 36 + dataSize, 4);
+    putTag(bytes, 8, "WAVE");
+    putTag(bytes, 12, "fmt ");
+    putLittleEndian(bytes, 16, 16, 4);       // size of the format chunk
+    putLittleEndian(bytes, 20, 1, 2);        // PCM
+    putLittleEndian(bytes, 22, 1, 2);        // mono
+    putLittleEndian(bytes, 24, rate, 4);     // samples per second
+    putLittleEndian(bytes, 28, rate * 2, 4); // bytes per second
+    putLittleEndian(bytes, 32, 2, 2);        // bytes per sample frame
+    putLittleEndian(bytes, 34, 16, 2);       // bits per sample
+    putTag(bytes, 36, "data");
+    putLittleEndian(bytes, 40, dataSize, 4);
+}
+
+// The WAV file being synthesised, filled by the sample callback.
+struct WavBuffer {
+    std::vector<char> bytes = std::vector<char>(kWavHeaderSize);
+    const std::atomic<bool>* cancelling = nullptr;
+    bool tooLong = false;
+};
+
+// Set by the worker around espeak_Synth in synchronous mode, where espeak-ng
+// calls the sample callback on the calling thread.
+thread_local WavBuffer* tWavBuffer = nullptr;
+
+// espeak-ng's sample callback: answers 1 to stop the synthesis.
+int onSamples(short* samples, int count, espeak_EVENT*) {
+    WavBuffer* buffer = tWavBuffer;
+    if (buffer == nullptr) return 0;
+    if (buffer->cancelling->load(std::memory_order_relaxed)) return 1;
+    if (samples == nullptr || count <= 0) return 0;
+    const auto added = 2 * static_cast<std::size_t>(count);
+    if (buffer->bytes.size() + added > kWavMaximumSize) {
+        buffer->tooLong = true;
+        return 1;
+    }
+    buffer->bytes.reserve(buffer->bytes.size() + added);
+    for (int k = 0; k < count; ++k) {
+        const auto value = static_cast<std::uint16_t>(samples[k]);
+        buffer->bytes.push_back(static_cast<char>(value & 0xFF));
+        buffer->bytes.push_back(static_cast<char>(value >> 8));
+    }
+    return 0;
+}
+
+} // namespace
+
+// The one thread of the process that calls espeak-ng.
+class EspeakSpeechSynthesizer::Worker {
+public:
+    struct Job {
+        SpeechUtterance utterance;
+        SpeechOutput output;
+        std::shared_ptr<std::atomic<bool>> alive; // the synthesiser's
+    };
+
+    // The process's worker, started at the first call; null when its thread
+    // could not be started (one error line).
+    static std::shared_ptr<Worker> shared() {
+        static const std::shared_ptr<Worker> worker = start();
+        return worker;
+    }
+
+    Worker() : thread_([this] { run(); }) {}
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            queue_.clear();
+        }
+        cancelling_.store(true);
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void enqueue(Job job) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    bool waitUntilIdle(double seconds) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, std::chrono::duration<double>(seconds),
+                              [this] { return queue_.empty() && !busy_; });
+    }
+
+private:
+    enum class Output { playback, wavFiles };
+
+    static std::shared_ptr<Worker> start() {
+        try {
+            return std::make_shared<Worker>();
+        } catch (const std::system_error& error) {
+            logLine("ERROR", std::string("no thread for espeak-ng, speech is off: ") + error.what());
+            return nullptr;
+        }
+    }
+
+    void run() {
+        while (true) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (stopping_) break;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+                busy_ = true;
+            }
+            speak(job);
+            {
+                std::lock_guard lock(mutex_);
+                busy_ = false;
+            }
+            idle_.notify_all();
+        }
+        if (initialiseCalled_) espeak_Terminate();
+    }
+
+    // On the worker.
+    void speak(const Job& job) {
+        if (!job.alive->load()) return; // its synthesiser is gone
+        const Output wanted = job.output.wavFolder.empty() ? Output::playback : Output::wavFiles;
+        if (!initialise(wanted)) {
+            logLine("WARNING", "an utterance was dropped: espeak-ng is not available");
+            return;
+        }
+        if (output_ != wanted) {
+            logLine("ERROR", std::string("an utterance was dropped: espeak-ng runs for ") +
+                                 (output_ == Output::playback ? "playback" : "WAV files") +
+                                 " in this process and cannot switch");
+            return;
+        }
+        espeak_SetParameter(espeakRATE, wordsPerMinute(job.utterance.rate), 0);
+        espeak_SetParameter(espeakPITCH, pitch(job.utterance.pitchMultiplier), 0);
+        if (wanted == Output::playback) {
+            synthesize(job.utterance.text);
+            espeak_Synchronize();
+        } else {
+            writeWav(job);
+        }
+    }
+
+    // Initialises espeak-ng for `wanted` the first time; later calls answer
+    // how that went.
+    bool initialise(Output wanted) {
+        if (output_) return true;
+        if (initialiseCalled_) return false;
+        initialiseCalled_ = true;
+        const int sampleRate =
+            espeak_Initialize(wanted == Output::playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                              espeakINITIALIZE_DONT_EXIT);
+        if (sampleRate <= 0) {
+            logLine("ERROR", "espeak-ng could not be initialised (is its voice data installed?): speech is off");
+            return false;
+        }
+        if (wanted == Output::wavFiles) espeak_SetSynthCallback(onSamples);
+        output_ = wanted;
+        sampleRate_ = sampleRate;
+        return true;
+    }
+
+    static espeak_ERROR synthesize(const std::string& text) {
+        // UTF-8 plain text: neither espeakSSML nor espeakPHONEMES.
+        return espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    }
+
+    void writeWav(const Job& job) {
+        WavBuffer buffer;
+        buffer.cancelling = &cancelling_;
+        tWavBuffer = &buffer;
+        const espeak_ERROR status = synthesize(job.utterance.text);
+        tWavBuffer = nullptr;
+        if (cancelling_.load()) return; // shutting down: the file is abandoned
+        if (status != EE_OK || buffer.tooLong) {
+            logLine("ERROR", buffer.tooLong ? std::string("an utterance was dropped: too long for a WAV file")
+                                            : "espeak-ng could not synthesise an utterance (error " +
+                                                  std::to_string(static_cast<int>(status)) + ")");
+            return;
+        }
+        writeWavHeader(buffer.bytes, sampleRate_);
+        char name[64];
+        std::snprintf(name, sizeof name, "utterance-%ld-%06llu.wav", static_cast<long>(::getpid()),
+                      static_cast<unsigned long long>(++wavFiles_));
+        const auto file = job.output.wavFolder / name;
+        FolderFiles files(job.output.wavFolder);
+        const FileStatus written = writeFileAtomically(files, file, buffer.bytes.data(), buffer.bytes.size());
+        if (!written.ok()) logLine("ERROR", printableText(file.string()) + " " + written.message());
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    // Guarded by mutex_.
+    std::deque<Job> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+
+    std::atomic<bool> cancelling_{false};
+    // The worker's own.
+    bool initialiseCalled_ = false;
+    std::optional<Output> output_; // the output espeak-ng was initialised for
+    int sampleRate_ = 0;
+    std::uint64_t wavFiles_ = 0;
+
+    std::thread thread_; // last: starts once the members above exist
+};
+
+EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(SpeechOutput output)
+    : output_(std::move(output)), alive_(std::make_shared<std::atomic<bool>>(true)) {}
+
+EspeakSpeechSynthesizer::~EspeakSpeechSynthesizer() {
+    alive_->store(false);
+}
+
+void EspeakSpeechSynthesizer::speak(SpeechUtterance utterance) {
+    std::call_once(workerStarted_, [this] { worker_ = Worker::shared(); });
+    if (!worker_) {
+        logLine("WARNING", "an utterance was dropped: espeak-ng has no thread");
+        return;
+    }
+    worker_->enqueue(Worker::Job{std::move(utterance), output_, alive_});
+}
+
+int EspeakSpeechSynthesizer::wordsPerMinute(float rate) {
+    if (std::isnan(rate)) rate = SpeechUtterance::defaultSpeechRate;
+    const double r = std::clamp(static_cast<double>(rate), static_cast<double>(SpeechUtterance::minimumSpeechRate),
+                                static_cast<double>(SpeechUtterance::maximumSpeechRate));
+    const double lowest = SpeechUtterance::minimumSpeechRate;
+    const double middle = SpeechUtterance::defaultSpeechRate;
+    const double highest = SpeechUtterance::maximumSpeechRate;
+    const double words =
+        r <= middle
+            ? espeakRATE_MINIMUM + (espeakRATE_NORMAL - espeakRATE_MINIMUM) * ((r - lowest) / (middle - lowest))
+            : espeakRATE_NORMAL + (espeakRATE_MAXIMUM - espeakRATE_NORMAL) * ((r - middle) / (highest - middle));
+    return static_cast<int>(std::lround(words));
+}
+
+int EspeakSpeechSynthesizer::pitch(float multiplier) {
+    if (std::isnan(multiplier)) multiplier = SpeechUtterance::defaultPitchMultiplier;
+    return static_cast<int>(std::lround(std::clamp(50.0 * static_cast<double>(multiplier), 0.0, 100.0)));
+}
+
+bool EspeakSpeechSynthesizer::waitUntilIdleForTesting(double seconds) {
+    const auto worker = Worker::shared();
+    return !worker || worker->waitUntilIdle(seconds);
+}
+
+} // namespace platform::linuxos
