@@ -13,6 +13,7 @@ class MotionService;
 class KeyValueStores;
 class Files;
 class NotificationCenter;
+class HttpService;
 
 // The phone platform's services as the kit sees them. A host (or a test's
 // simulated world) fills one and installs it before it creates kit objects;
@@ -29,6 +30,7 @@ struct Services {
     std::shared_ptr<Files> files;
     // Empty where the platform keeps no scheduled or delivered notifications.
     std::shared_ptr<NotificationCenter> notifications;
+    std::shared_ptr<HttpService> http;
 };
 
 // Installs `services` for the whole process and bumps the generation, so that

@@ -25,7 +25,8 @@ World::World(Options options)
       motion_(std::make_shared<SimMotionService>(scheduler_->createSerialRunner("platform.motion"))),
       notifications_(std::make_shared<SimNotificationCenter>(scheduler_->createSerialRunner("platform.notifications"),
                                                              clock_, application_)),
-      keyValueStores_(std::make_shared<MemoryKeyValueStores>()) {
+      keyValueStores_(std::make_shared<MemoryKeyValueStores>()),
+      http_(std::make_shared<SimHttpService>(scheduler_->createSerialRunner("platform.http"))) {
     std::filesystem::path folder = options.dataFolder;
     if (folder.empty()) {
         ownedFolder_ = makeTemporaryFolder();
@@ -42,6 +43,7 @@ World::World(Options options)
     services_->notifications = notifications_;
     services_->keyValueStores = keyValueStores_;
     services_->files = files_;
+    services_->http = http_;
 
     if (options.install) {
         previous_ = platform::installedServices();

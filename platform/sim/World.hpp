@@ -5,6 +5,7 @@
 #include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimApplication.hpp"
 #include "platform/sim/SimFiles.hpp"
+#include "platform/sim/SimHttpService.hpp"
 #include "platform/sim/SimLocationService.hpp"
 #include "platform/sim/SimMotionService.hpp"
 #include "platform/sim/SimNotificationCenter.hpp"
@@ -67,6 +68,8 @@ public:
     MemoryKeyValueStores& keyValueStores() { return *keyValueStores_; }
     // The application's files; scripts fail their steps or cut the power.
     SimFiles& files() { return *files_; }
+    // Scripted HTTP answers, on a runner labelled "platform.http".
+    SimHttpService& http() { return *http_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -79,6 +82,7 @@ private:
     std::shared_ptr<SimNotificationCenter> notifications_;
     std::shared_ptr<MemoryKeyValueStores> keyValueStores_;
     std::shared_ptr<SimFiles> files_;
+    std::shared_ptr<SimHttpService> http_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;
