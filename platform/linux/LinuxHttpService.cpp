@@ -16,7 +16,7 @@ namespace platform::linuxos {
 namespace {
 
 constexpr long maxRedirects = 5;
-constexpr const char* allowedProtocols = "http,https";
+[[maybe_unused]] constexpr const char* allowedProtocols = "http,https";
 
 // One request on its way: its easy handle, what it has received, and how it
 // ends. Owned by the worker.
@@ -65,8 +65,14 @@ bool prepare(Transfer& t) {
     CURL* e = t.easy;
     bool ok = curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+#if LIBCURL_VERSION_NUM >= 0x075500 // 7.85: protocols named in a text; the bitmask is deprecated
     ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, allowedProtocols) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols) == CURLE_OK;
+#else
+    ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
+    ok = ok &&
+         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
+#endif
     ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
