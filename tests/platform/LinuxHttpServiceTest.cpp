@@ -67,11 +67,18 @@ public:
         server_.Get("/hop",
                     [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(url("/bytes")); });
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = std::thread([this] {
+            server_.listen_after_bind();
+            listening_.set_value();
+        });
     }
     ~LoopbackServer() {
         releaseSlow();
-        server_.stop();
+        // stop() does nothing until the server runs: ask until its loop ends.
+        auto ended = listening_.get_future();
+        do {
+            server_.stop();
+        } while (ended.wait_for(10ms) != std::future_status::ready);
         thread_.join();
     }
 
@@ -95,6 +102,7 @@ private:
     httplib::Server server_;
     int port_ = -1;
     std::thread thread_;
+    std::promise<void> listening_; // set when the server's loop has ended
     std::atomic<int> requests_{0};
     std::mutex mutex_;
     std::condition_variable released_;
