@@ -195,14 +195,6 @@ public:
     }
 
     bool isPending() const { return state_->outcome() == nullptr; }
-    bool isFulfilled() const {
-        const auto* outcome = state_->outcome();
-        return outcome && outcome->index() == 0;
-    }
-    bool isRejected() const {
-        const auto* outcome = state_->outcome();
-        return outcome && outcome->index() == 1;
-    }
     // The value once fulfilled, else none.
     std::optional<T> value() const {
         const auto* outcome = state_->outcome();
