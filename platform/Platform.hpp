@@ -15,6 +15,7 @@ class Files;
 class NotificationCenter;
 class SpeechSynthesizer;
 class AudioSession;
+class HttpService;
 
 // The phone platform's services as the kit sees them. A host (or a test's
 // simulated world) fills one and installs it before it creates kit objects;
@@ -35,6 +36,7 @@ struct Services {
     std::shared_ptr<SpeechSynthesizer> speech;
     // The application's share of the device's sound, prepared before speech.
     std::shared_ptr<AudioSession> audioSession;
+    std::shared_ptr<HttpService> http;
 };
 
 // Installs `services` for the whole process and bumps the generation, so that

@@ -3,6 +3,7 @@
 #include "platform/FolderFiles.hpp"
 #include "platform/linux/LinuxApplication.hpp"
 #include "platform/linux/LinuxAudioSession.hpp"
+#include "platform/linux/LinuxHttpService.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/SystemClock.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
@@ -32,6 +33,7 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     services->keyValueStores = std::make_shared<PlistKeyValueStores>(files, dataFolder / "Preferences");
     services->speech = std::make_shared<EspeakSpeechSynthesizer>(std::move(speech));
     services->audioSession = std::make_shared<LinuxAudioSession>();
+    services->http = std::make_shared<LinuxHttpService>();
     // No notification centre: desktop notification services show a message
     // and forget it; they keep no triggered requests and no delivered list.
     return services;

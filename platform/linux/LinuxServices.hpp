@@ -16,7 +16,8 @@ std::filesystem::path defaultDataFolder();
 // application object (always active, URLs opened with xdg-open),
 // property-list key-value store and files under `dataFolder`, speech through
 // espeak-ng to `speech` (played by default; a machine without a sound card
-// asks for WAV files) and an audio session with nothing to prepare.
+// asks for WAV files), an audio session with nothing to prepare, and HTTP
+// through libcurl.
 // Location, motion and notifications have no Linux backend and stay empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
                                               SpeechOutput speech = SpeechOutput::playback());

@@ -27,7 +27,8 @@ World::World(Options options)
                                                              clock_, application_)),
       keyValueStores_(std::make_shared<MemoryKeyValueStores>()),
       speech_(std::make_shared<SimSpeechSynthesizer>()),
-      audioSession_(std::make_shared<SimAudioSession>()) {
+      audioSession_(std::make_shared<SimAudioSession>()),
+      http_(std::make_shared<SimHttpService>(scheduler_->createSerialRunner("platform.http"))) {
     std::filesystem::path folder = options.dataFolder;
     if (folder.empty()) {
         ownedFolder_ = makeTemporaryFolder();
@@ -46,6 +47,7 @@ World::World(Options options)
     services_->files = files_;
     services_->speech = speech_;
     services_->audioSession = audioSession_;
+    services_->http = http_;
 
     if (options.install) {
         previous_ = platform::installedServices();

@@ -6,6 +6,7 @@
 #include "platform/sim/SimApplication.hpp"
 #include "platform/sim/SimAudioSession.hpp"
 #include "platform/sim/SimFiles.hpp"
+#include "platform/sim/SimHttpService.hpp"
 #include "platform/sim/SimLocationService.hpp"
 #include "platform/sim/SimMotionService.hpp"
 #include "platform/sim/SimNotificationCenter.hpp"
@@ -73,6 +74,8 @@ public:
     SimSpeechSynthesizer& speech() { return *speech_; }
     // Records its calls; scripts fail a step.
     SimAudioSession& audioSession() { return *audioSession_; }
+    // Scripted HTTP answers, on a runner labelled "platform.http".
+    SimHttpService& http() { return *http_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -87,6 +90,7 @@ private:
     std::shared_ptr<SimFiles> files_;
     std::shared_ptr<SimSpeechSynthesizer> speech_;
     std::shared_ptr<SimAudioSession> audioSession_;
+    std::shared_ptr<SimHttpService> http_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;

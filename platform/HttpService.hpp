@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+enum class HttpMethod { get, post };
+
+struct HttpRequest {
+    // An absolute http or https address; any other scheme is refused.
+    std::string url;
+    HttpMethod method = HttpMethod::get;
+    // Request headers, sent in order ("Name", "value").
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Sent with post; ignored for get.
+    std::vector<std::uint8_t> body;
+    // Seconds to connect, and for the whole exchange; 0: no limit.
+    double connectTimeoutSeconds = 0;
+    double totalTimeoutSeconds = 0;
+    // Most bytes of reply body accepted; 0: no cap.
+    std::size_t maxResponseBytes = 0;
+};
+
+struct HttpResponse {
+    // The final status, after redirects were followed.
+    int status = 0;
+    std::vector<std::uint8_t> body;
+};
+
+struct HttpError {
+    enum class Kind {
+        timeout,       // a time limit of the request ran out
+        tooLarge,      // the body passed the request's cap
+        refusedScheme, // the address, or a redirect, is not http or https
+        cancelled,     // the service was stopped before an answer
+        network,       // anything else: name resolution, connection, TLS, protocol
+    };
+    Kind kind = Kind::network;
+    std::string message;
+};
+
+// A response, or the error that stopped the request. A response with any
+// status (404 included) is not an error.
+struct HttpResult {
+    std::optional<HttpResponse> response;
+    std::optional<HttpError> error;
+};
+
+// Sends HTTP requests. Each request is completed exactly once: with the
+// response, or with an error.
+//
+//  - Redirects are followed (a bounded number), to http and https addresses only.
+//  - The completion runs on a thread of the service, never inside send(),
+//    and never with a lock of the service held.
+//  - Destroying the service completes the requests it had not answered with
+//    a cancelled error (a simulated service may drop them instead; see there).
+// Thread-safe: send() may be called from any thread.
+class HttpService {
+public:
+    using Completion = std::function<void(HttpResult)>;
+    virtual ~HttpService() = default;
+
+    virtual void send(HttpRequest request, Completion completion) = 0;
+};
+
+// Whether `url` starts with "http://" or "https://" (in any case).
+bool isHttpUrl(const std::string& url);
+
+} // namespace platform

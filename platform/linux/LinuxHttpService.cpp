@@ -1,0 +1,256 @@
+#include "platform/linux/LinuxHttpService.hpp"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform::linuxos {
+namespace {
+
+constexpr long maxRedirects = 5;
+[[maybe_unused]] constexpr const char* allowedProtocols = "http,https";
+
+// One request on its way: its easy handle, what it has received, and how it
+// ends. Owned by the worker.
+struct Transfer {
+    HttpRequest request;
+    HttpService::Completion completion;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::vector<std::uint8_t> body;
+    bool overCap = false;
+    char errorText[CURL_ERROR_SIZE] = {};
+    // Set when the transfer ends before any network traffic.
+    std::optional<HttpError> early;
+
+    Transfer(HttpRequest r, HttpService::Completion c) : request(std::move(r)), completion(std::move(c)) {}
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+};
+
+std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    const std::size_t cap = transfer->request.maxResponseBytes;
+    if (cap > 0 && (transfer->body.size() > cap || length > cap - transfer->body.size())) {
+        transfer->overCap = true;
+        return 0; // curl ends the transfer with a write error
+    }
+    transfer->body.insert(transfer->body.end(), data, data + length);
+    return length;
+}
+
+long milliseconds(double seconds) {
+    if (!(seconds > 0)) return 0;
+    const double ms = std::ceil(seconds * 1000.0);
+    return ms > 2e9 ? 2000000000L : static_cast<long>(ms);
+}
+
+// Sets up the easy handle; false when curl refused an option.
+bool prepare(Transfer& t) {
+    t.easy = curl_easy_init();
+    if (!t.easy) return false;
+    CURL* e = t.easy;
+    bool ok = curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+#if LIBCURL_VERSION_NUM >= 0x075500 // 7.85: protocols named in a text; the bitmask is deprecated
+    ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, allowedProtocols) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols) == CURLE_OK;
+#else
+    ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
+    ok = ok &&
+         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
+#endif
+    ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    ok = ok &&
+         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(t.request.connectTimeoutSeconds)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(t.request.totalTimeoutSeconds)) == CURLE_OK;
+    if (t.request.maxResponseBytes > 0) {
+        // Stops at once a body announced too long; the write callback stops the others.
+        ok = ok && curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                                    static_cast<curl_off_t>(t.request.maxResponseBytes)) == CURLE_OK;
+    }
+    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, &t) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_PRIVATE, &t) == CURLE_OK;
+    for (const auto& [name, value] : t.request.headers) {
+        curl_slist* more = curl_slist_append(t.headers, (name + ": " + value).c_str());
+        if (!more) return false;
+        t.headers = more;
+    }
+    if (t.headers) ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers) == CURLE_OK;
+    if (t.request.method == HttpMethod::post) {
+        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size())) ==
+                       CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data()) == CURLE_OK;
+    } else {
+        ok = ok && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+    }
+    return ok;
+}
+
+HttpResult outcome(Transfer& t, CURLcode code) {
+    HttpResult result;
+    if (code == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        result.response = HttpResponse{static_cast<int>(status), std::move(t.body)};
+        return result;
+    }
+    std::string message = curl_easy_strerror(code);
+    if (t.errorText[0] != '\0') message += std::string(": ") + t.errorText;
+    HttpError::Kind kind = HttpError::Kind::network;
+    if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+        kind = HttpError::Kind::tooLarge;
+        message = "reply body over " + std::to_string(t.request.maxResponseBytes) + " bytes";
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        kind = HttpError::Kind::timeout;
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        kind = HttpError::Kind::refusedScheme;
+    }
+    result.error = HttpError{kind, std::move(message)};
+    return result;
+}
+
+void complete(std::unique_ptr<Transfer> transfer, HttpResult result) {
+    auto completion = std::move(transfer->completion);
+    transfer.reset();
+    if (completion) completion(std::move(result));
+}
+
+HttpResult cancelled() {
+    HttpResult result;
+    result.error = HttpError{HttpError::Kind::cancelled, "the HTTP service stopped"};
+    return result;
+}
+
+} // namespace
+
+// The thread and what it shares with send(). The thread holds it, so it
+// outlives the service when a completion destroys the service.
+struct LinuxHttpService::Worker {
+    std::mutex mutex;
+    // Guarded by mutex.
+    std::vector<std::unique_ptr<Transfer>> incoming;
+    bool stopping = false;
+    // Null when curl could not make one: every request then fails at once.
+    CURLM* multi = nullptr;
+    // Wakes a worker that has no multi handle to wait on.
+    std::condition_variable wake;
+
+    std::thread thread;
+
+    void run();
+};
+
+void LinuxHttpService::Worker::run() {
+    // Owned by this thread alone.
+    std::map<CURL*, std::unique_ptr<Transfer>> active;
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> fresh;
+        {
+            std::unique_lock lock(mutex);
+            if (!multi) wake.wait(lock, [&] { return stopping || !incoming.empty(); });
+            if (stopping) break;
+            fresh.swap(incoming);
+        }
+        for (auto& transfer : fresh) {
+            if (transfer->early) {
+                HttpResult result;
+                result.error = *transfer->early;
+                complete(std::move(transfer), std::move(result));
+            } else if (!multi || !prepare(*transfer) || curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+                HttpResult result;
+                result.error = HttpError{HttpError::Kind::network, "could not start the transfer"};
+                complete(std::move(transfer), std::move(result));
+            } else {
+                CURL* easy = transfer->easy;
+                active.emplace(easy, std::move(transfer));
+            }
+        }
+        if (!multi) continue;
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            auto it = active.find(message->easy_handle);
+            if (it == active.end()) continue;
+            auto transfer = std::move(it->second);
+            active.erase(it);
+            curl_multi_remove_handle(multi, transfer->easy);
+            auto result = outcome(*transfer, message->data.result);
+            complete(std::move(transfer), std::move(result));
+        }
+        // Woken early by send() and by the destructor.
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+
+    for (auto& [easy, transfer] : active) {
+        curl_multi_remove_handle(multi, easy);
+        complete(std::move(transfer), cancelled());
+    }
+    std::vector<std::unique_ptr<Transfer>> unstarted;
+    {
+        std::lock_guard lock(mutex);
+        unstarted.swap(incoming);
+    }
+    for (auto& transfer : unstarted) complete(std::move(transfer), cancelled());
+    std::lock_guard lock(mutex);
+    if (multi) curl_multi_cleanup(multi);
+    multi = nullptr;
+}
+
+LinuxHttpService::LinuxHttpService() : worker_(std::make_shared<Worker>()) {
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    worker_->multi = curl_multi_init();
+    worker_->thread = std::thread([worker = worker_] { worker->run(); });
+}
+
+LinuxHttpService::~LinuxHttpService() {
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->stopping = true;
+        if (worker_->multi) curl_multi_wakeup(worker_->multi);
+    }
+    worker_->wake.notify_all();
+    if (worker_->thread.get_id() == std::this_thread::get_id()) {
+        // A completion destroys the service: the thread ends by itself after it.
+        worker_->thread.detach();
+    } else {
+        worker_->thread.join();
+    }
+}
+
+void LinuxHttpService::send(HttpRequest request, Completion completion) {
+    auto transfer = std::make_unique<Transfer>(std::move(request), std::move(completion));
+    if (!isHttpUrl(transfer->request.url)) {
+        transfer->early =
+            HttpError{HttpError::Kind::refusedScheme, "not an http or https address: " + transfer->request.url};
+    }
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->incoming.push_back(std::move(transfer));
+        if (worker_->multi) curl_multi_wakeup(worker_->multi);
+    }
+    worker_->wake.notify_all();
+}
+
+} // namespace platform::linuxos
