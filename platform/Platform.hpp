@@ -13,6 +13,8 @@ class MotionService;
 class KeyValueStores;
 class Files;
 class NotificationCenter;
+class ImageCodec;
+class Screen;
 
 // The phone platform's services as the kit sees them. A host (or a test's
 // simulated world) fills one and installs it before it creates kit objects;
@@ -29,6 +31,10 @@ struct Services {
     std::shared_ptr<Files> files;
     // Empty where the platform keeps no scheduled or delivered notifications.
     std::shared_ptr<NotificationCenter> notifications;
+    // Reads, shrinks and writes images (JPEG, PNG, GIF in; PNG out).
+    std::shared_ptr<ImageCodec> imageCodec;
+    // The main screen's size in points and its scale.
+    std::shared_ptr<Screen> screen;
 };
 
 // Installs `services` for the whole process and bumps the generation, so that

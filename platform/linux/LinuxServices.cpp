@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxServices.hpp"
 
 #include "platform/FolderFiles.hpp"
+#include "platform/imagecodec/LinuxImageCodec.hpp"
+#include "platform/linux/FixedScreen.hpp"
 #include "platform/linux/LinuxApplication.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/SystemClock.hpp"
@@ -28,6 +30,8 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     files->useShippedBundleResources();
     services->files = files;
     services->keyValueStores = std::make_shared<PlistKeyValueStores>(files, dataFolder / "Preferences");
+    services->imageCodec = std::make_shared<imagecodec::LinuxImageCodec>();
+    services->screen = std::make_shared<FixedScreen>();
     // No notification centre: desktop notification services show a message
     // and forget it; they keep no triggered requests and no delivered list.
     return services;

@@ -13,7 +13,10 @@ std::filesystem::path defaultDataFolder();
 
 // Real backends: system clock, threaded queues on a steady clock, the
 // application object (always active, URLs opened with xdg-open),
-// property-list key-value store and files under `dataFolder`. Location,
+// property-list key-value store and files under `dataFolder`, the image
+// codec (libjpeg-turbo, libpng, stb), and the reference phone's screen
+// (Screen::defaultSize at Screen::defaultScale; a host that draws for
+// another replaces `screen`). Location,
 // motion and notifications have no Linux backend and stay empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder());
 

@@ -5,14 +5,17 @@
 #include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimApplication.hpp"
 #include "platform/sim/SimFiles.hpp"
+#include "platform/sim/SimImageCodec.hpp"
 #include "platform/sim/SimLocationService.hpp"
 #include "platform/sim/SimMotionService.hpp"
 #include "platform/sim/SimNotificationCenter.hpp"
+#include "platform/sim/SimScreen.hpp"
 #include "platform/sim/VirtualClock.hpp"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform::sim {
 
@@ -34,6 +37,9 @@ public:
         // temporary folder, removed with the world.
         std::filesystem::path dataFolder;
         bool install = true;
+        // The codec behind imageCodec(); none: every image operation fails
+        // (see SimImageCodec). Tests and the host inject the real one.
+        std::shared_ptr<const ImageCodec> imageCodec;
     };
 
     World();
@@ -67,6 +73,12 @@ public:
     MemoryKeyValueStores& keyValueStores() { return *keyValueStores_; }
     // The application's files; scripts fail their steps or cut the power.
     SimFiles& files() { return *files_; }
+    // The image codec: a forwarder to the injected codec (Options::imageCodec
+    // or setImageCodec), which fails operations on cue and counts them.
+    SimImageCodec& imageCodec() { return *imageCodec_; }
+    void setImageCodec(std::shared_ptr<const ImageCodec> codec) { imageCodec_->setCodec(std::move(codec)); }
+    // The main screen: 375 x 667 points at scale 3 until set.
+    SimScreen& screen() { return *screen_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -79,6 +91,8 @@ private:
     std::shared_ptr<SimNotificationCenter> notifications_;
     std::shared_ptr<MemoryKeyValueStores> keyValueStores_;
     std::shared_ptr<SimFiles> files_;
+    std::shared_ptr<SimImageCodec> imageCodec_;
+    std::shared_ptr<SimScreen> screen_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;
