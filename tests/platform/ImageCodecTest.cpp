@@ -1,7 +1,10 @@
 // The real image codec (libjpeg-turbo, libpng, stb) on images made here, and
 // the pure helpers of platform/ImageCodec.hpp.
 #include "platform/ImageCodec.hpp"
+#include "platform/Screen.hpp"
 #include "platform/imagecodec/LinuxImageCodec.hpp"
+#include "platform/linux/LinuxServices.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -421,6 +424,16 @@ TEST_F(ImageCodecTest, EncodingRefusesPixelsThatDoNotMatchTheSize) {
     auto encoded = codec.encodePng(halves(8, 8, red, blue));
     ASSERT_TRUE(encoded.ok());
     EXPECT_EQ(platform::sniffImageFormat(*encoded), ImageFormat::png);
+}
+
+TEST(LinuxImageServicesTest, TheLinuxServicesCarryTheCodecAndTheReferenceScreen) {
+    testsupport::TemporaryFolder folder("linux-image-services-");
+    const auto services = platform::linuxos::makeDefaultServices(folder.path());
+    EXPECT_NE(std::dynamic_pointer_cast<platform::imagecodec::LinuxImageCodec>(services->imageCodec), nullptr);
+    ASSERT_NE(services->screen, nullptr);
+    EXPECT_EQ(services->screen->size().width, 375);
+    EXPECT_EQ(services->screen->size().height, 667);
+    EXPECT_EQ(services->screen->scale(), 3);
 }
 
 } // namespace
