@@ -12,6 +12,8 @@ const char* describe(FileStep step) {
     case FileStep::rename: return "replace the file";
     case FileStep::syncFolder: return "flush the folder";
     case FileStep::remove: return "remove the file";
+    case FileStep::createTemporaryFolder: return "create a temporary folder";
+    case FileStep::createNewFile: return "create the new file";
     }
     return "touch the file";
 }

@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// The steps of a durable file write, as platform::Files offers them.
+// The steps of a durable file write, as platform::Files offers them, and the
+// other operations of Files that can fail.
 enum class FileStep {
     createFolder, // Files::createFolder
     create,       // Files::createTemporaryFile
@@ -15,6 +16,9 @@ enum class FileStep {
     rename,       // Files::rename
     syncFolder,   // Files::syncFolder (the folder's names)
     remove,       // Files::remove
+    // Not steps of a durable write: the other things Files makes.
+    createTemporaryFolder, // Files::createTemporaryFolder
+    createNewFile,         // Files::createNewFile
 };
 
 // What a step does, as a verb phrase: "create the folder", "rename the file".

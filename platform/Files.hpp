@@ -4,8 +4,10 @@
 #include "platform/TemporaryFile.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -64,6 +66,24 @@ public:
     // Removes the file at `file` (FileStep::remove). Success when there is
     // none. Like rename, durable after syncFolder.
     virtual FileStatus remove(const std::filesystem::path& file) = 0;
+
+    // Creates a new folder, empty and private (mode 0700), with a name no
+    // other folder had: `prefix` followed by six random letters or digits,
+    // under temporaryDirectory() (mkdtemp). Sets `folder` to its path
+    // (FileStep::createTemporaryFolder; `folder` is cleared on failure).
+    // Nothing removes it but the caller.
+    // REQUIRES: `prefix` holds no '/'.
+    virtual FileStatus createTemporaryFolder(const std::string& prefix, std::filesystem::path& folder) = 0;
+
+    // Creates the file `file`, which must not exist yet under any form (a
+    // link there, even a dangling one, fails too: O_CREAT | O_EXCL |
+    // O_NOFOLLOW), mode 0600, writes `bytes` to it and closes it
+    // (FileStep::createNewFile). Not synced: for files that need not outlive
+    // a power cut (temporaries handed to another component). On failure a
+    // file this call created is removed again; an existing file is left
+    // untouched.
+    // REQUIRES: the folder of `file` exists.
+    virtual FileStatus createNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) = 0;
 
     // The name of the SQLite VFS the kit's databases open with; empty for
     // SQLite's default. Kit code passes it to sqlite3_open_v2.

@@ -1,6 +1,7 @@
 #include "platform/FolderFiles.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -214,6 +215,41 @@ FileStatus FolderFiles::syncFolder(const std::filesystem::path& folder) {
     int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     if (error != 0) return failure(FileStep::syncFolder, error);
+    return {};
+}
+
+FileStatus FolderFiles::createTemporaryFolder(const std::string& prefix, std::filesystem::path& folder) {
+    folder.clear();
+    std::error_code ec;
+    const std::filesystem::path parent = temporaryDirectory();
+    if (!std::filesystem::is_directory(parent, ec)) {
+        return FileStatus(FileStep::createTemporaryFolder, ec ? ec.message() : "the temporary folder is missing");
+    }
+    std::string pattern = (parent / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return failure(FileStep::createTemporaryFolder, errno);
+    folder = std::move(pattern);
+    return {};
+}
+
+FileStatus FolderFiles::createNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return failure(FileStep::createNewFile, errno);
+    int error = 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(file.c_str());
+        return failure(FileStep::createNewFile, error);
+    }
     return {};
 }
 

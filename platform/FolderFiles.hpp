@@ -31,6 +31,8 @@ public:
     FileStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
     FileStatus syncFolder(const std::filesystem::path& folder) override;
     FileStatus remove(const std::filesystem::path& file) override;
+    FileStatus createTemporaryFolder(const std::string& prefix, std::filesystem::path& folder) override;
+    FileStatus createNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override;
     std::string sqliteVfsName() const override { return {}; }
 
     const std::filesystem::path& root() const { return root_; }

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-// A file shown with a notification (an image, usually).
+// A file shown with a notification: an image (JPEG, PNG or GIF).
 struct NotificationAttachment {
     std::string identifier;
     std::filesystem::path file;
@@ -119,7 +119,10 @@ public:
     // Schedules `request`. `completion` (may be empty) is called exactly once:
     // with no error once the request is pending, with an error when it is
     // refused (no identifier, a trigger of 0 seconds or less, notifications
-    // not allowed) and then nothing is scheduled.
+    // not allowed, an attachment whose file is missing, not a regular file or
+    // not an image) and then nothing is scheduled. The centre keeps its own
+    // copy of each attachment's file: the caller may delete its file once
+    // add() returns.
     virtual void add(NotificationRequest request, AddCompletion completion) = 0;
 
     // Forgets the pending requests with these identifiers; unknown ones are

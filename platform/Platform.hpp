@@ -16,6 +16,8 @@ class NotificationCenter;
 class SpeechSynthesizer;
 class AudioSession;
 class HttpService;
+class ImageCodec;
+class Screen;
 
 // The phone platform's services as the kit sees them. A host (or a test's
 // simulated world) fills one and installs it before it creates kit objects;
@@ -37,6 +39,10 @@ struct Services {
     // The application's share of the device's sound, prepared before speech.
     std::shared_ptr<AudioSession> audioSession;
     std::shared_ptr<HttpService> http;
+    // Reads, shrinks and writes images (JPEG, PNG, GIF in; PNG out).
+    std::shared_ptr<ImageCodec> imageCodec;
+    // The main screen's size in points and its scale.
+    std::shared_ptr<Screen> screen;
 };
 
 // Installs `services` for the whole process and bumps the generation, so that

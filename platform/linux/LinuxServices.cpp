@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxServices.hpp"
 
 #include "platform/FolderFiles.hpp"
+#include "platform/imagecodec/LinuxImageCodec.hpp"
+#include "platform/linux/FixedScreen.hpp"
 #include "platform/linux/LinuxApplication.hpp"
 #include "platform/linux/LinuxAudioSession.hpp"
 #include "platform/linux/LinuxHttpService.hpp"
@@ -34,6 +36,8 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     services->speech = std::make_shared<EspeakSpeechSynthesizer>(std::move(speech));
     services->audioSession = std::make_shared<LinuxAudioSession>();
     services->http = std::make_shared<LinuxHttpService>();
+    services->imageCodec = std::make_shared<imagecodec::LinuxImageCodec>();
+    services->screen = std::make_shared<FixedScreen>();
     // No notification centre: desktop notification services show a message
     // and forget it; they keep no triggered requests and no delivered list.
     return services;

@@ -16,9 +16,11 @@ std::filesystem::path defaultDataFolder();
 // application object (always active, URLs opened with xdg-open),
 // property-list key-value store and files under `dataFolder`, speech through
 // espeak-ng to `speech` (played by default; a machine without a sound card
-// asks for WAV files), an audio session with nothing to prepare, and HTTP
-// through libcurl.
-// Location, motion and notifications have no Linux backend and stay empty.
+// asks for WAV files), an audio session with nothing to prepare, HTTP through
+// libcurl, the image codec (libjpeg-turbo, libpng, stb), and the reference
+// phone's screen (Screen::defaultSize at Screen::defaultScale; a host that
+// draws for another replaces `screen`). Location, motion and notifications
+// have no Linux backend and stay empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
                                               SpeechOutput speech = SpeechOutput::playback());
 

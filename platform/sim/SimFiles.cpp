@@ -132,7 +132,7 @@ private:
 };
 
 SimFiles::SimFiles(std::filesystem::path root) : real_(std::move(root)) {
-    static_assert(static_cast<std::size_t>(FileStep::remove) + 1 == kStepKinds, "one countdown per step kind");
+    static_assert(static_cast<std::size_t>(FileStep::createNewFile) + 1 == kStepKinds, "one countdown per step kind");
 }
 
 SimFiles::~SimFiles() {
@@ -236,6 +236,21 @@ FileStatus SimFiles::remove(const std::filesystem::path& file) {
     if (auto status = real_.remove(file); !status.ok()) return status;
     names_.erase(file);
     return {};
+}
+
+FileStatus SimFiles::createTemporaryFolder(const std::string& prefix, std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    folder.clear();
+    if (Cue cue = enter(FileStep::createTemporaryFolder); cue != Cue::proceed) {
+        return refusal(FileStep::createTemporaryFolder, cue);
+    }
+    return real_.createTemporaryFolder(prefix, folder);
+}
+
+FileStatus SimFiles::createNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    if (Cue cue = enter(FileStep::createNewFile); cue != Cue::proceed) return refusal(FileStep::createNewFile, cue);
+    return real_.createNewFile(file, bytes);
 }
 
 std::string SimFiles::sqliteVfsName() const {

@@ -60,6 +60,11 @@ public:
     FileStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
     FileStatus syncFolder(const std::filesystem::path& folder) override;
     FileStatus remove(const std::filesystem::path& file) override;
+    // Fail on cue like the steps (FileStep::createTemporaryFolder,
+    // FileStep::createNewFile; an injected failure creates nothing). Outside
+    // the power model: a power cut leaves their folders and files as they are.
+    FileStatus createTemporaryFolder(const std::string& prefix, std::filesystem::path& folder) override;
+    FileStatus createNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override;
     std::string sqliteVfsName() const override;
 
     // As FolderFiles.
@@ -85,7 +90,7 @@ public:
 
 private:
     class File;
-    static constexpr std::size_t kStepKinds = 8;
+    static constexpr std::size_t kStepKinds = 10;
     enum class Cue { proceed, fail, powerOff };
     struct Countdown {
         int remaining = 0;

@@ -1,7 +1,15 @@
 #include "platform/sim/SimNotificationCenter.hpp"
 
+#include "platform/ImageCodec.hpp"
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace platform::sim {
@@ -11,11 +19,124 @@ bool named(const std::vector<std::string>& identifiers, const std::string& ident
     return std::find(identifiers.begin(), identifiers.end(), identifier) != identifiers.end();
 }
 
+std::string errnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Closes a descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies the open file `from` (read from its start) to the new file `to`.
+// Answers an empty text, or why it failed (then `to` is gone).
+std::string copyFile(int from, const std::filesystem::path& to) {
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (out.get() < 0) return errnoText(errno);
+    std::array<char, 64 * 1024> buffer;
+    std::string problem;
+    for (off_t offset = 0;;) {
+        ssize_t n = ::pread(from, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = errnoText(errno);
+            break;
+        }
+        if (n == 0) break;
+        if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+            problem = errnoText(errno);
+            break;
+        }
+        offset += n;
+    }
+    if (!problem.empty()) ::unlink(to.c_str());
+    return problem;
+}
+
 } // namespace
 
 SimNotificationCenter::SimNotificationCenter(std::shared_ptr<TaskRunner> runner, std::shared_ptr<Clock> clock,
-                                             std::shared_ptr<Application> application)
-    : runner_(std::move(runner)), clock_(std::move(clock)), application_(std::move(application)) {}
+                                             std::shared_ptr<Application> application,
+                                             std::filesystem::path attachmentsFolder)
+    : runner_(std::move(runner)),
+      clock_(std::move(clock)),
+      application_(std::move(application)),
+      attachmentsFolder_(std::move(attachmentsFolder)) {}
+
+std::optional<NotificationError> SimNotificationCenter::keepAttachments(
+    const std::vector<NotificationAttachment>& attachments, std::vector<NotificationAttachment>& kept) {
+    kept.clear();
+    std::optional<NotificationError> refusal;
+    for (const auto& attachment : attachments) {
+        auto refuse = [&](const std::string& why) {
+            refusal = NotificationError{invalidAttachmentErrorCode,
+                                        "The attachment \"" + attachment.identifier + "\" " + why + "."};
+        };
+        Descriptor in(::open(attachment.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (in.get() < 0) {
+            const int error = errno;
+            if (error == ENOENT) {
+                refuse("has no file at " + attachment.file.string());
+            } else if (error == ELOOP) {
+                refuse("is not a regular file");
+            } else {
+                refuse("cannot be read: " + errnoText(error));
+            }
+        } else if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            refuse("is not a regular file");
+        } else {
+            std::array<std::uint8_t, 8> head{};
+            ssize_t n = ::pread(in.get(), head.data(), head.size(), 0);
+            if (n <= 0 ||
+                sniffImageFormat(std::span(head.data(), static_cast<std::size_t>(n))) == ImageFormat::unknown) {
+                refuse("is not an image");
+            } else {
+                std::error_code ignored;
+                std::filesystem::create_directories(attachmentsFolder_, ignored);
+                // A folder kept from an earlier world may hold copies already.
+                std::filesystem::path copy;
+                do {
+                    copy = attachmentsFolder_ /
+                           (std::to_string(++attachmentCopies_) + "-" + attachment.file.filename().string());
+                } while (std::filesystem::symlink_status(copy, ignored).type() !=
+                         std::filesystem::file_type::not_found);
+                if (std::string problem = copyFile(in.get(), copy); !problem.empty()) {
+                    refuse("cannot be copied: " + problem);
+                } else {
+                    kept.push_back(NotificationAttachment{attachment.identifier, copy});
+                }
+            }
+        }
+        if (refusal) break;
+    }
+    if (refusal) {
+        for (const auto& copy : kept) ::unlink(copy.file.c_str());
+        kept.clear();
+    }
+    return refusal;
+}
 
 void SimNotificationCenter::post(Task task) {
     runner_->post(0, std::move(task));
@@ -27,6 +148,7 @@ void SimNotificationCenter::add(NotificationRequest request, AddCompletion compl
     std::uint64_t token = 0;
     double delay = 0;
     bool answerNow = false;
+    std::vector<NotificationAttachment> kept;
     {
         std::lock_guard lock(mutex_);
         if (refusalsArmed_ > 0) {
@@ -38,8 +160,11 @@ void SimNotificationCenter::add(NotificationRequest request, AddCompletion compl
             refusal = NotificationError{invalidTriggerErrorCode, "The trigger's time interval must be greater than 0."};
         } else if (!allowed_) {
             refusal = NotificationError{notAllowedErrorCode, "Notifications are not allowed for this application."};
+        } else if (!request.content.attachments.empty()) {
+            refusal = keepAttachments(request.content.attachments, kept);
         }
         added_.push_back(AddedRequest{request, refusal});
+        if (!refusal && !request.content.attachments.empty()) request.content.attachments = std::move(kept);
         if (refusal) {
             ++refusals_;
         } else {

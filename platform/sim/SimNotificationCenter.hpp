@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,9 +47,21 @@ namespace platform::sim {
 // Refusals: add() refuses, with an error and nothing scheduled, a request
 // with an empty identifier (invalidIdentifierErrorCode), a trigger whose
 // seconds are 0 or less or not finite (invalidTriggerErrorCode), any request
-// while notifications are not allowed (notAllowedErrorCode), and the next
-// adds a script armed with refuseNextAdds() (checked first, whatever the
-// request).
+// while notifications are not allowed (notAllowedErrorCode), a request with
+// an attachment that is not a usable image (invalidAttachmentErrorCode,
+// checked last; see below), and the next adds a script armed with
+// refuseNextAdds() (checked first, whatever the request).
+//
+// Attachments: as on a phone, the centre keeps its own copy of each
+// attachment's file, so that the application may delete its file once add()
+// returns. An attachment is refused when its file is missing, is not a
+// regular file (a link, even to an image, is refused: it is opened with
+// O_NOFOLLOW), cannot be read or copied, or does not start with a JPEG, PNG
+// or GIF signature (platform::sniffImageFormat on its first bytes; nothing is
+// decoded). Accepted, the request is pending (and later delivered) with each
+// attachment's file replaced by the copy: "<n>-<file name>" in the centre's
+// attachments folder, mode 0600. The copies stay until the folder goes (the
+// world removes its own folder); addedRequests() keeps the request as handed.
 //
 // Defaults: notifications allowed, completions not held, no scripted refusal.
 // Thread-safe; completions and delegates are called without the centre's lock
@@ -61,9 +74,12 @@ public:
     static constexpr int notAllowedErrorCode = 1;
     static constexpr int invalidTriggerErrorCode = 2;
     static constexpr int invalidIdentifierErrorCode = 3;
+    static constexpr int invalidAttachmentErrorCode = 4;
 
+    // `attachmentsFolder` holds the copies of attachments (created when the
+    // first one is kept).
     SimNotificationCenter(std::shared_ptr<TaskRunner> runner, std::shared_ptr<Clock> clock,
-                          std::shared_ptr<Application> application);
+                          std::shared_ptr<Application> application, std::filesystem::path attachmentsFolder);
 
     // NotificationCenter.
     void add(NotificationRequest request, AddCompletion completion) override;
@@ -161,10 +177,16 @@ private:
     void presentIfActive(const Notification& notification);
     void postResponse(Notification notification, const char* actionIdentifier);
     void post(Task task);
+    // Checks and copies `attachments`; answers the refusal, or none with
+    // `kept` set to the attachments pointing at the copies. A refusal leaves
+    // no copy behind. REQUIRES: mutex_ held.
+    std::optional<NotificationError> keepAttachments(const std::vector<NotificationAttachment>& attachments,
+                                                     std::vector<NotificationAttachment>& kept);
 
     const std::shared_ptr<TaskRunner> runner_;
     const std::shared_ptr<Clock> clock_;
     const std::shared_ptr<Application> application_;
+    const std::filesystem::path attachmentsFolder_;
 
     mutable std::mutex mutex_;
     // Guarded by mutex_.
@@ -188,6 +210,7 @@ private:
     std::size_t pendingQueries_ = 0;
     std::size_t deliveredQueries_ = 0;
     std::size_t authorizationRequests_ = 0;
+    std::uint64_t attachmentCopies_ = 0;
 };
 
 } // namespace platform::sim

@@ -23,18 +23,20 @@ World::World(Options options)
       application_(std::make_shared<SimApplication>()),
       location_(std::make_shared<SimLocationService>(scheduler_->createSerialRunner("platform.location"))),
       motion_(std::make_shared<SimMotionService>(scheduler_->createSerialRunner("platform.motion"))),
-      notifications_(std::make_shared<SimNotificationCenter>(scheduler_->createSerialRunner("platform.notifications"),
-                                                             clock_, application_)),
       keyValueStores_(std::make_shared<MemoryKeyValueStores>()),
       speech_(std::make_shared<SimSpeechSynthesizer>()),
       audioSession_(std::make_shared<SimAudioSession>()),
-      http_(std::make_shared<SimHttpService>(scheduler_->createSerialRunner("platform.http"))) {
+      imageCodec_(std::make_shared<SimImageCodec>(std::move(options.imageCodec))),
+      screen_(std::make_shared<SimScreen>()) {
     std::filesystem::path folder = options.dataFolder;
     if (folder.empty()) {
         ownedFolder_ = makeTemporaryFolder();
         folder = ownedFolder_;
     }
     files_ = std::make_shared<SimFiles>(folder);
+    notifications_ = std::make_shared<SimNotificationCenter>(scheduler_->createSerialRunner("platform.notifications"),
+                                                             clock_, application_, folder / "Notification Attachments");
+    http_ = std::make_shared<SimHttpService>(scheduler_->createSerialRunner("platform.http"));
 
     services_ = std::make_shared<Services>();
     services_->clock = clock_;
@@ -48,6 +50,8 @@ World::World(Options options)
     services_->speech = speech_;
     services_->audioSession = audioSession_;
     services_->http = http_;
+    services_->imageCodec = imageCodec_;
+    services_->screen = screen_;
 
     if (options.install) {
         previous_ = platform::installedServices();

@@ -11,11 +11,14 @@
 #include "platform/sim/SimMotionService.hpp"
 #include "platform/sim/SimNotificationCenter.hpp"
 #include "platform/sim/SimSpeechSynthesizer.hpp"
+#include "platform/sim/SimImageCodec.hpp"
+#include "platform/sim/SimScreen.hpp"
 #include "platform/sim/VirtualClock.hpp"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform::sim {
 
@@ -37,6 +40,9 @@ public:
         // temporary folder, removed with the world.
         std::filesystem::path dataFolder;
         bool install = true;
+        // The codec behind imageCodec(); none: every image operation fails
+        // (see SimImageCodec). Tests and the host inject the real one.
+        std::shared_ptr<const ImageCodec> imageCodec;
     };
 
     World();
@@ -76,6 +82,12 @@ public:
     SimAudioSession& audioSession() { return *audioSession_; }
     // Scripted HTTP answers, on a runner labelled "platform.http".
     SimHttpService& http() { return *http_; }
+    // The image codec: a forwarder to the injected codec (Options::imageCodec
+    // or setImageCodec), which fails operations on cue and counts them.
+    SimImageCodec& imageCodec() { return *imageCodec_; }
+    void setImageCodec(std::shared_ptr<const ImageCodec> codec) { imageCodec_->setCodec(std::move(codec)); }
+    // The main screen: 375 x 667 points at scale 3 until set.
+    SimScreen& screen() { return *screen_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -91,6 +103,8 @@ private:
     std::shared_ptr<SimSpeechSynthesizer> speech_;
     std::shared_ptr<SimAudioSession> audioSession_;
     std::shared_ptr<SimHttpService> http_;
+    std::shared_ptr<SimImageCodec> imageCodec_;
+    std::shared_ptr<SimScreen> screen_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;

@@ -174,6 +174,51 @@ TEST_P(FilesContractTest, AFailedStepIsNamedAndLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(contentOf(folder_ / "list"), "old");
 }
 
+TEST_P(FilesContractTest, TemporaryFoldersAreNewPrivateAndUnderTheTemporaryDirectory) {
+    fs::path first;
+    fs::path second;
+    ASSERT_TRUE(files_->createTemporaryFolder("img-", first).ok());
+    ASSERT_TRUE(files_->createTemporaryFolder("img-", second).ok());
+    EXPECT_NE(first, second);
+    for (const fs::path& folder : {first, second}) {
+        EXPECT_EQ(folder.parent_path(), files_->temporaryDirectory());
+        EXPECT_EQ(folder.filename().string().substr(0, 4), "img-");
+        EXPECT_EQ(folder.filename().string().size(), 10u);
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+}
+
+TEST_P(FilesContractTest, ANewFileIsWrittenOnlyWhereNothingIsNamedYet) {
+    ASSERT_TRUE(files_->createFolder(folder_).ok());
+    const std::vector<std::uint8_t> bytes = {'G', 'I', 'F', 0, 0xFF};
+    ASSERT_TRUE(files_->createNewFile(folder_ / "image.gif", bytes).ok());
+    EXPECT_EQ(contentOf(folder_ / "image.gif"), std::string("GIF\0\xFF", 5));
+    EXPECT_EQ(fs::status(folder_ / "image.gif").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(files_->createNewFile(folder_ / "empty", {}).ok());
+    EXPECT_EQ(contentOf(folder_ / "empty"), "");
+
+    // An existing file, a link to one and a dangling link: refused, untouched.
+    std::ofstream(folder_ / "target") << "kept";
+    fs::create_symlink(folder_ / "target", folder_ / "link");
+    fs::create_symlink(folder_ / "nowhere", folder_ / "dangling");
+    for (const char* name : {"image.gif", "link", "dangling"}) {
+        SCOPED_TRACE(name);
+        auto status = files_->createNewFile(folder_ / name, bytes);
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.step(), FileStep::createNewFile);
+    }
+    EXPECT_EQ(contentOf(folder_ / "image.gif"), std::string("GIF\0\xFF", 5));
+    EXPECT_EQ(contentOf(folder_ / "target"), "kept");
+    EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
+
+    auto missingFolder = files_->createNewFile(folder_ / "missing" / "f", bytes);
+    ASSERT_FALSE(missingFolder.ok());
+    EXPECT_EQ(missingFolder.step(), FileStep::createNewFile);
+}
+
 TEST_P(FilesContractTest, DatabasesOpenWithTheDefaultVfs) {
     EXPECT_EQ(files_->sqliteVfsName(), "");
 }

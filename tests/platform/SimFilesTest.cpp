@@ -221,4 +221,33 @@ TEST_F(SimFilesTest, FilesWrittenOutsideTheStepsAreLeftAsTheyAre) {
     EXPECT_EQ(contentOf(target()), "new");
 }
 
+TEST_F(SimFilesTest, TemporaryFoldersAndNewFilesFailOnCueCreatingNothing) {
+    ASSERT_TRUE(files_->createFolder(folder_).ok());
+    const std::vector<std::uint8_t> bytes = {'x'};
+    files_->failNth(FileStep::createTemporaryFolder, 2);
+    files_->failNth(FileStep::createNewFile);
+    fs::path made;
+    ASSERT_TRUE(files_->createTemporaryFolder("t-", made).ok());
+    fs::path failed = "stale";
+    auto status = files_->createTemporaryFolder("t-", failed);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.step(), FileStep::createTemporaryFolder);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(namesIn(files_->temporaryDirectory()).size(), 1u);
+
+    status = files_->createNewFile(folder_ / "n", bytes);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.step(), FileStep::createNewFile);
+    EXPECT_FALSE(contentOf(folder_ / "n"));
+    // Once each.
+    EXPECT_TRUE(files_->createTemporaryFolder("t-", made).ok());
+    EXPECT_TRUE(files_->createNewFile(folder_ / "n", bytes).ok());
+    EXPECT_EQ(files_->stepCount(FileStep::createTemporaryFolder), 3u);
+    EXPECT_EQ(files_->stepCount(FileStep::createNewFile), 2u);
+
+    files_->cutPower();
+    EXPECT_FALSE(files_->createNewFile(folder_ / "m", bytes).ok());
+    EXPECT_FALSE(files_->createTemporaryFolder("t-", made).ok());
+}
+
 } // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <limits>
 #include <optional>
 #include <string>
@@ -340,6 +344,90 @@ TEST_F(SimNotificationCenterTest, CallbacksGoToTheDelegateOfWhenTheyRunAndSkipOn
 
 TEST_F(SimNotificationCenterTest, TheWorldInstallsItsCentre) {
     EXPECT_EQ(platform::services()->notifications.get(), &world.notifications());
+}
+
+// Attachments: the centre keeps its own copy of each file.
+class SimNotificationAttachmentTest : public SimNotificationCenterTest {
+protected:
+    const std::filesystem::path folder = world.files().temporaryDirectory();
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "rest of a picture";
+    const std::string gif = "GIF89a and more";
+
+    std::filesystem::path write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return folder / name;
+    }
+
+    static std::string contentOf(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    static NotificationRequest withAttachments(const std::string& identifier,
+                                               std::vector<platform::NotificationAttachment> attachments) {
+        NotificationRequest r = request(identifier, 5);
+        r.content.attachments = std::move(attachments);
+        return r;
+    }
+};
+
+TEST_F(SimNotificationAttachmentTest, AnAcceptedImageIsCopiedSoTheApplicationMayDeleteItsFile) {
+    const auto picture = write("image.png", png);
+    const auto animation = write("image.gif", gif);
+    centre.add(withAttachments("pic", {{"first", picture}, {"second", animation}}), completions("pic"));
+    std::filesystem::remove(picture);
+    std::filesystem::remove(animation);
+    world.advance(5);
+    EXPECT_EQ(completions.calls, (std::vector<std::string>{"pic:ok"}));
+
+    ASSERT_EQ(centre.delivered().size(), 1u);
+    const auto attachments = centre.delivered()[0].request.content.attachments;
+    ASSERT_EQ(attachments.size(), 2u);
+    EXPECT_EQ(attachments[0].identifier, "first");
+    EXPECT_EQ(contentOf(attachments[0].file), png);
+    EXPECT_EQ(contentOf(attachments[1].file), gif);
+    EXPECT_NE(attachments[0].file.parent_path(), folder);
+    EXPECT_EQ(attachments[0].file.parent_path(), attachments[1].file.parent_path());
+    struct stat info {};
+    ASSERT_EQ(::stat(attachments[0].file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // The request as handed is kept as it was.
+    EXPECT_EQ(centre.addedRequests().back().request.content.attachments[0].file, picture);
+
+    // The same file name again gets a copy of its own.
+    centre.add(withAttachments("again", {{"first", write("image.png", "GIF87a other")}}), nullptr);
+    ASSERT_EQ(centre.pending().size(), 1u);
+    const auto second = centre.pending()[0].content.attachments[0].file;
+    EXPECT_NE(second, attachments[0].file);
+    EXPECT_EQ(contentOf(attachments[0].file), png);
+}
+
+TEST_F(SimNotificationAttachmentTest, UnusableFilesAreRefusedAndLeaveNoCopy) {
+    const auto good = write("good.png", png);
+    std::filesystem::create_directory(folder / "folder.png");
+    std::filesystem::create_symlink(good, folder / "link.png");
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+    } cases[] = {
+        {"missing", folder / "missing.png"},         {"a folder", folder / "folder.png"},
+        {"a link to an image", folder / "link.png"}, {"text", write("page.png", "<html>404</html>")},
+        {"empty", write("empty.png", "")},           {"a signature cut short", write("short.png", png.substr(0, 7))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        completions.calls.clear();
+        // A good attachment before the bad one is not kept either.
+        centre.add(withAttachments("bad", {{"good", good}, {"bad", c.file}}), completions("bad"));
+        world.runUntilIdle();
+        EXPECT_EQ(completions.calls, (std::vector<std::string>{
+                                         "bad:" + std::to_string(SimNotificationCenter::invalidAttachmentErrorCode)}));
+        EXPECT_TRUE(centre.pending().empty());
+    }
+    const auto copies = world.files().root() / "Notification Attachments";
+    EXPECT_TRUE(!std::filesystem::exists(copies) || std::filesystem::is_empty(copies));
+    world.advance(10);
+    EXPECT_TRUE(centre.delivered().empty());
 }
 
 } // namespace

@@ -1,0 +1,439 @@
+// The real image codec (libjpeg-turbo, libpng, stb) on images made here, and
+// the pure helpers of platform/ImageCodec.hpp.
+#include "platform/ImageCodec.hpp"
+#include "platform/Screen.hpp"
+#include "platform/imagecodec/LinuxImageCodec.hpp"
+#include "platform/linux/LinuxServices.hpp"
+#include "support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Image;
+using platform::ImageErrorCode;
+using platform::ImageFormat;
+using platform::PixelLayout;
+using platform::PixelRect;
+using platform::PixelSize;
+using Bytes = std::vector<std::uint8_t>;
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr Rgb red{220, 30, 30};
+constexpr Rgb blue{30, 30, 220};
+
+// An rgb image whose left half is `left` and right half `right`.
+Image halves(std::uint32_t width, std::uint32_t height, Rgb left, Rgb right) {
+    Image image{width, height, PixelLayout::rgb, {}};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Rgb& c = x < width / 2 ? left : right;
+            image.pixels.insert(image.pixels.end(), c.begin(), c.end());
+        }
+    }
+    return image;
+}
+
+Bytes encodeJpeg(const Image& image, int quality = 90) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = image.width;
+    cinfo.image_height = image.height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + std::size_t{cinfo.next_scanline} * image.width * 3);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+// A GIF of `frames` (each a palette index per pixel, row by row) over a
+// four-colour palette, LZW-coded with a clear code every two pixels so that
+// codes stay 3 bits wide.
+Bytes encodeGif(std::uint16_t width, std::uint16_t height, const std::vector<Rgb>& palette,
+                const std::vector<std::vector<std::uint8_t>>& frames) {
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    put16(width);
+    put16(height);
+    out.insert(out.end(), {0x81, 0, 0}); // global table of 4 entries
+    for (std::size_t i = 0; i < 4; ++i) {
+        Rgb c = i < palette.size() ? palette[i] : Rgb{0, 0, 0};
+        out.insert(out.end(), c.begin(), c.end());
+    }
+    for (const auto& frame : frames) {
+        out.insert(out.end(), {0x2C, 0, 0, 0, 0});
+        put16(width);
+        put16(height);
+        out.push_back(0);
+        out.push_back(2); // minimum code size
+        std::vector<int> codes;
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            if (i % 2 == 0) codes.push_back(4); // clear
+            codes.push_back(frame[i]);
+        }
+        codes.push_back(5); // end of information
+        Bytes data;
+        std::uint32_t bits = 0;
+        int count = 0;
+        for (int code : codes) {
+            bits |= static_cast<std::uint32_t>(code) << count;
+            count += 3;
+            while (count >= 8) {
+                data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+                bits >>= 8;
+                count -= 8;
+            }
+        }
+        if (count > 0) data.push_back(static_cast<std::uint8_t>(bits));
+        for (std::size_t i = 0; i < data.size(); i += 255) {
+            const std::size_t n = std::min<std::size_t>(255, data.size() - i);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                       data.begin() + static_cast<std::ptrdiff_t>(i + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
+// Palette indices of a frame whose left half is `left` and right half `right`.
+std::vector<std::uint8_t> gifHalves(std::uint16_t width, std::uint16_t height, std::uint8_t left, std::uint8_t right) {
+    std::vector<std::uint8_t> frame;
+    for (std::uint16_t y = 0; y < height; ++y) {
+        for (std::uint16_t x = 0; x < width; ++x) frame.push_back(x < width / 2 ? left : right);
+    }
+    return frame;
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// `png` with the size its header announces changed (and its CRC mended).
+Bytes withPngSize(Bytes png, std::uint32_t width, std::uint32_t height) {
+    putBigEndian32(png, 16, width);
+    putBigEndian32(png, 20, height);
+    putBigEndian32(png, 29, crc32(png.data() + 12, 17));
+    return png;
+}
+
+// `jpeg` with the size its SOF0 header announces changed.
+Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no SOF0 marker";
+    return jpeg;
+}
+
+// `jpeg` up to the end of its first scan header: markers and tables, no
+// entropy-coded data.
+Bytes upToScan(const Bytes& jpeg) {
+    for (std::size_t i = 2; i + 3 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+            const std::size_t length = (std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+            return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i + 2 + length));
+        }
+    }
+    ADD_FAILURE() << "no SOS marker";
+    return jpeg;
+}
+
+Rgb pixelAt(const Image& image, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t{y} * image.width + x) * image.bytesPerPixel();
+    return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]};
+}
+
+bool near(Rgb a, Rgb b, int tolerance = 24) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::abs(int{a[i]} - int{b[i]}) > tolerance) return false;
+    }
+    return true;
+}
+
+class ImageCodecTest : public ::testing::Test {
+protected:
+    platform::imagecodec::LinuxImageCodec codec;
+
+    Bytes png(const Image& image) {
+        auto bytes = codec.encodePng(image);
+        EXPECT_TRUE(bytes.ok());
+        return bytes.ok() ? bytes.value() : Bytes{};
+    }
+};
+
+TEST(ImageFormatTest, SniffsTheSignatureOnly) {
+    const struct {
+        std::string bytes;
+        ImageFormat format;
+    } cases[] = {
+        {"\xFF\xD8\xFF\xE0rest", ImageFormat::jpeg},
+        {"\x89PNG\r\n\x1A\n", ImageFormat::png},
+        {"GIF87a", ImageFormat::gif},
+        {"GIF89a....", ImageFormat::gif},
+        {"GIF90a", ImageFormat::unknown},
+        {"\x89PNG\r\n\x1A", ImageFormat::unknown}, // one byte short
+        {"\xFF\xD8", ImageFormat::unknown},
+        {"<!DOCTYPE html><html>Not found</html>", ImageFormat::unknown},
+        {"", ImageFormat::unknown},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes(c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(platform::sniffImageFormat(bytes), c.format) << c.bytes;
+    }
+}
+
+TEST(ImageFormatTest, FitWithinKeepsAspectRoundsHalvesUpAndNeverUpscales) {
+    const struct {
+        PixelSize size;
+        std::uint32_t max;
+        PixelSize fitted;
+    } cases[] = {
+        {{4000, 3000}, 1125, {1125, 844}}, // 843.75
+        {{3000, 4000}, 1125, {844, 1125}},  {{2000, 1500}, 1125, {1125, 844}},
+        {{1000, 2000}, 1125, {563, 1125}},                                   // 562.5, half up
+        {{2000, 2000}, 1125, {1125, 1125}}, {{100000, 10}, 1125, {1125, 1}}, // never 0
+        {{1125, 562}, 1125, {1125, 562}},   {{300, 200}, 1125, {300, 200}},  // smaller: as it is
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::fitWithin(c.size, c.max), c.fitted) << c.size.width << "x" << c.size.height;
+    }
+}
+
+TEST_F(ImageCodecTest, ReadsTheSizeFromTheHeaderAlone) {
+    const Bytes jpeg = encodeJpeg(halves(64, 48, red, blue));
+    const Bytes pngBytes = png(halves(30, 20, red, blue));
+    const Bytes gif = encodeGif(6, 4, {red, blue}, {gifHalves(6, 4, 0, 1)});
+    // Cut after the headers: no pixel data is needed.
+    const struct {
+        Bytes bytes;
+        PixelSize size;
+    } cases[] = {
+        {upToScan(jpeg), {64, 48}},
+        {Bytes(pngBytes.begin(), pngBytes.begin() + 33), {30, 20}},
+        {Bytes(gif.begin(), gif.begin() + 13), {6, 4}},
+        // Sizes over the decoding limit are still read.
+        {withJpegSize(jpeg, 10000, 6000), {10000, 6000}},
+        {withPngSize(pngBytes, 9000, 8000), {9000, 8000}},
+    };
+    for (const auto& c : cases) {
+        auto size = codec.size(c.bytes);
+        ASSERT_TRUE(size.ok()) << size.error().message;
+        EXPECT_EQ(*size, c.size);
+    }
+}
+
+TEST_F(ImageCodecTest, RefusesImagesOverTheLimitBeforeDecoding) {
+    const Bytes jpeg = withJpegSize(encodeJpeg(halves(64, 48, red, blue)), 10000, 6000); // 60 MP
+    const Bytes pngBytes = withPngSize(png(halves(30, 20, red, blue)), 9000, 8000);      // 72 MP
+    for (const Bytes& bytes : {jpeg, pngBytes}) {
+        auto decoded = codec.decode(bytes);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().code, ImageErrorCode::tooLarge) << decoded.error().message;
+        auto thumbnail = codec.thumbnail(bytes, 100);
+        ASSERT_FALSE(thumbnail.ok());
+        EXPECT_EQ(thumbnail.error().code, ImageErrorCode::tooLarge);
+    }
+}
+
+TEST_F(ImageCodecTest, DecodesEachFormatWholeInItsLayout) {
+    auto jpeg = codec.decode(encodeJpeg(halves(64, 48, red, blue)));
+    ASSERT_TRUE(jpeg.ok()) << jpeg.error().message;
+    EXPECT_EQ(jpeg->size(), (PixelSize{64, 48}));
+    EXPECT_EQ(jpeg->layout, PixelLayout::rgb);
+    EXPECT_TRUE(near(pixelAt(*jpeg, 2, 2), red));
+    EXPECT_TRUE(near(pixelAt(*jpeg, 61, 45), blue));
+
+    // PNG: exact, alpha kept; an rgb image comes back opaque rgba.
+    Image translucent{3, 2, PixelLayout::rgba, {1,  2,  3,  0,   4,  5,  6,  64, 7,  8,  9,  128,
+                                                10, 11, 12, 255, 13, 14, 15, 1,  16, 17, 18, 254}};
+    auto rgba = codec.decode(png(translucent));
+    ASSERT_TRUE(rgba.ok()) << rgba.error().message;
+    EXPECT_EQ(rgba->layout, PixelLayout::rgba);
+    EXPECT_EQ(rgba->pixels, translucent.pixels);
+    auto opaque = codec.decode(png(Image{2, 1, PixelLayout::rgb, {1, 2, 3, 4, 5, 6}}));
+    ASSERT_TRUE(opaque.ok());
+    EXPECT_EQ(opaque->pixels, (Bytes{1, 2, 3, 255, 4, 5, 6, 255}));
+
+    // GIF: the first frame only.
+    const Bytes gif = encodeGif(4, 2, {red, blue}, {gifHalves(4, 2, 0, 0), gifHalves(4, 2, 1, 1)});
+    auto first = codec.decode(gif);
+    ASSERT_TRUE(first.ok()) << first.error().message;
+    EXPECT_EQ(first->size(), (PixelSize{4, 2}));
+    EXPECT_EQ(first->layout, PixelLayout::rgba);
+    for (std::uint32_t x = 0; x < 4; ++x) EXPECT_EQ(pixelAt(*first, x, 1), red);
+}
+
+TEST_F(ImageCodecTest, ThumbnailFitsTheWholeFrameWithoutUpscaling) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::uint32_t max;
+        PixelSize size;
+    } cases[] = {
+        // JPEG at a DCT scale (400 -> 150 at 3/8), then resampled to 120.
+        {"landscape JPEG", encodeJpeg(halves(400, 300, red, blue)), 120, {120, 90}},
+        {"portrait JPEG", encodeJpeg(halves(300, 400, red, blue)), 120, {90, 120}},
+        // 3/8 gives 150 x 113 (112.5 rounded up by libjpeg), the size itself.
+        {"JPEG at 3/8", encodeJpeg(halves(400, 300, red, blue)), 150, {150, 113}},
+        // Exactly an eighth: the DCT scale alone.
+        {"JPEG at 1/8", encodeJpeg(halves(800, 400, red, blue)), 100, {100, 50}},
+        {"PNG", png(halves(300, 400, red, blue)), 100, {75, 100}},
+        {"GIF", encodeGif(40, 20, {red, blue}, {gifHalves(40, 20, 0, 1)}), 10, {10, 5}},
+        {"small JPEG", encodeJpeg(halves(120, 80, red, blue)), 1125, {120, 80}},
+        {"small PNG", png(halves(12, 8, red, blue)), 1125, {12, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto thumbnail = codec.thumbnail(c.bytes, c.max);
+        ASSERT_TRUE(thumbnail.ok()) << thumbnail.error().message;
+        EXPECT_EQ(thumbnail->size(), c.size);
+        EXPECT_EQ(thumbnail->pixels.size(), std::size_t{c.size.width} * c.size.height * thumbnail->bytesPerPixel());
+        // The whole frame, the right way round: red on the left, blue on the right.
+        const std::uint32_t middle = c.size.height / 2;
+        EXPECT_TRUE(near(pixelAt(*thumbnail, 0, middle), red));
+        EXPECT_TRUE(near(pixelAt(*thumbnail, c.size.width - 1, middle), blue));
+    }
+}
+
+TEST_F(ImageCodecTest, AThumbnailOfASmallPngIsItsPixelsUnchanged) {
+    Image image{3, 1, PixelLayout::rgba, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 255, 128}};
+    auto thumbnail = codec.thumbnail(png(image), 3);
+    ASSERT_TRUE(thumbnail.ok());
+    EXPECT_EQ(thumbnail->pixels, image.pixels);
+}
+
+TEST_F(ImageCodecTest, BadInputAnswersAnErrorAndNeverReachesTheWrongDecoder) {
+    const Bytes jpeg = encodeJpeg(halves(64, 48, red, blue));
+    const Bytes pngBytes = png(halves(30, 20, red, blue));
+    const Bytes gif = encodeGif(6, 4, {red, blue}, {gifHalves(6, 4, 0, 1)});
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    auto cut = [](const Bytes& b, std::size_t n) {
+        return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    Bytes bmp = text("BM");
+    bmp.resize(64, 0);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        ImageErrorCode code;
+    } cases[] = {
+        {"empty", {}, ImageErrorCode::unknownFormat},
+        {"HTML page", text("<html><body>404 Not Found</body></html>"), ImageErrorCode::unknownFormat},
+        {"BMP", bmp, ImageErrorCode::unknownFormat},
+        {"JPEG signature only", cut(jpeg, 3), ImageErrorCode::malformed},
+        {"JPEG signature, then text",
+         [&] {
+             Bytes b = cut(jpeg, 3);
+             Bytes t = text("garbage that is no marker at all");
+             b.insert(b.end(), t.begin(), t.end());
+             return b;
+         }(),
+         ImageErrorCode::malformed},
+        {"PNG header only", cut(pngBytes, 33), ImageErrorCode::malformed},
+        {"PNG with a broken IHDR CRC",
+         [&] {
+             Bytes b = pngBytes;
+             b[29] ^= 0xFF;
+             return b;
+         }(),
+         ImageErrorCode::malformed},
+        {"GIF header only", cut(gif, 13), ImageErrorCode::malformed},
+        {"GIF signature only", cut(gif, 6), ImageErrorCode::malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = codec.decode(c.bytes);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().code, c.code) << decoded.error().message;
+        EXPECT_FALSE(decoded.error().message.empty());
+        auto thumbnail = codec.thumbnail(c.bytes, 10);
+        ASSERT_FALSE(thumbnail.ok());
+        EXPECT_EQ(thumbnail.error().code, c.code);
+    }
+    auto zero = codec.thumbnail(jpeg, 0);
+    ASSERT_FALSE(zero.ok());
+    EXPECT_EQ(zero.error().code, ImageErrorCode::invalidArgument);
+}
+
+TEST_F(ImageCodecTest, CropsInsideTheImageAndRefusesOutside) {
+    // 4 x 3, each pixel's first byte its index.
+    Image image{4, 3, PixelLayout::rgb, {}};
+    for (std::uint8_t i = 0; i < 12; ++i) image.pixels.insert(image.pixels.end(), {i, 0, 0});
+    auto cropped = codec.crop(image, PixelRect{1, 1, 2, 2});
+    ASSERT_TRUE(cropped.ok());
+    EXPECT_EQ(cropped->size(), (PixelSize{2, 2}));
+    EXPECT_EQ(cropped->pixels, (Bytes{5, 0, 0, 6, 0, 0, 9, 0, 0, 10, 0, 0}));
+    EXPECT_TRUE(codec.crop(image, PixelRect{0, 0, 4, 3}).ok());
+
+    for (PixelRect outside :
+         {PixelRect{3, 0, 2, 1}, PixelRect{0, 2, 1, 2}, PixelRect{0, 0, 0, 1}, PixelRect{0xFFFFFFFFu, 0, 2, 1}}) {
+        auto refused = codec.crop(image, outside);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code, ImageErrorCode::invalidArgument);
+    }
+}
+
+TEST_F(ImageCodecTest, EncodingRefusesPixelsThatDoNotMatchTheSize) {
+    for (const Image& bad : {Image{2, 2, PixelLayout::rgb, Bytes(11, 0)}, Image{0, 0, PixelLayout::rgba, {}}}) {
+        auto encoded = codec.encodePng(bad);
+        ASSERT_FALSE(encoded.ok());
+        EXPECT_EQ(encoded.error().code, ImageErrorCode::invalidArgument);
+    }
+    auto encoded = codec.encodePng(halves(8, 8, red, blue));
+    ASSERT_TRUE(encoded.ok());
+    EXPECT_EQ(platform::sniffImageFormat(*encoded), ImageFormat::png);
+}
+
+TEST(LinuxImageServicesTest, TheLinuxServicesCarryTheCodecAndTheReferenceScreen) {
+    testsupport::TemporaryFolder folder("linux-image-services-");
+    const auto services = platform::linuxos::makeDefaultServices(folder.path());
+    EXPECT_NE(std::dynamic_pointer_cast<platform::imagecodec::LinuxImageCodec>(services->imageCodec), nullptr);
+    ASSERT_NE(services->screen, nullptr);
+    EXPECT_EQ(services->screen->size().width, 375);
+    EXPECT_EQ(services->screen->size().height, 667);
+    EXPECT_EQ(services->screen->scale(), 3);
+}
+
+} // namespace
