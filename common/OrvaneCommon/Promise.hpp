@@ -56,7 +56,7 @@ public:
 template <typename T>
 class Promise;
 template <typename T>
-class Resolver;
+class PromiseResolver;
 
 namespace promise_detail {
 
@@ -143,7 +143,7 @@ using MapValue = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
 // Settles the promise it was made with. Copies share the promise; the first
 // settlement of any of them wins, later ones are ignored. Thread-safe.
 template <typename T>
-class Resolver {
+class PromiseResolver {
 public:
     // Answer whether this call settled the promise.
     bool fulfil(T value) const {
@@ -155,7 +155,7 @@ public:
 
 private:
     friend class Promise<T>;
-    explicit Resolver(std::shared_ptr<promise_detail::State<T>> state) : state_(std::move(state)) {}
+    explicit PromiseResolver(std::shared_ptr<promise_detail::State<T>> state) : state_(std::move(state)) {}
 
     std::shared_ptr<promise_detail::State<T>> state_;
 };
@@ -189,9 +189,9 @@ public:
         return promise;
     }
     // A pending promise and the resolver that settles it.
-    static std::pair<Promise, Resolver<T>> pending() {
+    static std::pair<Promise, PromiseResolver<T>> pending() {
         auto state = std::make_shared<promise_detail::State<T>>();
-        return {Promise(state), Resolver<T>(state)};
+        return {Promise(state), PromiseResolver<T>(state)};
     }
 
     bool isPending() const { return state_->outcome() == nullptr; }

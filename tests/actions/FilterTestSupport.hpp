@@ -70,7 +70,7 @@ public:
     bool hasContent() const override { return hasContent_; }
     bool hasTag() const override { return false; }
     bool isInApp() const override { return false; }
-    bool hasImage() const override { return false; }
+    bool hasImage() const override { return !image_.empty(); }
     bool hasThumbnail() const override { return false; }
     int getPlaceProximity() const override { return placeProximity_; }
     double getLatitude() const override { return 0; }

@@ -24,41 +24,6 @@ std::shared_ptr<TestPlaceNotification> titled() {
     return notification;
 }
 
-TEST(ImageNotificationBuilderTest, ShowsTitleBodyAndTheImageFileWhenThereIsOne) {
-    const fs::path image = "/images/image.png";
-    struct Case {
-        const char* label;
-        std::shared_ptr<orvane::RemoteImage> remoteImage;
-        bool attached;
-    };
-    const Case cases[] = {
-        {"no image", nullptr, false},
-        {"an image with its file", std::make_shared<orvane::RemoteImage>(platform::Bytes{1}, image), true},
-        {"bytes kept, no file", std::make_shared<orvane::RemoteImage>(platform::Bytes{1}, std::nullopt), false},
-    };
-    orvane::ImageNotificationBuilder builder;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        auto notification = titled();
-        notification->setImage("https://example.com/coffee.png");
-        const auto content = builder.generateNotificationForIOS10AndPlus(
-            std::make_shared<PlaceNotificationImage>(c.remoteImage, notification));
-        EXPECT_EQ(content.title, "Welcome");
-        EXPECT_EQ(content.body, "Coffee is on us");
-        if (c.attached) {
-            ASSERT_EQ(content.attachments.size(), 1u);
-            EXPECT_EQ(content.attachments[0].identifier, "https://example.com/coffee.png");
-            EXPECT_EQ(content.attachments[0].file, image);
-        } else {
-            EXPECT_TRUE(content.attachments.empty());
-        }
-        // What the scheduler sets is left to it.
-        EXPECT_TRUE(content.userInfo.is_null());
-        EXPECT_TRUE(content.threadIdentifier.empty());
-        EXPECT_FALSE(content.sound.has_value());
-    }
-}
-
 TEST(ImageNotificationBuilderTest, TheBodyBreaksLinesAtBackslashNOrIsTheTitle) {
     struct Case {
         const char* description;

@@ -1,5 +1,7 @@
 #include "OrvaneActions/notification/MultiNotificationManager.hpp"
 
+#include "OrvaneActions/inappaction/builder/AsyncTaskDownloadImage.hpp"
+
 #include "OrvaneActions/extensions/ListDescription.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
@@ -574,6 +576,7 @@ void MultiNotificationManager::notifyForIos10AndHigher(platform::NotificationCon
         }
         auto centre = getNotificationCenter();
         if (!centre) {
+            removeImageFolders(content);
             if (!reportedNoCentre_) {
                 reportedNoCentre_ = true;
                 GlobalLogger::shared().warning(
@@ -585,6 +588,8 @@ void MultiNotificationManager::notifyForIos10AndHigher(platform::NotificationCon
             }
             return;
         }
+        std::vector<std::filesystem::path> attached;
+        for (const auto& attachment : content.attachments) attached.push_back(attachment.file);
         platform::NotificationRequest request{uniqId, std::move(content),
                                               platform::TimeIntervalTrigger{static_cast<double>(delay), false}};
         std::weak_ptr<MultiNotificationManager> weak = weak_from_this();
@@ -596,7 +601,14 @@ void MultiNotificationManager::notifyForIos10AndHigher(platform::NotificationCon
                             if (auto manager = weak.lock()) manager->onRequestAnswered(placeNotification, delay, error);
                         });
                     });
+        // The centre keeps its own copy of each attachment: the downloaded
+        // image's folder can go.
+        for (const auto& file : attached) AsyncTaskDownloadImage::removeImageFolder(file);
     });
+}
+
+void MultiNotificationManager::removeImageFolders(const platform::NotificationContent& content) {
+    for (const auto& attachment : content.attachments) AsyncTaskDownloadImage::removeImageFolder(attachment.file);
 }
 
 void MultiNotificationManager::onRequestAnswered(const std::shared_ptr<PlaceNotification>& placeNotification, int delay,

@@ -158,6 +158,8 @@ private:
     int treat(const Notifications& content);
     // Finalises, or keeps to finalise, the requests the centre accepted.
     void followUpAccepted();
+    // Removes the downloaded images' folders of `content`'s attachments.
+    static void removeImageFolders(const platform::NotificationContent& content);
     void onRequestAnswered(const std::shared_ptr<PlaceNotification>& placeNotification, int delay,
                            const std::optional<platform::NotificationError>& error);
     void narrowDisplayedContent(const std::vector<std::string>& deliveredIds);

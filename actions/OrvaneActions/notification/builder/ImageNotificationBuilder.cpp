@@ -1,6 +1,14 @@
 #include "OrvaneActions/notification/builder/ImageNotificationBuilder.hpp"
 
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "platform/AttachmentFile.hpp"
+
 namespace orvane {
+namespace {
+
+constexpr const char* kLogSource = "actions/OrvaneActions/notification/builder/ImageNotificationBuilder";
+
+} // namespace
 
 platform::NotificationContent ImageNotificationBuilder::generateNotificationForIOS10AndPlus(
     const std::shared_ptr<PlaceNotificationImage>& placeNotificationImage) {
@@ -19,9 +27,20 @@ std::optional<platform::NotificationAttachment> ImageNotificationBuilder::create
     const std::shared_ptr<PlaceNotificationImage>& placeNotificationImage,
     const std::optional<std::map<std::string, std::string>>&) {
     if (!placeNotificationImage || !placeNotificationImage->placeNotification()) return std::nullopt;
+    if (!placeNotificationImage->remoteImage()) return std::nullopt;
     const auto file = placeNotificationImage->getImageURL();
     if (!file) return std::nullopt;
-    return platform::NotificationAttachment{placeNotificationImage->placeNotification()->getImage(), *file};
+    std::string identifier = placeNotificationImage->placeNotification()->getImage();
+    if (const auto refusal = platform::checkAttachmentFile(identifier, *file)) {
+        GlobalLogger::shared().error(
+            [&] {
+                return LogItems{"error: ", refusal->localizedDescription, " (code ", std::to_string(refusal->code),
+                                ")"};
+            },
+            kLogSource, "createAttachement(placeNotificationImage:options:)", 41);
+        return std::nullopt;
+    }
+    return platform::NotificationAttachment{std::move(identifier), *file};
 }
 
 std::string ImageNotificationBuilder::bodyText(const PlaceInformation& placeInformation) {
