@@ -12,9 +12,14 @@
 //    below the target) and resamples once with stb to 1125 x 844.
 //  - Floor: the same work written directly: libjpeg-turbo on the same bytes
 //    at 3/8, then one stbir_resize_uint8 to the same size.
+//  - Whole resize: ImageUtils::resize on a simulated world holding that codec
+//    and the reference screen: the thumbnail, its centred crop to 1125 x 562
+//    and the PNG encoding of the crop (what a notification's banner costs).
 // Goal: the thumbnail within 1.5 x of the floor.
+#include "OrvaneActions/utils/ImageUtils.hpp"
 #include "platform/ImageCodec.hpp"
 #include "platform/imagecodec/LinuxImageCodec.hpp"
+#include "platform/sim/World.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -144,5 +149,25 @@ void BM_ThumbnailFloor(benchmark::State& state) {
     state.counters["height"] = target.height;
 }
 BENCHMARK(BM_ThumbnailFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_WholeResize(benchmark::State& state) {
+    const auto& bytes = photo();
+    platform::sim::World::Options options;
+    options.imageCodec = std::make_shared<platform::imagecodec::LinuxImageCodec>();
+    platform::sim::World world(options);
+    const platform::PointSize banner{kScreenWidthPoints, kScreenWidthPoints / 2};
+    std::size_t pngBytes = 0;
+    for (auto _ : state) {
+        const auto resized = orvane::ImageUtils::resize(bytes, banner);
+        if (!resized || *resized == bytes) {
+            state.SkipWithError("the resize gave no banner");
+            return;
+        }
+        pngBytes = resized->size();
+        benchmark::DoNotOptimize(resized->data());
+    }
+    state.counters["png_kB"] = static_cast<double>(pngBytes) / 1000;
+}
+BENCHMARK(BM_WholeResize)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace

@@ -259,6 +259,11 @@ bool runPngWrite(PngWriteJob& job) {
     png_set_IHDR(png, info, image.width, image.height, 8,
                  image.layout == PixelLayout::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Banners are made once and shown small: a fast deflate level and the
+    // one filter that suits photographs cost a fraction of the defaults for
+    // a file a little larger.
+    png_set_compression_level(png, 3);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
     png_write_info(png, info);
     png_write_image(png, job.rows.data());
     png_write_end(png, nullptr);
