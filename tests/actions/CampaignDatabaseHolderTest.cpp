@@ -261,6 +261,44 @@ TEST_F(CampaignDatabaseHolderTest, ABatchReadsWhatSingleReadsReadAndSeesItsOwnWr
     EXPECT_EQ(rowsOf(*db), std::vector<std::string>{"c|campaignSpamMax|max 2"});
 }
 
+// Rows kept by one batch serve the next only when nothing changed the file
+// in between: a write through the store outside a batch, through the same
+// connection by hand, or by another connection.
+TEST_F(CampaignDatabaseHolderTest, TheNextBatchSeesWhatChangedTheFileBetweenBatches) {
+    CampaignDatabaseHolder store;
+    CampaignDatabaseHolder other; // a connection of its own to the same file
+    ASSERT_GT(store.addCampaign(campaign("c"), "coolDownTimer", "0"), 0);
+    auto db = store.getDatabase();
+    ASSERT_NE(db, nullptr);
+    const std::pair<const char*, std::function<void(const std::string&)>> writes[] = {
+        {"the store", [&](const std::string& value) { store.updateCampaign("c", "coolDownTimer", value); }},
+        {"by hand",
+         [&](const std::string& value) {
+             ASSERT_TRUE(db->execSQL("UPDATE campaigns SET filter_values = '" + value + "'"));
+         }},
+        {"another connection", [&](const std::string& value) { other.updateCampaign("c", "coolDownTimer", value); }},
+        {"another connection's delete", [&](const std::string&) { other.deleteAll(); }},
+    };
+    auto readInBatch = [&] {
+        std::string seen;
+        store.batch([&] {
+            const auto map = store.getCampaignByIdAndFilterName("c", "coolDownTimer");
+            seen = map.empty() ? "none" : *map.at("filter_values").asText();
+        });
+        return seen;
+    };
+    int step = 0;
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        const std::string before = readInBatch(); // kept for the next batch
+        const std::string value = std::to_string(++step);
+        write(value);
+        const std::string after = readInBatch();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, std::string(name) == "another connection's delete" ? "none" : value);
+    }
+}
+
 TEST_F(CampaignDatabaseHolderTest, IdsAndSearchedTextsAreMatchedLiterally) {
     CampaignDatabaseHolder store;
     const std::vector<std::string> ids = {"o'brien", "o''brien", "a%", "ab", "a_c", "abc", "x' OR '1'='1"};

@@ -7,6 +7,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +46,9 @@ constexpr const char* kWhereIdWithTextName =
     "\"campaign_id\" = ? AND typeof(\"filter_name\") = 'text' ORDER BY \"filter_name\", \"id\"";
 // LIKE ignores ASCII case; '\' escapes the wildcards of the searched text.
 constexpr const char* kWhereIdAndValues = "\"campaign_id\" = ? AND \"filter_values\" LIKE ? ESCAPE '\\'";
+// Beyond this many campaigns, the rows kept are dropped after each batch.
+constexpr std::size_t kMaxKeptCampaigns = 1000;
+
 constexpr const char* kWhereEnded = "`end_date` <= ? AND `end_date` > 0";
 
 // Column positions of a full row.
@@ -233,17 +237,35 @@ void CampaignDatabaseHolder::batch(const std::function<void()>& work) {
         work();
         return;
     }
+    // Holding the write lock, this connection alone changes the file: rows
+    // read may be kept until the end of `work`, and those of the last batch
+    // still hold when nothing changed the file since.
+    const auto dataVersion = db->dataVersion();
+    const bool unchanged = keptState_ && keptState_->db == db.get() && dataVersion &&
+                           keptState_->dataVersion == *dataVersion && keptState_->totalChanges == db->totalChanges();
+    if (!unchanged) keptRows_.clear();
+    keptState_.reset();
+    bool kept = false;
     {
-        // Holding the write lock, this connection alone changes the file:
-        // rows read may be kept until the end of `work`.
         struct Keeping {
             CampaignDatabaseHolder& store;
-            ~Keeping() { store.stopKeeping(); }
-        } keeping{*this};
+            bool& kept;
+            ~Keeping() {
+                kept = store.keeping_;
+                store.keeping_ = false;
+            }
+        } keeping{*this, kept};
         keeping_ = true;
         work();
     }
-    if (db->inTransaction() && !db->execSQL("COMMIT") && db->inTransaction()) db->execSQL("ROLLBACK");
+    const bool committed = db->inTransaction() && db->execSQL("COMMIT");
+    if (!committed && db->inTransaction()) db->execSQL("ROLLBACK");
+    // A small store keeps its rows; a large one reads them again.
+    if (committed && kept && dataVersion && keptRows_.size() <= kMaxKeptCampaigns) {
+        keptState_ = KeptState{db.get(), *dataVersion, db->totalChanges()};
+    } else {
+        keptRows_.clear();
+    }
 }
 
 bool CampaignDatabaseHolder::cleanEndedCampaigns() {

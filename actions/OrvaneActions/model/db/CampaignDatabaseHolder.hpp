@@ -25,8 +25,11 @@ class Campaign;
 // Every operation works on the database, with one exception: inside batch(),
 // which holds the file's write lock, the complete rows read are kept per
 // campaign (one query reads all the filters' rows of a campaign) and every
-// write made through the store keeps them exact or drops them. Every value
-// reaches SQL through a bound parameter, never through the SQL text.
+// write made through the store keeps them exact or drops them. They serve
+// the next batch too when nothing changed the file in between: no commit by
+// another connection (SQLite's data version) and no row changed by this one
+// outside the batches (its count of changes). Every value reaches SQL
+// through a bound parameter, never through the SQL text.
 // Without a database (it cannot be opened: SQLiteOpenHelper logs that) the
 // operations answer -1, the empty map, none or false, and log nothing more.
 //
@@ -92,10 +95,10 @@ public:
     // each statement of `work` still answers as it would alone, and what
     // succeeded is committed at the end. Without a database, when a
     // transaction is open already, or when it cannot begin, `work` runs as it
-    // is. Reads inside `work` are answered from the rows kept since the
-    // transaction began (see above). REQUIRES: no other thread uses the store
-    // meanwhile, and inside `work` the database is written through the
-    // store's operations only.
+    // is. Reads inside `work` are answered from the rows kept (see above).
+    // REQUIRES: no other thread uses the store meanwhile, inside `work` the
+    // database is written through the store's operations only, and its
+    // schema is changed by nobody.
     void batch(const std::function<void()>& work);
 
     // GenericHolder: every write is already committed; nothing to do.
@@ -109,9 +112,16 @@ private:
     // The last complete row of each filter of one campaign.
     using FilterRows = std::unordered_map<std::string, ValueMap>;
 
-    // The rows of campaign `id` kept in this batch, read now when they are
-    // not kept yet; null when they cannot be read (the batch then keeps
-    // nothing more).
+    // What the rows kept were true of: the connection, its data version and
+    // its count of changes when its last batch committed.
+    struct KeptState {
+        const SQLiteDatabase* db = nullptr;
+        std::int64_t dataVersion = 0;
+        std::int64_t totalChanges = 0;
+    };
+
+    // The rows of campaign `id` kept, read now when they are not kept yet;
+    // null when they cannot be read (the batch then keeps nothing more).
     const FilterRows* keptRows(SQLiteDatabase& db, const std::string& id);
     // Drops the rows kept, and keeps none until the batch ends: after a
     // failure the transaction may be gone.
@@ -121,6 +131,7 @@ private:
     // True inside a batch that holds its own transaction.
     bool keeping_ = false;
     std::unordered_map<std::string, FilterRows> keptRows_;
+    std::optional<KeptState> keptState_;
 };
 
 } // namespace orvane
