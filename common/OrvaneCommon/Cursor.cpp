@@ -28,7 +28,7 @@ Cursor::Cursor(std::shared_ptr<sqlite3> connection, Statement statement, std::st
 }
 
 bool Cursor::moveToNext() {
-    if (state_ == State::finished) return false;
+    if (state_ == State::finished || state_ == State::failed) return false;
     std::string message;
     {
         auto lock = lockConnection(connection_.get());
@@ -37,8 +37,11 @@ bool Cursor::moveToNext() {
             state_ = State::onRow;
             return true;
         }
-        state_ = State::finished;
-        if (rc == SQLITE_DONE) return false;
+        if (rc == SQLITE_DONE) {
+            state_ = State::finished;
+            return false;
+        }
+        state_ = State::failed;
         message = sqlite3_errmsg(connection_.get());
     }
     GlobalLogger::shared().error(

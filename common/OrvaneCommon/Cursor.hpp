@@ -40,6 +40,9 @@ public:
     // call then answers false too.
     bool moveToNext();
 
+    // Whether a step failed (moveToNext() logged it and answered false).
+    bool failed() const { return state_ == State::failed; }
+
     // The number of columns of each row (known before the first row).
     int getColumnCount() const;
 
@@ -51,7 +54,7 @@ public:
     std::optional<std::string> getString(int index) const;
 
 private:
-    enum class State { beforeFirst, onRow, finished };
+    enum class State { beforeFirst, onRow, finished, failed };
 
     // On a row, `index` in range and the value not NULL.
     bool readable(int index) const;

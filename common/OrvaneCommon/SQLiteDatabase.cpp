@@ -21,6 +21,7 @@ constexpr const char* kUpdate = "update(table:values:whereClause:whereArgs:)";
 constexpr const char* kDelete = "deleteRows(table:whereClause:whereArgs:)";
 constexpr const char* kGetVersion = "getVersion()";
 constexpr const char* kSetVersion = "setVersion(_:)";
+constexpr const char* kDataVersion = "dataVersion()";
 constexpr const char* kOpen = "open(path:debug:)";
 
 // Holds the connection's own mutex (serialized mode) over a whole operation,
@@ -253,6 +254,21 @@ bool SQLiteDatabase::setVersion(int version) {
     auto lock = lockConnection(connection_.get());
     auto statement = prepare(sql, {}, kSetVersion, __LINE__);
     return statement && runToEnd(statement.get(), kSetVersion, __LINE__);
+}
+
+std::optional<std::int64_t> SQLiteDatabase::dataVersion() {
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepare("PRAGMA data_version", {}, kDataVersion, __LINE__);
+    if (!statement) return std::nullopt;
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) {
+        logSQLiteFailure(kDataVersion, __LINE__, "reading the data version failed: ");
+        return std::nullopt;
+    }
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+std::int64_t SQLiteDatabase::totalChanges() {
+    return sqlite3_total_changes64(connection_.get());
 }
 
 bool SQLiteDatabase::inTransaction() {

@@ -90,6 +90,13 @@ public:
     // Whether a transaction begun with execSQL("BEGIN ...") is still open.
     bool inTransaction();
 
+    // PRAGMA data_version: changes when another connection commits to the
+    // file, never for this connection's own commits. None on failure.
+    std::optional<std::int64_t> dataVersion();
+    // The rows inserted, updated or deleted by this connection since it was
+    // opened.
+    std::int64_t totalChanges();
+
     const std::filesystem::path& getPath() const { return path_; }
 
 private:

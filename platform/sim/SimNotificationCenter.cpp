@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <iterator>
 #include <utility>
 
 namespace platform::sim {
@@ -169,10 +170,12 @@ void SimNotificationCenter::add(NotificationRequest request, AddCompletion compl
             ++refusals_;
         } else {
             identifier = request.identifier;
-            std::erase_if(pending_, [&](const Pending& p) { return p.request.identifier == identifier; });
+            auto [slot, inserted] = pendingById_.try_emplace(identifier);
+            if (!inserted) pending_.erase(slot->second);
             token = nextToken_++;
             delay = request.trigger ? request.trigger->seconds : 0;
             pending_.push_back(Pending{std::move(request), token});
+            slot->second = std::prev(pending_.end());
         }
         if (completion && holding_) {
             held_.push_back(HeldCompletion{std::move(completion), refusal});
@@ -198,15 +201,15 @@ void SimNotificationCenter::fire(const std::string& identifier, std::uint64_t to
     std::optional<double> repeatAfter;
     {
         std::lock_guard lock(mutex_);
-        auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
-            return p.token == token && p.request.identifier == identifier;
-        });
-        if (it == pending_.end()) return; // removed or replaced since
+        const auto found = pendingById_.find(identifier);
+        if (found == pendingById_.end() || found->second->token != token) return; // removed or replaced since
+        const auto it = found->second;
         notification = Notification{it->request, clock_->now()};
         if (it->request.trigger && it->request.trigger->repeats) {
             repeatAfter = it->request.trigger->seconds;
         } else {
             pending_.erase(it);
+            pendingById_.erase(found);
         }
         listDelivered(notification);
     }
@@ -272,7 +275,12 @@ void SimNotificationCenter::removePendingNotificationRequests(const std::vector<
     std::lock_guard lock(mutex_);
     ++pendingRemovals_;
     removedPending_.insert(removedPending_.end(), identifiers.begin(), identifiers.end());
-    std::erase_if(pending_, [&](const Pending& p) { return named(identifiers, p.request.identifier); });
+    for (const auto& identifier : identifiers) {
+        const auto found = pendingById_.find(identifier);
+        if (found == pendingById_.end()) continue;
+        pending_.erase(found->second);
+        pendingById_.erase(found);
+    }
 }
 
 void SimNotificationCenter::removeDeliveredNotifications(const std::vector<std::string>& identifiers) {
@@ -427,7 +435,7 @@ std::vector<Notification> SimNotificationCenter::delivered() const {
 
 std::vector<SimNotificationCenter::AddedRequest> SimNotificationCenter::addedRequests() const {
     std::lock_guard lock(mutex_);
-    return added_;
+    return {added_.begin(), added_.end()};
 }
 
 std::vector<SimNotificationCenter::Presentation> SimNotificationCenter::presentations() const {

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::sim {
@@ -190,7 +192,9 @@ private:
 
     mutable std::mutex mutex_;
     // Guarded by mutex_.
-    std::vector<Pending> pending_;
+    // In the order of their adds; an identifier is pending once at most.
+    std::list<Pending> pending_;
+    std::unordered_map<std::string, std::list<Pending>::iterator> pendingById_;
     std::vector<Notification> delivered_;
     std::uint64_t nextToken_ = 1;
     bool allowed_ = true;
@@ -199,7 +203,7 @@ private:
     NotificationError armedError_;
     bool holding_ = false;
     std::deque<HeldCompletion> held_;
-    std::vector<AddedRequest> added_;
+    std::deque<AddedRequest> added_;
     std::vector<Presentation> presentations_;
     std::vector<Response> responses_;
     std::size_t refusals_ = 0;

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,6 +204,99 @@ TEST_F(CampaignDatabaseHolderTest, TheMapHoldsTheLastCompleteRow) {
     EXPECT_EQ(map.at("filter_values"), JsonValue::text("second"));
     EXPECT_EQ(map.at("start_date"), JsonValue::number(3.0));
     EXPECT_EQ(map.at("end_date"), JsonValue::number(4.0));
+}
+
+// Inside a batch the rows read are kept per campaign: they must read as the
+// single reads do, and every write must show in the next read.
+TEST_F(CampaignDatabaseHolderTest, ABatchReadsWhatSingleReadsReadAndSeesItsOwnWrites) {
+    CampaignDatabaseHolder store;
+    ASSERT_GT(store.addCampaign(DatedCampaign("c", 1, 2), "coolDownTimer", "cool 1"), 0);
+    ASSERT_GT(store.addCampaign(DatedCampaign("c", 3, 4), "coolDownTimer", "cool 2"), 0);
+    ASSERT_GT(store.addCampaign(campaign("c"), "campaignSpamMax", "max 1"), 0);
+    ASSERT_GT(store.addCampaign(campaign("ended", 0.5), "coolDownTimer", "gone"), 0);
+    auto db = store.getDatabase();
+    ASSERT_NE(db, nullptr);
+    // Rows the single reads pass over: one without end date, one whose name
+    // is a blob of the same bytes.
+    ASSERT_TRUE(db->execSQL("INSERT INTO campaigns (campaign_id, filter_name, filter_values, start_date)"
+                            " VALUES ('c', 'coolDownTimer', 'incomplete', 5);"
+                            "INSERT INTO campaigns (campaign_id, filter_name, filter_values, start_date, end_date)"
+                            " VALUES ('c', CAST('campaignSpamMax' AS BLOB), 'blob', 6, 7);"));
+    const std::pair<const char*, const char*> keys[] = {
+        {"c", "coolDownTimer"}, {"c", "campaignSpamMax"}, {"c", "inLapseTime"}, {"C", "coolDownTimer"}};
+    std::vector<orvane::ValueMap> single;
+    for (const auto& [id, name] : keys) single.push_back(store.getCampaignByIdAndFilterName(id, name));
+    ASSERT_EQ(single[0].at("filter_values"), JsonValue::text("cool 2"));
+    ASSERT_EQ(single[1].at("filter_values"), JsonValue::text("max 1"));
+
+    auto values = [&](const char* id, const char* name) {
+        auto map = store.getCampaignByIdAndFilterName(id, name);
+        return map.empty() ? std::string("none") : *map.at("filter_values").asText();
+    };
+    store.batch([&] {
+        for (std::size_t i = 0; i < std::size(keys); ++i) {
+            SCOPED_TRACE(keys[i].second);
+            EXPECT_EQ(store.getCampaignByIdAndFilterName(keys[i].first, keys[i].second), single[i]);
+        }
+        // A record, then a decision: the new values, and the other filters'
+        // rows as they were.
+        EXPECT_EQ(store.updateCampaign("c", "coolDownTimer", "cool 3", true, 9), 3);
+        EXPECT_EQ(values("c", "coolDownTimer"), "cool 3");
+        EXPECT_EQ(store.getCampaignByIdAndFilterName("c", "coolDownTimer").at("start_date"), JsonValue::number(3.0));
+        EXPECT_EQ(values("c", "campaignSpamMax"), "max 1");
+        EXPECT_EQ(store.updateCampaign("c", "inLapseTime", "lapse 0"), 0);
+        EXPECT_EQ(values("c", "inLapseTime"), "none");
+        ASSERT_GT(store.addCampaign(campaign("c"), "inLapseTime", "lapse 1"), 0);
+        EXPECT_EQ(values("c", "inLapseTime"), "lapse 1");
+        ASSERT_GT(store.addCampaign(DatedCampaign("c", 8, 9), "coolDownTimer", "cool 4"), 0);
+        EXPECT_EQ(values("c", "coolDownTimer"), "cool 4");
+        EXPECT_EQ(values("ended", "coolDownTimer"), "gone");
+        EXPECT_TRUE(store.cleanEndedCampaigns());
+        EXPECT_EQ(values("ended", "coolDownTimer"), "none");
+        EXPECT_TRUE(store.deleteAll());
+        EXPECT_EQ(values("c", "campaignSpamMax"), "none");
+        ASSERT_GT(store.addCampaign(campaign("c"), "campaignSpamMax", "max 2"), 0);
+        EXPECT_EQ(values("c", "campaignSpamMax"), "max 2");
+    });
+    EXPECT_EQ(rowsOf(*db), std::vector<std::string>{"c|campaignSpamMax|max 2"});
+}
+
+// Rows kept by one batch serve the next only when nothing changed the file
+// in between: a write through the store outside a batch, through the same
+// connection by hand, or by another connection.
+TEST_F(CampaignDatabaseHolderTest, TheNextBatchSeesWhatChangedTheFileBetweenBatches) {
+    CampaignDatabaseHolder store;
+    CampaignDatabaseHolder other; // a connection of its own to the same file
+    ASSERT_GT(store.addCampaign(campaign("c"), "coolDownTimer", "0"), 0);
+    auto db = store.getDatabase();
+    ASSERT_NE(db, nullptr);
+    const std::pair<const char*, std::function<void(const std::string&)>> writes[] = {
+        {"the store", [&](const std::string& value) { store.updateCampaign("c", "coolDownTimer", value); }},
+        {"by hand",
+         [&](const std::string& value) {
+             ASSERT_TRUE(db->execSQL("UPDATE campaigns SET filter_values = '" + value + "'"));
+         }},
+        {"another connection", [&](const std::string& value) { other.updateCampaign("c", "coolDownTimer", value); }},
+        {"another connection's delete", [&](const std::string&) { other.deleteAll(); }},
+    };
+    auto readInBatch = [&] {
+        std::string seen;
+        store.batch([&] {
+            const auto map = store.getCampaignByIdAndFilterName("c", "coolDownTimer");
+            seen = map.empty() ? "none" : *map.at("filter_values").asText();
+        });
+        return seen;
+    };
+    int step = 0;
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        const std::string before = readInBatch(); // kept for the next batch
+        const std::string value = std::to_string(++step);
+        write(value);
+        const std::string after = readInBatch();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, std::string(name) == "another connection's delete" ? "none" : value);
+    }
 }
 
 TEST_F(CampaignDatabaseHolderTest, IdsAndSearchedTextsAreMatchedLiterally) {

@@ -5,58 +5,112 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane {
 
 namespace {
 
-std::optional<JsonValue> platformValue(const nlohmann::json& value);
+// Builds the value map straight from the parser's events, with the rules of a
+// parsed document read member by member: a repeated key keeps its last value,
+// null members and elements are left out, unsigned numbers beyond the signed
+// range become doubles.
+class MapBuilder {
+public:
+    using json = nlohmann::json;
 
-ValueMap platformMap(const nlohmann::json& object) {
-    ValueMap map;
-    for (const auto& [name, member] : object.items()) {
-        if (auto converted = platformValue(member)) map.insert_or_assign(name, std::move(*converted));
-    }
-    return map;
-}
-
-std::optional<JsonValue> platformValue(const nlohmann::json& value) {
-    switch (value.type()) {
-    case nlohmann::json::value_t::number_integer: return JsonValue::number(value.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned: {
-        const auto unsignedValue = value.get<std::uint64_t>();
-        if (unsignedValue <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return JsonValue::number(static_cast<std::int64_t>(unsignedValue));
+    bool null() { return put(std::nullopt); }
+    bool boolean(bool value) { return put(JsonValue::boolean(value)); }
+    bool number_integer(json::number_integer_t value) { return put(JsonValue::number(std::int64_t{value})); }
+    bool number_unsigned(json::number_unsigned_t value) {
+        if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return put(JsonValue::number(static_cast<std::int64_t>(value)));
         }
-        return JsonValue::number(static_cast<double>(unsignedValue));
+        return put(JsonValue::number(static_cast<double>(value)));
     }
-    case nlohmann::json::value_t::number_float: return JsonValue::number(value.get<double>());
-    case nlohmann::json::value_t::boolean: return JsonValue::boolean(value.get<bool>());
-    case nlohmann::json::value_t::string: return JsonValue::text(value.get<std::string>());
-    case nlohmann::json::value_t::object: return JsonValue::map(platformMap(value));
-    case nlohmann::json::value_t::array: {
+    bool number_float(json::number_float_t value, const json::string_t& /*text*/) {
+        return put(JsonValue::number(static_cast<double>(value)));
+    }
+    bool string(json::string_t& value) { return put(JsonValue::text(std::move(value))); }
+    bool binary(json::binary_t& /*value*/) { return put(std::nullopt); }
+    bool start_object(std::size_t /*size*/) {
+        frames_.push_back(Frame{true, {}, {}, {}});
+        return true;
+    }
+    bool key(json::string_t& name) {
+        frames_.back().key = std::move(name);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t /*size*/) {
+        frames_.push_back(Frame{false, {}, {}, {}});
+        return true;
+    }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t /*position*/, const std::string& /*token*/, const nlohmann::detail::exception& error) {
+        error_ = error.what();
+        return false;
+    }
+
+    const std::optional<std::string>& error() const { return error_; }
+    // The top-level value, when it was an object.
+    std::optional<ValueMap> takeMap() { return std::move(result_); }
+
+private:
+    struct Frame {
+        bool object;
+        ValueMap map;
         ValueList list;
-        for (const auto& element : value) {
-            if (auto converted = platformValue(element)) list.push_back(std::move(*converted));
+        std::string key;
+    };
+
+    // A value, none for null, goes to the open container, or is the top level.
+    bool put(std::optional<JsonValue> value) {
+        if (frames_.empty()) return true; // a top-level scalar: not an object
+        auto& frame = frames_.back();
+        if (frame.object) {
+            if (value) {
+                frame.map.insert_or_assign(frame.key, std::move(*value));
+            } else {
+                frame.map.erase(frame.key);
+            }
+        } else if (value) {
+            frame.list.push_back(std::move(*value));
         }
-        return JsonValue::list(std::move(list));
+        return true;
     }
-    default: return std::nullopt;
+
+    bool close() {
+        Frame frame = std::move(frames_.back());
+        frames_.pop_back();
+        if (frames_.empty()) {
+            if (frame.object) result_ = std::move(frame.map);
+            return true;
+        }
+        return put(frame.object ? JsonValue::map(std::move(frame.map)) : JsonValue::list(std::move(frame.list)));
     }
-}
+
+    std::vector<Frame> frames_;
+    std::optional<ValueMap> result_;
+    std::optional<std::string> error_;
+};
 
 } // namespace
 
 std::optional<ValueMap> toJson(std::string_view text) {
-    nlohmann::json parsed;
+    MapBuilder builder;
     try {
-        parsed = nlohmann::json::parse(text);
+        if (!nlohmann::json::sax_parse(text, &builder)) {
+            std::cout << "Failed to load: " << builder.error().value_or("") << std::endl;
+            return std::nullopt;
+        }
     } catch (const std::exception& error) {
         std::cout << "Failed to load: " << error.what() << std::endl;
         return std::nullopt;
     }
-    if (!parsed.is_object()) return std::nullopt;
-    return platformMap(parsed);
+    return builder.takeMap();
 }
 
 } // namespace orvane

@@ -7,6 +7,8 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 
+#include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,8 +40,15 @@ constexpr const char* kCreateEndDateIndex =
     "CREATE INDEX IF NOT EXISTS \"campaigns_by_end_date\" ON \"campaigns\" (\"end_date\")";
 
 constexpr const char* kWhereIdAndName = "\"campaign_id\" = ? AND \"filter_name\" = ?";
+// Every filter's rows of one campaign, each filter's in the order of the
+// query above; only text names, the only ones a bound name can equal.
+constexpr const char* kWhereIdWithTextName =
+    "\"campaign_id\" = ? AND typeof(\"filter_name\") = 'text' ORDER BY \"filter_name\", \"id\"";
 // LIKE ignores ASCII case; '\' escapes the wildcards of the searched text.
 constexpr const char* kWhereIdAndValues = "\"campaign_id\" = ? AND \"filter_values\" LIKE ? ESCAPE '\\'";
+// Beyond this many campaigns, the rows kept are dropped after each batch.
+constexpr std::size_t kMaxKeptCampaigns = 1000;
+
 constexpr const char* kWhereEnded = "`end_date` <= ? AND `end_date` > 0";
 
 // Column positions of a full row.
@@ -60,6 +69,24 @@ std::string containsPattern(const std::string& text) {
     }
     pattern += '%';
     return pattern;
+}
+
+// The filter name and the map of the cursor's row when it is complete (no
+// NULL among the five columns read).
+std::optional<std::pair<std::string, ValueMap>> completeRow(const Cursor& cursor) {
+    auto campaignId = cursor.getString(kCampaignIdPosition);
+    auto name = cursor.getString(kFilterNamePosition);
+    auto values = cursor.getString(kFilterValuesPosition);
+    auto startDate = cursor.getDouble(kStartDatePosition);
+    auto endDate = cursor.getDouble(kEndDatePosition);
+    if (!campaignId || !name || !values || !startDate || !endDate) return std::nullopt;
+    ValueMap map;
+    map.insert_or_assign(CampaignDatabaseHolder::campaignIdColumn, JsonValue::text(std::move(*campaignId)));
+    map.insert_or_assign(CampaignDatabaseHolder::filterNameColumn, JsonValue::text(*name));
+    map.insert_or_assign(CampaignDatabaseHolder::filterValuesColumn, JsonValue::text(std::move(*values)));
+    map.insert_or_assign(CampaignDatabaseHolder::startDateColumn, JsonValue::number(*startDate));
+    map.insert_or_assign(CampaignDatabaseHolder::endDateColumn, JsonValue::number(*endDate));
+    return std::pair(std::move(*name), std::move(map));
 }
 
 void putOptionals(ContentValues& values, std::optional<bool> isOver, std::optional<double> nextAuthorizedActivation) {
@@ -99,7 +126,16 @@ std::int64_t CampaignDatabaseHolder::addCampaign(const Campaign& campaign, const
     values.put(endDateColumn, campaign.getEndDate());
     values.put(createdColumn, NumberUtils::doubleText(timeProvider_.getTime() * 1000.0));
     putOptionals(values, isOver, nextAuthorizedActivation);
-    return db->insert(kTable, values);
+    const auto rowId = db->insert(kTable, values);
+    if (keeping_) {
+        // The new row is the campaign's newest: its rows are read again.
+        if (rowId < 0) {
+            stopKeeping();
+        } else {
+            keptRows_.erase(campaign.getId());
+        }
+    }
+    return rowId;
 }
 
 std::optional<CampaignCapping> CampaignDatabaseHolder::getCampaignCappingByIdAndFilterValues(
@@ -121,22 +157,38 @@ ValueMap CampaignDatabaseHolder::getCampaignByIdAndFilterName(const std::string&
     ValueMap map;
     auto db = getDatabase();
     if (!db) return map;
+    if (keeping_) {
+        if (const auto* rows = keptRows(*db, id)) {
+            const auto found = rows->find(filterName);
+            if (found != rows->end()) map = found->second;
+            return map;
+        }
+    }
     auto cursor = db->query(kTable, {}, kWhereIdAndName, {id, filterName});
     if (!cursor) return map;
     while (cursor->moveToNext()) {
-        auto campaignId = cursor->getString(kCampaignIdPosition);
-        auto name = cursor->getString(kFilterNamePosition);
-        auto values = cursor->getString(kFilterValuesPosition);
-        auto startDate = cursor->getDouble(kStartDatePosition);
-        auto endDate = cursor->getDouble(kEndDatePosition);
-        if (!campaignId || !name || !values || !startDate || !endDate) continue;
-        map.insert_or_assign(campaignIdColumn, JsonValue::text(std::move(*campaignId)));
-        map.insert_or_assign(filterNameColumn, JsonValue::text(std::move(*name)));
-        map.insert_or_assign(filterValuesColumn, JsonValue::text(std::move(*values)));
-        map.insert_or_assign(startDateColumn, JsonValue::number(*startDate));
-        map.insert_or_assign(endDateColumn, JsonValue::number(*endDate));
+        if (auto row = completeRow(*cursor)) map = std::move(row->second);
     }
     return map;
+}
+
+const CampaignDatabaseHolder::FilterRows* CampaignDatabaseHolder::keptRows(SQLiteDatabase& db, const std::string& id) {
+    if (const auto kept = keptRows_.find(id); kept != keptRows_.end()) return &kept->second;
+    auto cursor = db.query(kTable, {}, kWhereIdWithTextName, {id});
+    FilterRows rows;
+    while (cursor && cursor->moveToNext()) {
+        if (auto row = completeRow(*cursor)) rows.insert_or_assign(std::move(row->first), std::move(row->second));
+    }
+    if (!cursor || cursor->failed()) {
+        stopKeeping();
+        return nullptr;
+    }
+    return &keptRows_.emplace(id, std::move(rows)).first->second;
+}
+
+void CampaignDatabaseHolder::stopKeeping() {
+    keeping_ = false;
+    keptRows_.clear();
 }
 
 int CampaignDatabaseHolder::updateCampaign(const std::string& id, const std::string& filterName,
@@ -147,26 +199,87 @@ int CampaignDatabaseHolder::updateCampaign(const std::string& id, const std::str
     ContentValues values;
     values.put(filterValuesColumn, filterValues);
     putOptionals(values, isOver, nextAuthorizedActivation);
-    return db->update(kTable, values, kWhereIdAndName, {id, filterName});
+    const int changed = db->update(kTable, values, kWhereIdAndName, {id, filterName});
+    if (keeping_) {
+        if (changed < 0) {
+            stopKeeping();
+        } else if (changed > 0) {
+            // Every row of the filter took the values; the last complete one
+            // is still the last complete one (only the end date may be NULL).
+            if (const auto kept = keptRows_.find(id); kept != keptRows_.end()) {
+                if (const auto row = kept->second.find(filterName); row != kept->second.end()) {
+                    row->second.insert_or_assign(filterValuesColumn, JsonValue::text(filterValues));
+                }
+            }
+        }
+    }
+    return changed;
 }
 
 bool CampaignDatabaseHolder::deleteAll() {
     auto db = getDatabase();
     if (!db) return false;
-    return db->deleteRows(kTable, "1") >= 0;
+    const int deleted = db->deleteRows(kTable, "1");
+    if (keeping_) {
+        if (deleted < 0) {
+            stopKeeping();
+        } else {
+            keptRows_.clear();
+        }
+    }
+    return deleted >= 0;
 }
 
 void CampaignDatabaseHolder::batch(const std::function<void()>& work) {
     auto db = getDatabase();
     const bool began = db && !db->inTransaction() && db->execSQL("BEGIN IMMEDIATE");
-    work();
-    if (began && db->inTransaction() && !db->execSQL("COMMIT") && db->inTransaction()) db->execSQL("ROLLBACK");
+    if (!began) {
+        work();
+        return;
+    }
+    // Holding the write lock, this connection alone changes the file: rows
+    // read may be kept until the end of `work`, and those of the last batch
+    // still hold when nothing changed the file since.
+    const auto dataVersion = db->dataVersion();
+    const bool unchanged = keptState_ && keptState_->db == db.get() && dataVersion &&
+                           keptState_->dataVersion == *dataVersion && keptState_->totalChanges == db->totalChanges();
+    if (!unchanged) keptRows_.clear();
+    keptState_.reset();
+    bool kept = false;
+    {
+        struct Keeping {
+            CampaignDatabaseHolder& store;
+            bool& kept;
+            ~Keeping() {
+                kept = store.keeping_;
+                store.keeping_ = false;
+            }
+        } keeping{*this, kept};
+        keeping_ = true;
+        work();
+    }
+    const bool committed = db->inTransaction() && db->execSQL("COMMIT");
+    if (!committed && db->inTransaction()) db->execSQL("ROLLBACK");
+    // A small store keeps its rows; a large one reads them again.
+    if (committed && kept && dataVersion && keptRows_.size() <= kMaxKeptCampaigns) {
+        keptState_ = KeptState{db.get(), *dataVersion, db->totalChanges()};
+    } else {
+        keptRows_.clear();
+    }
 }
 
 bool CampaignDatabaseHolder::cleanEndedCampaigns() {
     auto db = getDatabase();
     if (!db) return false;
-    return db->deleteRows(kTable, kWhereEnded, {timeProvider_.getTime()}) > 0;
+    const int deleted = db->deleteRows(kTable, kWhereEnded, {timeProvider_.getTime()});
+    if (keeping_) {
+        if (deleted < 0) {
+            stopKeeping();
+        } else if (deleted > 0) {
+            keptRows_.clear();
+        }
+    }
+    return deleted > 0;
 }
 
 } // namespace orvane

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace orvane {
 
@@ -21,8 +22,14 @@ class Campaign;
 // campaign filters hold it; the notification manager deletes the rows of
 // ended campaigns and empties it on reset.
 //
-// Nothing is kept in memory: every operation works on the database. Every
-// value reaches SQL through a bound parameter, never through the SQL text.
+// Every operation works on the database, with one exception: inside batch(),
+// which holds the file's write lock, the complete rows read are kept per
+// campaign (one query reads all the filters' rows of a campaign) and every
+// write made through the store keeps them exact or drops them. They serve
+// the next batch too when nothing changed the file in between: no commit by
+// another connection (SQLite's data version) and no row changed by this one
+// outside the batches (its count of changes). Every value reaches SQL
+// through a bound parameter, never through the SQL text.
 // Without a database (it cannot be opened: SQLiteOpenHelper logs that) the
 // operations answer -1, the empty map, none or false, and log nothing more.
 //
@@ -88,7 +95,10 @@ public:
     // each statement of `work` still answers as it would alone, and what
     // succeeded is committed at the end. Without a database, when a
     // transaction is open already, or when it cannot begin, `work` runs as it
-    // is. REQUIRES: no other thread uses the store meanwhile.
+    // is. Reads inside `work` are answered from the rows kept (see above).
+    // REQUIRES: no other thread uses the store meanwhile, inside `work` the
+    // database is written through the store's operations only, and its
+    // schema is changed by nobody.
     void batch(const std::function<void()>& work);
 
     // GenericHolder: every write is already committed; nothing to do.
@@ -99,7 +109,29 @@ protected:
     void onCreate(SQLiteDatabase& db) override;
 
 private:
+    // The last complete row of each filter of one campaign.
+    using FilterRows = std::unordered_map<std::string, ValueMap>;
+
+    // What the rows kept were true of: the connection, its data version and
+    // its count of changes when its last batch committed.
+    struct KeptState {
+        const SQLiteDatabase* db = nullptr;
+        std::int64_t dataVersion = 0;
+        std::int64_t totalChanges = 0;
+    };
+
+    // The rows of campaign `id` kept, read now when they are not kept yet;
+    // null when they cannot be read (the batch then keeps nothing more).
+    const FilterRows* keptRows(SQLiteDatabase& db, const std::string& id);
+    // Drops the rows kept, and keeps none until the batch ends: after a
+    // failure the transaction may be gone.
+    void stopKeeping();
+
     TimeProviderAbsolute timeProvider_;
+    // True inside a batch that holds its own transaction.
+    bool keeping_ = false;
+    std::unordered_map<std::string, FilterRows> keptRows_;
+    std::optional<KeptState> keptState_;
 };
 
 } // namespace orvane

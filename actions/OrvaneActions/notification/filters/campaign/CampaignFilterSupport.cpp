@@ -5,8 +5,11 @@
 #include "OrvaneCommon/NumberUtils.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace orvane::campaignfilters {
 
@@ -93,7 +96,18 @@ std::optional<ValueMap> storedState(const ValueMap& row) {
     const auto values = row.find(CampaignDatabaseHolder::filterValuesColumn);
     const std::string* text = values == row.end() ? nullptr : values->second.asText();
     if (!text) return std::nullopt;
-    return toJson(*text);
+    // A decision and the record after it read the same text: the maps of the
+    // last texts read are kept (per thread; texts that are no object are read
+    // again each time, so that their line is written each time).
+    static constexpr std::size_t kKeptStates = 1024;
+    thread_local std::unordered_map<std::string, ValueMap> read;
+    if (const auto found = read.find(*text); found != read.end()) return found->second;
+    auto state = toJson(*text);
+    if (state) {
+        if (read.size() >= kKeptStates) read.clear();
+        read.emplace(*text, *state);
+    }
+    return state;
 }
 
 std::optional<std::string> prettyJson(const ValueMap& values) {
