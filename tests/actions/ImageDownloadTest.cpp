@@ -1,6 +1,7 @@
 // The images of place contents: the resize to a banner, the download to a
 // file, the notification image task's roads and the builder's attachment.
 #include "FilterTestSupport.hpp"
+#include "InAppTestSupport.hpp"
 
 #include "OrvaneActions/inappaction/builder/AsyncTaskDownloadImage.hpp"
 #include "OrvaneActions/notification/builder/ImageNotificationBuilder.hpp"
@@ -45,6 +46,12 @@ Bytes png(std::uint32_t width, std::uint32_t height) {
 platform::PixelSize sizeOf(const Bytes& bytes) {
     const auto size = platform::imagecodec::LinuxImageCodec().size(bytes);
     return size ? *size : platform::PixelSize{};
+}
+
+std::shared_ptr<TestPlaceNotification> withImage() {
+    auto notification = std::make_shared<TestPlaceNotification>("place", "u1");
+    notification->setImage("https://example.com/a.png");
+    return notification;
 }
 
 // Answers each download from a script: bytes, another value, an error, or
@@ -200,6 +207,40 @@ TEST_F(ImageDownloadTest, RejectsWhatIsNoImageAndKeepsTheBytesOfAnUnwrittenFile)
     EXPECT_EQ(lines[0].line, 58);
 }
 
+// The manager pairs each image with its content; the in-app holder's deep
+// link rules hold without an action too.
+TEST_F(ImageDownloadTest, TheManagerPairsImagesWithTheirContents) {
+    orvane::PlaceImageManager manager(downloader);
+    downloader->answer = orvane::Downloader::Bytes(png(40, 20));
+    auto action = std::make_shared<actionstest::TestInAppAction>("a1");
+    action->setImage("https://example.com/banner").setDeepLink("app://offer");
+    const auto holder = settle(manager.downloadInAppActionImagePromise(action)).value();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ((*holder)->placeInAppAction(), action);
+    EXPECT_TRUE((*holder)->hasImage());
+    ASSERT_TRUE((*holder)->getImageNSURL());
+    EXPECT_EQ((*holder)->getImageNSURL()->filename(), "image.png");
+    EXPECT_EQ((*holder)->getImageNSData(), (*holder)->remoteImage()->getData());
+    EXPECT_EQ((*holder)->getDeepLink(), "app://offer");
+    EXPECT_FALSE((*holder)->isDeepLinkEmpty());
+    EXPECT_EQ(downloader->addresses.back(), "https://example.com/banner");
+
+    const orvane::PlaceInAppActionImage bare(nullptr);
+    EXPECT_TRUE(bare.isDeepLinkEmpty());
+    EXPECT_EQ(bare.getDeepLink(), "");
+    EXPECT_FALSE(bare.hasImage());
+
+    const auto notification = settle(manager.downloadPlaceNotificationImage(withImage())).value();
+    ASSERT_TRUE(notification);
+    EXPECT_TRUE((*notification)->hasImage());
+    EXPECT_EQ((*notification)->getPlaceNotification()->getUniqId(), "u1");
+
+    downloader->error = PromiseError::other("offline");
+    const auto failed = settle(manager.downloadInAppActionImage(action));
+    ASSERT_TRUE(failed.error());
+    EXPECT_EQ(failed.error()->message(), "offline");
+}
+
 // Folders left by an earlier run are swept at the first download.
 TEST_F(ImageDownloadTest, SweepsTheFoldersOfEarlierRuns) {
     const fs::path old = world.files().temporaryDirectory() / "orvane-image-Ab12Cd";
@@ -220,12 +261,6 @@ public:
     }
     std::vector<std::shared_ptr<orvane::PlaceNotificationImage>> shown;
 };
-
-std::shared_ptr<TestPlaceNotification> withImage() {
-    auto notification = std::make_shared<TestPlaceNotification>("place", "u1");
-    notification->setImage("https://example.com/a.png");
-    return notification;
-}
 
 // Each road of a launch shows the notification exactly once: with its image,
 // or without it (after the two lines) when the download fails, is cancelled
