@@ -8,7 +8,9 @@
 #include "OrvaneActions/notification/builder/NotificationImageTask.hpp"
 #include "OrvaneActions/notification/updater/NotificationManagerParameters.hpp"
 #include "OrvaneCommon/FileUtils.hpp"
+#include "platform/imagecodec/LinuxImageCodec.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ImageFixtures.hpp"
 #include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -188,6 +190,35 @@ TEST_F(MultiNotificationManagerTest, DelaysFollowTheDwellTimeAndTheFakeDwellTime
         EXPECT_EQ(displayed, c.expectedDelay == 1);
         EXPECT_EQ(waiting, c.expectedDelay != 1);
     }
+}
+
+// A downloaded image is attached; once the centre holds its copy, the
+// download's own folder is gone.
+TEST_F(MultiNotificationManagerTest, AnAttachedImagesFolderGoesOnceTheCentreHoldsItsCopy) {
+    class FixedDownloader final : public orvane::Downloader {
+    public:
+        orvane::Promise<std::any> downloadFile(const std::string&) override {
+            return orvane::Promise<std::any>::fulfilled(
+                orvane::Downloader::Bytes(platform::imagecodec::LinuxImageCodec()
+                                              .encodePng(testsupport::halves(8, 4, testsupport::red, testsupport::blue))
+                                              .value()));
+        }
+    };
+    manager = makeManager(true, std::make_shared<orvane::NotificationImageTask>(std::make_shared<FixedDownloader>()));
+    auto next = content("pictured");
+    next->setImage("https://example.com/a.png");
+    ASSERT_EQ(treat({next}), 1);
+    const auto added = world.notifications().addedRequests();
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(added[0].request.content.attachments.size(), 1u);
+    const auto downloaded = added[0].request.content.attachments[0].file;
+    EXPECT_EQ(downloaded.filename(), "image.png");
+    EXPECT_FALSE(std::filesystem::exists(downloaded.parent_path()));
+    const auto pending = world.notifications().pending();
+    ASSERT_EQ(pending.size(), 1u);
+    ASSERT_EQ(pending[0].content.attachments.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(pending[0].content.attachments[0].file));
+    EXPECT_EQ(pending[0].content.attachments[0].identifier, "https://example.com/a.png");
 }
 
 TEST_F(MultiNotificationManagerTest, ALongerNotificationIsFinalisedByTheFirstLoadWithinASecondOfItsDate) {
