@@ -1,5 +1,6 @@
 #include "platform/AttachmentFile.hpp"
 
+#include "platform/FileDescriptor.hpp"
 #include "platform/ImageCodec.hpp"
 
 #include <array>
@@ -15,27 +16,21 @@ std::optional<NotificationError> checkAttachmentFile(const std::string& identifi
     const auto refuse = [&](const std::string& why) {
         return NotificationError{kInvalidAttachmentErrorCode, "The attachment \"" + identifier + "\" " + why + "."};
     };
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
+    const FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (descriptor.get() < 0) {
         const int error = errno;
         if (error == ENOENT) return refuse("has no file at " + file.string());
         if (error == ELOOP) return refuse("is not a regular file");
         return refuse(std::string("cannot be read: ") + std::strerror(error));
     }
     struct stat info {};
-    std::optional<NotificationError> refusal;
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        refusal = refuse("is not a regular file");
-    } else {
-        std::array<std::uint8_t, 8> head{};
-        const ssize_t read = ::pread(descriptor, head.data(), head.size(), 0);
-        if (read <= 0 ||
-            sniffImageFormat(std::span(head.data(), static_cast<std::size_t>(read))) == ImageFormat::unknown) {
-            refusal = refuse("is not an image");
-        }
+    if (::fstat(descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode)) return refuse("is not a regular file");
+    std::array<std::uint8_t, 8> head{};
+    const ssize_t read = ::pread(descriptor.get(), head.data(), head.size(), 0);
+    if (read <= 0 || sniffImageFormat(std::span(head.data(), static_cast<std::size_t>(read))) == ImageFormat::unknown) {
+        return refuse("is not an image");
     }
-    ::close(descriptor);
-    return refusal;
+    return std::nullopt;
 }
 
 } // namespace platform

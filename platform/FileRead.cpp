@@ -1,4 +1,5 @@
 #include "platform/FileRead.hpp"
+#include "platform/FileDescriptor.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,21 +32,6 @@ std::string kindReason(mode_t mode) {
     return "is not a regular file";
 }
 
-// Closes the descriptor on every road out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    const int fd_;
-};
-
 } // namespace
 
 FileRead readRegularFile(const std::filesystem::path& path, std::size_t maxSize) {
@@ -57,7 +43,7 @@ FileRead readRegularFile(const std::filesystem::path& path, std::size_t maxSize)
         if (errno == ENOENT || errno == ENOTDIR) return {}; // nothing there, or a file above it
         return refusedByErrno(errno);
     }
-    const Descriptor file(fd);
+    const FileDescriptor file(fd);
 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return refusedByErrno(errno);

@@ -1,6 +1,7 @@
 #include "platform/sim/SimNotificationCenter.hpp"
 
 #include "platform/ImageCodec.hpp"
+#include "platform/FileDescriptor.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,21 +25,6 @@ std::string errnoText(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool writeAll(int fd, const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
@@ -53,7 +39,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 // Copies the open file `from` (read from its start) to the new file `to`.
 // Answers an empty text, or why it failed (then `to` is gone).
 std::string copyFile(int from, const std::filesystem::path& to) {
-    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (out.get() < 0) return errnoText(errno);
     std::array<char, 64 * 1024> buffer;
     std::string problem;
@@ -94,7 +80,7 @@ std::optional<NotificationError> SimNotificationCenter::keepAttachments(
             refusal = NotificationError{invalidAttachmentErrorCode,
                                         "The attachment \"" + attachment.identifier + "\" " + why + "."};
         };
-        Descriptor in(::open(attachment.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        FileDescriptor in(::open(attachment.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (in.get() < 0) {
             const int error = errno;

@@ -350,6 +350,7 @@ TEST(InAppActionManagerThreadsTest, DeliveriesAndHostCallsFromSeveralThreads) {
     manager->addInAppActionConditions(counting);
     auto listener = std::make_shared<FinishingListener>();
     manager->setInAppActionDelegate(listener);
+    manager->addPlaceResult(result);
 
     std::vector<PlaceContentPtr> contents;
     for (int index = 0; index < 60; ++index)

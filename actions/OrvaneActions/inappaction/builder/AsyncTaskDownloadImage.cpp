@@ -8,6 +8,8 @@
 
 #include <any>
 #include <atomic>
+#include <cctype>
+#include <string>
 #include <system_error>
 
 namespace orvane {
