@@ -37,6 +37,8 @@ struct CatalogueContent {
     std::optional<std::string> message;
     // The deep link opened when its notification is tapped.
     std::optional<std::string> url;
+    // The address of the notification's image.
+    std::optional<std::string> image;
     // Time in proximity before the notification, in milliseconds.
     int dwellTime = 0;
     // Notified when the place is left, not entered.

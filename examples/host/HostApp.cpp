@@ -1,6 +1,7 @@
 #include "host/HostApp.hpp"
 
 #include "OrvaneActions/notification/builder/NotificationImageTask.hpp"
+#include "OrvaneActions/utils/HttpDownloader.hpp"
 #include "OrvaneActions/notification/updater/EnterGlobalNotificationManagerParameters.hpp"
 #include "OrvaneActions/utils/notification/NotificationDelegateDispatcher.hpp"
 #include "OrvaneBeaconDetection/AnyBeaconsToMonitorInBackground.hpp"
@@ -15,11 +16,14 @@
 #include "OrvaneCommon/PlaceBeacon.hpp"
 #include "host/HostPlaceContent.hpp"
 #include "host/HostPlaceLocation.hpp"
+#include "host/RecordingSpeechSynthesizer.hpp"
 #include "OrvaneProvider/AnyResolverDelegate.hpp"
 #include "OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
 #include "OrvaneProvider/context/AnyContextDelegate.hpp"
 #include "OrvaneProvider/context/model/ContextParameters.hpp"
 #include "OrvaneProvider/context/model/motion/MotionParameters.hpp"
+#include "platform/imagecodec/LinuxImageCodec.hpp"
+#include "platform/sim/SimHttpService.hpp"
 
 #include <algorithm>
 #include <any>
@@ -81,10 +85,28 @@ std::string regionLabel(const Catalogue& catalogue, const std::string& identifie
     return "region " + identifier;
 }
 
+platform::sim::World::Options worldOptions() {
+    platform::sim::World::Options options;
+    // Downloaded images are read, shrunk and written by the real codec.
+    options.imageCodec = std::make_shared<platform::imagecodec::LinuxImageCodec>();
+    return options;
+}
+
+const char* imageKindName(ScriptedImage::Kind kind) {
+    switch (kind) {
+    case ScriptedImage::Kind::png: return "png";
+    case ScriptedImage::Kind::html: return "html";
+    case ScriptedImage::Kind::missing: return "missing";
+    case ScriptedImage::Kind::slow: return "slow";
+    }
+    return "?";
+}
+
 } // namespace
 
 HostApp::HostApp(const Scenario& scenario, std::ostream& out, Options options)
     : scenario_(scenario),
+      world_(worldOptions()),
       account_(std::make_shared<Account>(
           out, options.format, [this] { return world_.elapsed(); }, options.maxAccountBytes)),
       catalogue_(std::make_shared<Catalogue>(scenario.catalogue)),
@@ -110,6 +132,8 @@ void HostApp::wire() {
         std::dynamic_pointer_cast<platform::sim::SimNotificationCenter>(services->notifications),
         world_.scheduler().createSerialRunner("host.notifications"), [this] { return world_.now(); }, account_);
     hosted->notifications = notificationCenter_;
+    // And the synthesiser: each utterance goes to the account.
+    hosted->speech = std::make_shared<RecordingSpeechSynthesizer>(services->speech, account_);
     // Deep links of these schemes open.
     world_.application().setOpenableSchemes({"https", "http"});
     platform::install(hosted);
@@ -215,6 +239,16 @@ void HostApp::wire() {
                                                 {"accumulate", settings.notificationsAccumulate},
                                                 {"filters", std::move(names)}};
                      });
+    scriptImages();
+    if (settings.speech) {
+        const SpeechSettings& speech = *settings.speech;
+        account_->record(
+            "host", "speech " + onOff(speech.enabled) + ", rate " + text(speech.rate) + ", pitch " + text(speech.pitch),
+            [&] {
+                return Account::Fields{
+                    {"speechEnabled", speech.enabled}, {"rate", speech.rate}, {"pitch", speech.pitch}};
+            });
+    }
 
     // The relays begin with the state the application was launched in...
     if (settings.launchInBackground) {
@@ -242,8 +276,74 @@ void HostApp::wire() {
     notificationFacade_->updateParameters(std::make_shared<orvane::EnterGlobalNotificationManagerParameters>(
         settings.notificationsEnabled, settings.notificationsAccumulate,
         std::make_shared<orvane::NotificationManagerParameters>(std::move(filters))));
+    if (settings.speech && settings.speech->enabled) switchSpeechOn(*settings.speech);
 
     tasksRun_ += world_.runUntilIdle();
+}
+
+void HostApp::scriptImages() {
+    using Reply = platform::sim::SimHttpService::Reply;
+    std::string scripted;
+    for (const auto& [address, image] : scenario_.settings.images) {
+        Reply reply = Reply::silence();
+        std::string shown = address + " " + imageKindName(image.kind);
+        switch (image.kind) {
+        case ScriptedImage::Kind::png: {
+            platform::Image plain;
+            plain.width = image.width;
+            plain.height = image.height;
+            plain.layout = platform::PixelLayout::rgb;
+            plain.pixels.assign(std::size_t{image.width} * image.height * plain.bytesPerPixel(), 0x80);
+            auto encoded = world_.imageCodec().encodePng(plain);
+            if (!encoded) {
+                throw std::runtime_error("cannot make the image of " + address + ": " + encoded.error().message);
+            }
+            reply = Reply::answer(200, std::move(encoded).value(), image.delay);
+            shown += " " + std::to_string(image.width) + "x" + std::to_string(image.height);
+            break;
+        }
+        case ScriptedImage::Kind::html:
+            reply =
+                Reply::answer(200, std::string("<!DOCTYPE html><html><body>Not an image</body></html>"), image.delay);
+            break;
+        case ScriptedImage::Kind::missing:
+            reply =
+                Reply::answer(platform::sim::SimHttpService::notScriptedStatus, std::string("not found"), image.delay);
+            break;
+        case ScriptedImage::Kind::slow: break;
+        }
+        if (image.kind != ScriptedImage::Kind::slow && image.delay > 0) shown += " after " + text(image.delay) + " s";
+        world_.http().script(address, std::move(reply));
+        scripted += (scripted.empty() ? "" : ", ") + shown;
+    }
+    if (scripted.empty()) return;
+    account_->record("host", "images served: " + scripted, [&] {
+        Account::Fields images = Account::Fields::object();
+        for (const auto& [address, image] : scenario_.settings.images) {
+            Account::Fields served{{"kind", imageKindName(image.kind)}};
+            if (image.kind == ScriptedImage::Kind::png) {
+                served["width"] = image.width;
+                served["height"] = image.height;
+            }
+            if (image.kind != ScriptedImage::Kind::slow) served["delay"] = image.delay;
+            images[address] = std::move(served);
+        }
+        return Account::Fields{{"images", std::move(images)}};
+    });
+}
+
+void HostApp::switchSpeechOn(const SpeechSettings& speech) {
+    // The notification facade's readers (one per manager) and the in-app
+    // manager's: on, at the scenario's voice.
+    notificationFacade_->enableDemoAccessibility();
+    for (const auto& manager : notificationFacade_->getNotificationManagers()) {
+        const auto reader = manager->getContentReader();
+        reader->setSpeechRate(static_cast<float>(speech.rate));
+        reader->setPitchRate(static_cast<float>(speech.pitch));
+    }
+    inAppManager_->enableDemoAccessibility();
+    inAppManager_->getContentReader()->setSpeechRate(static_cast<float>(speech.rate));
+    inAppManager_->getContentReader()->setPitchRate(static_cast<float>(speech.pitch));
 }
 
 double HostApp::epochSeconds() const {
@@ -255,9 +355,12 @@ void HostApp::wireNotifications() {
     notificationObserver_ = std::make_shared<NotificationObserver>(account_);
     notificationParser_ = std::make_shared<orvane::LocalNotificationParser>(placeJsonManager_);
     notificationParser_->registerReceiveNotificatonContentDelegate(notificationObserver_);
+    // Images are downloaded through the platform's HTTP service (the
+    // simulated one, scripted per address by the scenario).
     notificationFacade_ = orvane::EnterGlobalNotificationManager::create(
         notificationParser_, std::make_shared<orvane::DataHolderUserDefaults>(),
-        std::make_shared<orvane::NotificationImageTask>());
+        std::make_shared<orvane::NotificationImageTask>(
+            std::make_shared<orvane::HttpDownloader>(world_.services()->http)));
     notificationFacade_->registerPlaceJsonManager(placeJsonManager_);
     notificationFacade_->addPlaceResult(notificationObserver_);
     // Refusals by the global filters and by the campaign caps alike.

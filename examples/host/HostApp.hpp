@@ -59,9 +59,11 @@ namespace host {
 //    content consumer, with the host's in-app screen as its listener; the
 //    contents read their place's proximity from the latest ranging pass;
 //  - the relay of the launch state, then the beacon and notification
-//    settings.
+//    settings, then the readers' speech when the settings ask.
 // The notification centre the kit sees is a thin wrapper of the world's that
-// writes what is scheduled, delivered, cancelled and withdrawn.
+// writes what is scheduled, delivered, cancelled and withdrawn; likewise the
+// speech synthesiser writes what is spoken. The world's HTTP service answers
+// the image addresses as the scenario scripts them.
 // run() then plays the timeline on virtual time, as fast as the machine
 // goes, and writes the account. The account stops the run when its output
 // fails or it would grow past its cap.
@@ -122,6 +124,11 @@ private:
     void summarise();
     void wireNotifications();
     void wireInAppActions();
+    // Scripts the HTTP service's answer for each image address of the
+    // settings, and writes them.
+    void scriptImages();
+    // Switches the readers on, at the settings' voice.
+    void switchSpeechOn(const SpeechSettings& speech);
     // The world's time at scenario second 0, in seconds since 1970.
     double epochSeconds() const;
     // The identifier of the event's notification, or of the latest delivered.

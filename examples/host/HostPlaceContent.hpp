@@ -13,11 +13,12 @@
 namespace host {
 
 // The host application's content model: what its back end attaches to a
-// place (a campaign message with a title, a text and a link), and the local
-// notification it makes: dwell time, exit and persistent flags, group and
-// campaign, the link as deep link. A content flagged in-app is also an
-// in-app action: its conditions keys and wanted proximity come from the
-// catalogue, and its place's proximity is the latest a ranging pass saw.
+// place (a campaign message with a title, a text, a link and an image
+// address), and the local notification it makes: dwell time, exit and
+// persistent flags, group and campaign, the link as deep link, the image. A
+// content flagged in-app is also an in-app action: its conditions keys and
+// wanted proximity come from the catalogue, and its place's proximity is the
+// latest a ranging pass saw.
 //
 // The back end's answers build new objects for the same content, so the kit
 // is told that two objects of one content id are the same in-app action.
@@ -49,7 +50,7 @@ public:
     std::string getTitle() const override { return content_.title; }
     std::string getDescription() const override { return content_.message.value_or(""); }
     std::string getTextToSpeech() const override { return content_.message.value_or(""); }
-    std::string getImage() const override { return ""; }
+    std::string getImage() const override { return content_.image.value_or(""); }
     std::string getThumbnail() const override { return ""; }
     std::string getDeepLink() const override { return content_.url.value_or(""); }
     std::string getTag() const override { return ""; }
@@ -58,7 +59,7 @@ public:
     bool hasContent() const override { return true; }
     bool hasTag() const override { return false; }
     bool isInApp() const override { return content_.inApp; }
-    bool hasImage() const override { return false; }
+    bool hasImage() const override { return content_.image.has_value() && !content_.image->empty(); }
     bool hasThumbnail() const override { return false; }
     int getPlaceProximity() const override { return proximities_ ? proximities_->proximityOf(placeId_) : 0; }
     double getLatitude() const override { return 0; }

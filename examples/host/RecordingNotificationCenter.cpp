@@ -48,14 +48,20 @@ void RecordingNotificationCenter::add(platform::NotificationRequest request, Add
                                        });
             } else {
                 ++self->scheduled_;
+                const auto images = self->attachmentsOf(identifier);
+                std::string shownImages;
+                for (const auto& image : images) shownImages += (shownImages.empty() ? ", with image " : ", ") + image;
                 self->account_->record("notif",
                                        "scheduled " + text +
                                            (delay ? ", due in " + orvane::NumberUtils::doubleText(*delay) + " s"
-                                                  : std::string(", due now")),
+                                                  : std::string(", due now")) +
+                                           shownImages,
                                        [&] {
-                                           return Account::Fields{{"action", "scheduled"},
+                                           Account::Fields fields{{"action", "scheduled"},
                                                                   {"identifier", identifier},
                                                                   {"delay", delay.value_or(0.0)}};
+                                           if (!images.empty()) fields["images"] = images;
+                                           return fields;
                                        });
             }
         }
@@ -65,6 +71,19 @@ void RecordingNotificationCenter::add(platform::NotificationRequest request, Add
     runner_->post(delay.value_or(0.0), [weak, identifier] {
         if (auto self = weak.lock()) self->checkDelivery(identifier);
     });
+}
+
+std::vector<std::string> RecordingNotificationCenter::attachmentsOf(const std::string& identifier) const {
+    // The centre's copy of the request: pending, or delivered at once.
+    std::vector<platform::NotificationRequest> requests = center_->pending();
+    for (const auto& notification : center_->delivered()) requests.push_back(notification.request);
+    std::vector<std::string> identifiers;
+    for (const auto& request : requests) {
+        if (request.identifier != identifier) continue;
+        for (const auto& attachment : request.content.attachments) identifiers.push_back(attachment.identifier);
+        break;
+    }
+    return identifiers;
 }
 
 void RecordingNotificationCenter::checkDelivery(const std::string& identifier) {

@@ -14,7 +14,8 @@ namespace host {
 
 // The notification centre as the kit sees it in the host: every call goes to
 // the simulated centre, and the account gets (kind "notif") each request
-// scheduled or refused by the centre when its answer comes, each one
+// scheduled (with the identifiers of the images the centre keeps for it) or
+// refused by the centre when its answer comes, each one
 // delivered at its time, each pending one cancelled and each delivered one
 // withdrawn by the kit (identifiers the centre did not list are left out).
 //
@@ -62,6 +63,9 @@ private:
                                 std::shared_ptr<platform::TaskRunner> runner, std::function<double()> now,
                                 std::shared_ptr<Account> account);
     void checkDelivery(const std::string& identifier);
+    // The identifiers of the attachments of the centre's request `identifier`
+    // (the copies it keeps); none when it holds no such request.
+    std::vector<std::string> attachmentsOf(const std::string& identifier) const;
 
     const std::shared_ptr<platform::sim::SimNotificationCenter> center_;
     const std::shared_ptr<platform::TaskRunner> runner_;

@@ -5,12 +5,35 @@
 #include "platform/Uuid.hpp"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// What the simulated HTTP service answers for one image address.
+struct ScriptedImage {
+    enum class Kind {
+        png,     // a PNG of width x height, made by the host at start
+        html,    // an HTML page, status 200
+        missing, // status 404
+        slow,    // never answers
+    };
+    Kind kind = Kind::png;
+    std::uint32_t width = 600;
+    std::uint32_t height = 300;
+    // Seconds before the answer (not for slow).
+    double delay = 0;
+};
+
+// The content readers' voice: on, and the rate and pitch they speak at.
+struct SpeechSettings {
+    bool enabled = true;
+    double rate = 0.5;
+    double pitch = 1.0;
+};
 
 // The kit's settings that a scenario may give; every member has a default.
 struct ScenarioSettings {
@@ -54,6 +77,13 @@ struct ScenarioSettings {
     bool inAppShows = true;
     bool inAppAgreesToTakeDown = true;
     std::optional<double> inAppFinishAfter;
+
+    // What the simulated HTTP service answers per image address (compared as
+    // written); any other address answers the service's 404.
+    std::map<std::string, ScriptedImage> images;
+    // When set, the readers of the notification facade and of the in-app
+    // manager speak the contents shown.
+    std::optional<SpeechSettings> speech;
 };
 
 // One beacon as the device sees it during a ranging pass.

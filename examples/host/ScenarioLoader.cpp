@@ -169,10 +169,51 @@ std::string seconds(double value) {
 
 // ---------------------------------------------------------------- settings
 
+// The host makes each scripted PNG at start: its sides and the number of
+// addresses are kept small.
+constexpr std::int64_t kMaxImageSide = 2048;
+constexpr std::size_t kMaxImages = 64;
+
+void readImages(const Node& node, std::map<std::string, ScriptedImage>& images) {
+    if (!node.value.is_object()) expected(node, "an object of image addresses");
+    if (node.value.size() > kMaxImages) {
+        fail(node, "over the cap of " + std::to_string(kMaxImages) + " image addresses");
+    }
+    const std::string side = "a whole number of pixels from 1 to " + std::to_string(kMaxImageSide);
+    for (const auto& [address, value] : node.value.items()) {
+        const Node image = node.child(address);
+        if (address.empty()) fail(image, "expected an image address, found an empty text");
+        if (!image.value.is_object() || !has(image, "kind")) {
+            expected(image, "an image object {\"kind\": \"png\", \"html\", \"missing\" or \"slow\"}");
+        }
+        const std::string kind = choice(image.child("kind"), {"png", "html", "missing", "slow"});
+        ScriptedImage read;
+        if (kind == "png") {
+            object(image, {"kind", "width", "height", "delay"}, "an image object");
+            if (has(image, "width")) {
+                read.width = static_cast<std::uint32_t>(integer(image.child("width"), 1, kMaxImageSide, side));
+            }
+            if (has(image, "height")) {
+                read.height = static_cast<std::uint32_t>(integer(image.child("height"), 1, kMaxImageSide, side));
+            }
+        } else if (kind == "slow") {
+            read.kind = ScriptedImage::Kind::slow;
+            object(image, {"kind"}, "an image object (a slow address has only \"kind\")");
+        } else {
+            read.kind = kind == "html" ? ScriptedImage::Kind::html : ScriptedImage::Kind::missing;
+            object(image, {"kind", "delay"}, "an image object (\"width\" and \"height\" are for a png)");
+        }
+        if (has(image, "delay")) {
+            read.delay = number(image.child("delay"), 0, 3600, "a number of seconds from 0 to 3600");
+        }
+        images.emplace(address, read);
+    }
+}
+
 void readSettings(const Node& node, ScenarioSettings& settings) {
     object(node,
            {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro",
-            "notifications", "inApp"},
+            "notifications", "inApp", "images", "speech"},
            "an object of settings");
     if (has(node, "launchState")) {
         settings.launchInBackground = choice(node.child("launchState"), {"foreground", "background"}) == "background";
@@ -261,6 +302,20 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
                 number(inApp.child("finishAfter"), 0, 3600, "a number of seconds from 0 to 3600");
         }
     }
+    if (has(node, "images")) readImages(node.child("images"), settings.images);
+    if (has(node, "speech")) {
+        const Node speech = node.child("speech");
+        object(speech, {"enabled", "rate", "pitch"}, "an object of speech settings");
+        SpeechSettings read;
+        if (has(speech, "enabled")) read.enabled = boolean(speech.child("enabled"));
+        if (has(speech, "rate")) {
+            read.rate = number(speech.child("rate"), 0, 1, "a speech rate from 0 to 1");
+        }
+        if (has(speech, "pitch")) {
+            read.pitch = number(speech.child("pitch"), 0.5, 2, "a pitch from 0.5 to 2");
+        }
+        settings.speech = read;
+    }
 }
 
 // ---------------------------------------------------------------- catalogue
@@ -329,14 +384,15 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
         for (std::size_t j = 0; j < contents.value.size(); ++j) {
             const Node content = contents.element(j);
             object(content,
-                   {"id", "title", "message", "url", "dwellTime", "exit", "persistent", "group", "campaign", "inApp",
-                    "conditions", "customConditions", "actionProximity"},
+                   {"id", "title", "message", "url", "image", "dwellTime", "exit", "persistent", "group", "campaign",
+                    "inApp", "conditions", "customConditions", "actionProximity"},
                    "a content object");
             CatalogueContent item;
             item.id = text(required(content, "id", "the content's id"), false);
             item.title = text(required(content, "title", "the content's title"));
             if (has(content, "message")) item.message = text(content.child("message"));
             if (has(content, "url")) item.url = text(content.child("url"));
+            if (has(content, "image")) item.image = text(content.child("image"));
             if (has(content, "dwellTime")) {
                 item.dwellTime = static_cast<int>(
                     integer(content.child("dwellTime"), 0, kMaxDwellMilliseconds,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -64,7 +65,20 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
           "[   19.100] inapp     offered shoes-loyalty \"Join the loyalty club\": shown",
           "[   25.000] inapp     the user finishes shoes-loyalty",
           "in-app actions offered 2, shown 2, taken down 1, finished 1"}},
+        {"images-and-speech.json",
+         {"[    0.900] notif     scheduled bakery-bread \"Fresh bread at noon\", due in 1.0 s, with image "
+          "https://example.com/img/bread.png",
+          "download failed for the following place: books-sale \"Paperbacks three for two\": bad input: the "
+          "download is not an image",
+          "[   20.700] notif     scheduled books-sale \"Paperbacks three for two\", due in 1.0 s\n",
+          "download failed for the following place: florist-tulips \"Tulips are in\": no answer within 30.0 s",
+          "[   70.500] notif     scheduled florist-tulips \"Tulips are in\", due in 1.0 s\n",
+          "[    0.900] speech    spoken \"Fresh bread comes out of the oven at noon.\" (rate 0.4, pitch 1.2)",
+          "[   91.500] speech    spoken \"Show this screen at the till: your fifth coffee is free.\" (rate 0.4, "
+          "pitch 1.2)"}},
     };
+    // The kit's error lines that a scenario shows on purpose.
+    const std::set<std::string> warns{"images-and-speech.json"};
     std::size_t played = 0;
     for (const auto& entry : fs::directory_iterator(ORVANE_HOST_SCENARIOS)) {
         const std::string name = entry.path().filename().string();
@@ -75,7 +89,7 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
         ASSERT_EQ(result.code, 0) << result.err;
         EXPECT_NE(result.out.find("still open 0;"), std::string::npos);
         EXPECT_EQ(result.out.find("stray end"), std::string::npos);
-        EXPECT_EQ(result.out.find("] log "), std::string::npos) << "the kit warned";
+        if (!warns.contains(name)) EXPECT_EQ(result.out.find("] log "), std::string::npos) << "the kit warned";
         auto it = expected.find(name);
         ASSERT_NE(it, expected.end()) << "a new scenario: say here what it shows";
         for (const auto& text : it->second) EXPECT_NE(result.out.find(text), std::string::npos) << text;

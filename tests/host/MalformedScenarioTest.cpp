@@ -249,6 +249,23 @@ TEST_F(MalformedScenarioTest, BadNotificationMembersAreNamedAndExitTwo) {
         {"unknown wanted proximity", withContent(R"("inApp": true, "actionProximity": "close")"),
          ": catalogue.places[0].contents[0].actionProximity: expected one of \"unknown\", \"immediate\", "
          "\"near\", \"far\", found the text \"close\"\n"},
+        {"image kind unknown",
+         R"({"settings": {"images": {"https://a.example/x.png": {"kind": "gif"}}}, )" + kEvents + "[]}",
+         ": settings.images.https://a.example/x.png.kind: expected one of \"png\", \"html\", \"missing\", "
+         "\"slow\", found the text \"gif\"\n"},
+        {"image size for a page",
+         R"({"settings": {"images": {"https://a.example/x": {"kind": "html", "width": 10}}}, )" + kEvents + "[]}",
+         ": settings.images.https://a.example/x.width: unknown member; expected one of \"kind\", \"delay\"\n"},
+        {"image too wide",
+         R"({"settings": {"images": {"https://a.example/x": {"kind": "png", "width": 5000}}}, )" + kEvents + "[]}",
+         ": settings.images.https://a.example/x.width: expected a whole number of pixels from 1 to 2048, found the "
+         "number 5000\n"},
+        {"image without kind", R"({"settings": {"images": {"https://a.example/x": {}}}, )" + kEvents + "[]}",
+         ": settings.images.https://a.example/x: expected an image object"},
+        {"speech rate out of range", R"({"settings": {"speech": {"rate": 2}}, )" + kEvents + "[]}",
+         ": settings.speech.rate: expected a speech rate from 0 to 1, found the number 2\n"},
+        {"content image not a text", withContent(R"("image": 3)"),
+         ": catalogue.places[0].contents[0].image: expected a text, found the number 3\n"},
         {"in-app answer unknown",
          R"({"settings": {"inApp": {"answer": "maybe"}}, "catalogue": {"places": []}, "timeline": []})",
          ": settings.inApp.answer: expected one of \"show\", \"refuse\", found the text \"maybe\"\n"},

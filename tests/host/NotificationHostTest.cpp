@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -91,6 +92,59 @@ TEST(NotificationHostTest, UnknownFiltersAndRefusalsAreShownAndNothingStops) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].at("url"), "https://example.com/b");
     EXPECT_EQ(actions(account, "world", "notListed").size(), 1u); // the refused "ca" was never delivered
+}
+
+// An image address that answers 404, and one the scenario does not script
+// (the simulated service's 404), each give the kit's error line and a
+// notification without image; a png served late delays its notification by
+// that much. Speech switched off speaks nothing.
+TEST(NotificationHostTest, ImageFailuresShowTheNotificationWithoutImageAndSpeechOffSaysNothing) {
+    const auto account = play(R"({
+      "settings": {"launchState": "background", "provider": {"latency": 0},
+                   "images": {"https://example.com/gone.png": {"kind": "missing"},
+                              "https://example.com/late.png": {"kind": "png", "width": 40, "height": 30,
+                                                               "delay": 5}},
+                   "speech": {"enabled": false}},
+      "catalogue": {"places": [
+        {"placeId": "a", "contents": [{"id": "ca", "title": "A", "message": "Read me",
+                                       "image": "https://example.com/gone.png", "campaign": {"id": "k"}}]},
+        {"placeId": "b", "contents": [{"id": "cb", "title": "B", "message": "Read me too",
+                                       "image": "https://example.com/unscripted.png", "campaign": {"id": "k2"}}]},
+        {"placeId": "c", "contents": [{"id": "cc", "title": "C", "image": "https://example.com/late.png",
+                                       "campaign": {"id": "k3"}}]}]},
+      "timeline": [
+        {"at": 1, "type": "places", "places": [{"id": "a"}]},
+        {"at": 10, "type": "places", "places": [{"id": "b"}]},
+        {"at": 20, "type": "places", "places": [{"id": "c"}]},
+        {"at": 40, "type": "advance"}]})");
+    ASSERT_EQ(ofKind(account, "summary").size(), 1u);
+
+    std::vector<std::string> failures;
+    for (const auto& line : ofKind(account, "log")) {
+        const auto message = line.at("message").get<std::string>();
+        if (message.find("download failed for the following place") != std::string::npos) failures.push_back(message);
+    }
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("ca \"A\": HTTP status 404 for https://example.com/gone.png"), std::string::npos)
+        << failures[0];
+    EXPECT_NE(failures[1].find("cb \"B\": HTTP status 404 for https://example.com/unscripted.png"), std::string::npos)
+        << failures[1];
+
+    const auto scheduled = actions(account, "notif", "scheduled");
+    ASSERT_EQ(scheduled.size(), 3u);
+    EXPECT_EQ(scheduled[0].at("identifier"), "ca");
+    EXPECT_FALSE(scheduled[0].contains("images"));
+    EXPECT_EQ(scheduled[1].at("identifier"), "cb");
+    EXPECT_FALSE(scheduled[1].contains("images"));
+    EXPECT_EQ(scheduled[2].at("identifier"), "cc");
+    EXPECT_EQ(scheduled[2].at("t"), 25.0);
+    EXPECT_EQ(scheduled[2].at("images"), json::array({"https://example.com/late.png"}));
+    EXPECT_EQ(actions(account, "notif", "finalised").size(), 3u);
+
+    EXPECT_TRUE(ofKind(account, "speech").empty());
+    const auto hostLines = ofKind(account, "host");
+    EXPECT_TRUE(std::any_of(hostLines.begin(), hostLines.end(),
+                            [](const json& line) { return line.at("message") == "speech off, rate 0.5, pitch 1.0"; }));
 }
 
 // The wrapped centre writes a delivery only for the request that fires: not
