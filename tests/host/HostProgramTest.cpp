@@ -89,7 +89,9 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
         ASSERT_EQ(result.code, 0) << result.err;
         EXPECT_NE(result.out.find("still open 0;"), std::string::npos);
         EXPECT_EQ(result.out.find("stray end"), std::string::npos);
-        if (!warns.contains(name)) EXPECT_EQ(result.out.find("] log "), std::string::npos) << "the kit warned";
+        if (!warns.contains(name)) {
+            EXPECT_EQ(result.out.find("] log "), std::string::npos) << "the kit warned";
+        }
         auto it = expected.find(name);
         ASSERT_NE(it, expected.end()) << "a new scenario: say here what it shows";
         for (const auto& text : it->second) EXPECT_NE(result.out.find(text), std::string::npos) << text;
