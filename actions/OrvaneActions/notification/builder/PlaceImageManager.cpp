@@ -5,6 +5,18 @@ namespace {
 
 constexpr const char* kCacheFile = "image";
 
+// The content's image, then a holder of `Holder` pairing it with the content.
+template <typename Holder, typename Content>
+Promise<std::shared_ptr<Holder>> downloadFor(AsyncTaskDownloadImage& download,
+                                             const std::shared_ptr<Content>& content) {
+    return download.downloadImage(content ? content->getImage() : std::string(), kCacheFile)
+        .map(
+            [content](const std::shared_ptr<RemoteImage>& remoteImage) {
+                return std::make_shared<Holder>(remoteImage, content);
+            },
+            PromiseQueues::transformation());
+}
+
 } // namespace
 
 PlaceImageManager::PlaceImageManager(std::shared_ptr<Downloader> downloader)
@@ -12,13 +24,7 @@ PlaceImageManager::PlaceImageManager(std::shared_ptr<Downloader> downloader)
 
 Promise<std::shared_ptr<PlaceInAppActionImage>> PlaceImageManager::downloadInAppActionImage(
     const std::shared_ptr<PlaceInAppAction>& placeInAppAction) {
-    const std::string address = placeInAppAction ? placeInAppAction->getImage() : std::string();
-    return asyncTaskDownloadImage_->downloadImage(address, kCacheFile)
-        .map(
-            [placeInAppAction](const std::shared_ptr<RemoteImage>& remoteImage) {
-                return std::make_shared<PlaceInAppActionImage>(remoteImage, placeInAppAction);
-            },
-            PromiseQueues::transformation());
+    return downloadFor<PlaceInAppActionImage>(*asyncTaskDownloadImage_, placeInAppAction);
 }
 
 Promise<std::shared_ptr<PlaceInAppActionImage>> PlaceImageManager::downloadInAppActionImagePromise(
@@ -28,13 +34,7 @@ Promise<std::shared_ptr<PlaceInAppActionImage>> PlaceImageManager::downloadInApp
 
 Promise<std::shared_ptr<PlaceNotificationImage>> PlaceImageManager::downloadPlaceNotificationImage(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
-    const std::string address = placeNotification ? placeNotification->getImage() : std::string();
-    return asyncTaskDownloadImage_->downloadImage(address, kCacheFile)
-        .map(
-            [placeNotification](const std::shared_ptr<RemoteImage>& remoteImage) {
-                return std::make_shared<PlaceNotificationImage>(remoteImage, placeNotification);
-            },
-            PromiseQueues::transformation());
+    return downloadFor<PlaceNotificationImage>(*asyncTaskDownloadImage_, placeNotification);
 }
 
 } // namespace orvane
