@@ -22,6 +22,7 @@ constexpr const char* kDelete = "deleteRows(table:whereClause:whereArgs:)";
 constexpr const char* kGetVersion = "getVersion()";
 constexpr const char* kSetVersion = "setVersion(_:)";
 constexpr const char* kDataVersion = "dataVersion()";
+constexpr const char* kUseWriteAheadLog = "useWriteAheadLog()";
 constexpr const char* kOpen = "open(path:debug:)";
 
 // Holds the connection's own mutex (serialized mode) over a whole operation,
@@ -265,6 +266,32 @@ std::optional<std::int64_t> SQLiteDatabase::dataVersion() {
         return std::nullopt;
     }
     return sqlite3_column_int64(statement.get(), 0);
+}
+
+bool SQLiteDatabase::useWriteAheadLog() {
+    trace("PRAGMA journal_mode = WAL");
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepare("PRAGMA journal_mode = WAL", {}, kUseWriteAheadLog, __LINE__);
+    if (!statement) return false;
+    // The pragma answers the mode in force afterwards.
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) {
+        logSQLiteFailure(kUseWriteAheadLog, __LINE__, "setting the journal mode failed: ");
+        return false;
+    }
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+    if (mode == nullptr || sqlite3_stricmp(mode, "wal") != 0) {
+        const std::string kept = mode != nullptr ? mode : "unknown";
+        GlobalLogger::shared().warning(
+            [&] {
+                return LogItems{"SQLiteDatabase ", name_, ": the journal mode stays ", kept};
+            },
+            kLogSource, kUseWriteAheadLog, __LINE__);
+        return false;
+    }
+    statement.reset();
+    trace("PRAGMA synchronous = FULL");
+    auto sync = prepare("PRAGMA synchronous = FULL", {}, kUseWriteAheadLog, __LINE__);
+    return sync && runToEnd(sync.get(), kUseWriteAheadLog, __LINE__);
 }
 
 std::int64_t SQLiteDatabase::totalChanges() {

@@ -87,6 +87,17 @@ public:
     // Answers false on failure.
     bool setVersion(int version);
 
+    // Puts the file in write-ahead-log mode (PRAGMA journal_mode = WAL, kept
+    // in the file) with every commit synced (PRAGMA synchronous = FULL). A
+    // commit then appends to "<name>-wal" and syncs that file once, where a
+    // rollback journal syncs the journal twice, its folder and the database;
+    // a commit is as durable either way. The log is copied back into the
+    // database from time to time (SQLite's automatic checkpoint). Answers
+    // false, logged, when the mode cannot be set: the file keeps its
+    // rollback journal and every operation still works.
+    // REQUIRES: no transaction open.
+    bool useWriteAheadLog();
+
     // Whether a transaction begun with execSQL("BEGIN ...") is still open.
     bool inTransaction();
 

@@ -67,6 +67,8 @@ std::shared_ptr<SQLiteDatabase> SQLiteOpenHelper::getDatabase() {
     const std::string vfs = files_ ? files_->sqliteVfsName() : std::string();
     auto db = SQLiteDatabase::open(*where / dbName_, debug_, vfs); // logs its failure
     if (!db || !prepareSchema(*db)) return nullptr;
+    // Without the log (logged) the database works on its rollback journal.
+    (void)db->useWriteAheadLog();
     database_ = std::move(db);
     return database_;
 }

@@ -32,7 +32,12 @@ namespace orvane {
 // again.
 //
 // The database opens with the SQLite VFS that the installed platform's Files
-// names (platform::Files::sqliteVfsName), read at each opening.
+// names (platform::Files::sqliteVfsName), read at each opening; once its
+// schema is ready it is put in write-ahead-log mode with every commit synced
+// (SQLiteDatabase::useWriteAheadLog): beside the file lie "<name>-wal" and
+// "<name>-shm" while it is open, and the log stays after a crash until the
+// next opening copies it back. A file whose mode cannot be set is used with
+// its rollback journal.
 //
 // Threads: getDatabase() may be called from any thread; the first call opens
 // the database (and runs onCreate) on the caller's thread while the others

@@ -109,7 +109,13 @@ struct SQLiteFaultVfs::Shim {
         };
         methods.xShmLock = [](sqlite3_file* file, int offset, int n, int flags) {
             const auto* m = real(file)->pMethods;
-            return m->iVersion >= 2 && m->xShmLock ? m->xShmLock(real(file), offset, n, flags) : SQLITE_IOERR;
+            if (m->iVersion < 2 || !m->xShmLock) return SQLITE_IOERR;
+            // Slot 0 of the log's index, taken exclusively, is its write lock.
+            const bool writeLock = offset == 0 && (flags & SQLITE_SHM_LOCK) != 0 && (flags & SQLITE_SHM_EXCLUSIVE) != 0;
+            if (writeLock && owner->shouldFail(Operation::lock)) return SQLITE_IOERR_LOCK;
+            int rc = m->xShmLock(real(file), offset, n, flags);
+            if (writeLock && rc == SQLITE_BUSY) owner->noteLockContention();
+            return rc;
         };
         methods.xShmBarrier = [](sqlite3_file* file) {
             const auto* m = real(file)->pMethods;

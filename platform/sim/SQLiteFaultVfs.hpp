@@ -20,9 +20,11 @@ namespace platform::sim {
 // A failed call changes nothing on the disk and answers SQLite:
 //  - write (xWrite, any file: database or journal): SQLITE_IOERR_WRITE;
 //  - sync (xSync): SQLITE_IOERR_FSYNC;
-//  - lock (xLock asking for a write lock, RESERVED or stronger):
-//    SQLITE_IOERR_LOCK, so that BEGIN IMMEDIATE or a writing statement fails
-//    at once while reads go on. Shared locks never fail.
+//  - lock (a write lock: xLock asking for RESERVED or stronger, or, for a
+//    database in write-ahead-log mode, xShmLock asking for the log's
+//    exclusive write lock): SQLITE_IOERR_LOCK, so that BEGIN IMMEDIATE or a
+//    writing statement fails at once while reads go on. Shared locks never
+//    fail.
 //
 // Thread-safe: SQLite calls it from any thread.
 class SQLiteFaultVfs {

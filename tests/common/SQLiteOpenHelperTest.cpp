@@ -99,6 +99,55 @@ TEST_F(SQLiteOpenHelperTest, CreatesTheDatabaseOnceAndRunsOnCreateBeforeFirstUse
     EXPECT_EQ(first.creations, 1);
 }
 
+std::string journalMode(SQLiteDatabase& db) {
+    auto cursor = db.query("pragma_journal_mode", {"journal_mode"}, "");
+    if (!cursor || !cursor->moveToNext()) return "?";
+    return cursor->getString(0).value_or("?");
+}
+
+TEST_F(SQLiteOpenHelperTest, CommitsGoToAWriteAheadLogOrToTheJournalWhenTheModeCannotBeSet) {
+    {
+        CountingHelper helper("store", false);
+        auto db = helper.getDatabase();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(journalMode(*db), "wal");
+        ContentValues values;
+        values.put("v", "logged");
+        ASSERT_EQ(db->insert("t", values), 1);
+        EXPECT_TRUE(fs::exists(supportFolder() / "store-wal"));
+        EXPECT_EQ(modeOf(supportFolder() / "store-wal"), 0600u);
+    }
+    CountingHelper reopened("store", false);
+    auto db = reopened.getDatabase();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(reopened.creations, 0);
+    EXPECT_EQ(rowCount(*db), 1);
+
+    // A file made with a rollback journal, whose switch meets a lock fault:
+    // one line, and the database works on its journal.
+    fs::create_directories(supportFolder());
+    {
+        auto old = SQLiteDatabase::open(supportFolder() / "old", false);
+        ASSERT_NE(old, nullptr);
+        CountingHelper::createTable(*old);
+        ASSERT_TRUE(old->setVersion(1));
+    }
+    auto& vfs = world.files().useSQLiteFaultVfs();
+    vfs.failNth(platform::sim::SQLiteFaultVfs::Operation::lock);
+    testsupport::ScopedLogCapture capture;
+    CountingHelper helper("old", false);
+    auto kept = helper.getDatabase();
+    ASSERT_NE(kept, nullptr);
+    const auto lines = capture->entries();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].function, "useWriteAheadLog()") << lines[0].message();
+    EXPECT_EQ(journalMode(*kept), "delete");
+    ContentValues values;
+    values.put("v", "journaled");
+    EXPECT_EQ(kept->insert("t", values), 1);
+    EXPECT_FALSE(fs::exists(supportFolder() / "old-wal"));
+}
+
 TEST_F(SQLiteOpenHelperTest, AnExistingFileIsMadePrivateAndAnEmptyOneCountsAsNew) {
     fs::create_directories(supportFolder());
     { std::ofstream touch(supportFolder() / "old"); }

@@ -78,15 +78,24 @@ TEST_F(SQLiteFaultVfsTest, AWriteOrSyncFailsOnCueAndWhatWasCommittedSurvivesAReo
 }
 
 TEST_F(SQLiteFaultVfsTest, ALockFaultStopsWritersAtOnceWhileReadsGoOn) {
-    auto db = open();
-    ASSERT_EQ(exec(db, "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a')"), SQLITE_OK);
-    vfs.failFromNow(Operation::lock);
-    EXPECT_EQ(exec(db, "BEGIN IMMEDIATE") & 0xFF, SQLITE_IOERR);
-    EXPECT_EQ(exec(db, "INSERT INTO t VALUES ('b')") & 0xFF, SQLITE_IOERR);
-    EXPECT_EQ(rowCount(db), 1);
-    vfs.heal();
-    EXPECT_EQ(exec(db, "BEGIN IMMEDIATE; INSERT INTO t VALUES ('b'); COMMIT"), SQLITE_OK);
-    EXPECT_EQ(rowCount(db), 2);
+    // With a rollback journal the write lock is the file's; with a
+    // write-ahead log it is the log index's.
+    for (const char* mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        fs::remove(root_ / "test.db");
+        fs::remove(root_ / "test.db-wal");
+        fs::remove(root_ / "test.db-shm");
+        auto db = open();
+        ASSERT_EQ(exec(db, std::string("PRAGMA journal_mode = ") + mode), SQLITE_OK);
+        ASSERT_EQ(exec(db, "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a')"), SQLITE_OK);
+        vfs.failFromNow(Operation::lock);
+        EXPECT_EQ(exec(db, "BEGIN IMMEDIATE") & 0xFF, SQLITE_IOERR);
+        EXPECT_EQ(exec(db, "INSERT INTO t VALUES ('b')") & 0xFF, SQLITE_IOERR);
+        EXPECT_EQ(rowCount(db), 1);
+        vfs.heal();
+        EXPECT_EQ(exec(db, "BEGIN IMMEDIATE; INSERT INTO t VALUES ('b'); COMMIT"), SQLITE_OK);
+        EXPECT_EQ(rowCount(db), 2);
+    }
 }
 
 TEST_F(SQLiteFaultVfsTest, SimFilesNameTheVfsOnceATestTurnsItOnAndHealItWhenTheyEnd) {
