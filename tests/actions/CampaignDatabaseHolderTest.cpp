@@ -342,35 +342,69 @@ TEST_F(CampaignDatabaseHolderTest, IdsAndSearchedTextsAreMatchedLiterally) {
 
 TEST_F(CampaignDatabaseHolderTest, CleanUpDeletesEndedCampaignsOnly) {
     CampaignDatabaseHolder store;
-    EXPECT_FALSE(store.cleanEndedCampaigns()); // empty table
-    const double now = world.now();
-    struct Row {
-        const char* id;
-        double endDate;
-        bool deleted;
-    };
-    const Row rows[] = {
-        {"no end", 0, false},        {"negative", -5, false},   {"ends now", now, true},
-        {"ended", now - 3600, true}, {"just ended", 0.5, true}, {"ends later", now + 0.001, false},
-        {"far", now + 86400, false},
-    };
-    for (const auto& row : rows) ASSERT_GT(store.addCampaign(campaign(row.id, row.endDate), "coolDownTimer", "{}"), 0);
+    // Alone, and inside a batch, which keeps the earliest end date.
+    for (const bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        auto run = [&](const std::function<void()>& work) { inBatch ? store.batch(work) : work(); };
+        run([&] { EXPECT_FALSE(store.cleanEndedCampaigns()); }); // empty table
+        const double now = world.now();
+        struct Row {
+            const char* id;
+            double endDate;
+            bool deleted;
+        };
+        const Row rows[] = {
+            {"no end", 0, false},        {"negative", -5, false},   {"ends now", now, true},
+            {"ended", now - 3600, true}, {"just ended", 0.5, true}, {"ends later", now + 0.001, false},
+            {"far", now + 86400, false},
+        };
+        for (const auto& row : rows) {
+            ASSERT_GT(store.addCampaign(campaign(row.id, row.endDate), "coolDownTimer", "{}"), 0);
+        }
 
-    EXPECT_TRUE(store.cleanEndedCampaigns());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.id);
-        EXPECT_EQ(store.getCampaignByIdAndFilterName(row.id, "coolDownTimer").empty(), row.deleted);
+        run([&] {
+            EXPECT_TRUE(store.cleanEndedCampaigns());
+            for (const auto& row : rows) {
+                SCOPED_TRACE(row.id);
+                EXPECT_EQ(store.getCampaignByIdAndFilterName(row.id, "coolDownTimer").empty(), row.deleted);
+            }
+            EXPECT_FALSE(store.cleanEndedCampaigns()); // nothing ended any more
+            world.advance(0.001);
+            EXPECT_TRUE(store.cleanEndedCampaigns());
+            EXPECT_TRUE(store.getCampaignByIdAndFilterName("ends later", "coolDownTimer").empty());
+        });
+
+        EXPECT_TRUE(store.deleteAll());
+        auto db = store.getDatabase();
+        ASSERT_NE(db, nullptr);
+        EXPECT_TRUE(rowsOf(*db).empty());
     }
-    EXPECT_FALSE(store.cleanEndedCampaigns()); // nothing ended any more
+}
 
-    world.advance(0.001);
-    EXPECT_TRUE(store.cleanEndedCampaigns());
-    EXPECT_TRUE(store.getCampaignByIdAndFilterName("ends later", "coolDownTimer").empty());
-
-    EXPECT_TRUE(store.deleteAll());
-    auto db = store.getDatabase();
-    ASSERT_NE(db, nullptr);
-    EXPECT_TRUE(rowsOf(*db).empty());
+// A batch answers a clean-up that would delete nothing from the earliest end
+// date it keeps: a row added since, by the store in the batch or by another
+// connection between batches, is still deleted once ended.
+TEST_F(CampaignDatabaseHolderTest, AKeptEarliestEndDateStillSeesEveryNewRow) {
+    CampaignDatabaseHolder store;
+    CampaignDatabaseHolder other;
+    const double now = world.now();
+    ASSERT_GT(store.addCampaign(campaign("later", now + 10), "coolDownTimer", "{}"), 0);
+    auto present = [&](const char* id) { return !store.getCampaignByIdAndFilterName(id, "coolDownTimer").empty(); };
+    store.batch([&] {
+        EXPECT_FALSE(store.cleanEndedCampaigns());
+        ASSERT_GT(store.addCampaign(campaign("added", now - 1), "coolDownTimer", "{}"), 0);
+        EXPECT_TRUE(store.cleanEndedCampaigns());
+        EXPECT_FALSE(present("added"));
+        world.advance(10);
+        EXPECT_TRUE(store.cleanEndedCampaigns());
+        EXPECT_FALSE(present("later"));
+        EXPECT_FALSE(store.cleanEndedCampaigns());
+    });
+    ASSERT_GT(other.addCampaign(campaign("theirs", world.now() - 1), "coolDownTimer", "{}"), 0);
+    store.batch([&] {
+        EXPECT_TRUE(store.cleanEndedCampaigns());
+        EXPECT_FALSE(present("theirs"));
+    });
 }
 
 TEST_F(CampaignDatabaseHolderTest, RowsOfAnotherKindGetTheReadingsOfSQLite) {
@@ -391,7 +425,8 @@ TEST_F(CampaignDatabaseHolderTest, RowsOfAnotherKindGetTheReadingsOfSQLite) {
     ASSERT_TRUE(record.has_value());
     EXPECT_FALSE(record->isOver());
     EXPECT_EQ(record->getNextAuthorizedActivation(), 12.0);
-    EXPECT_FALSE(store.cleanEndedCampaigns()); // end date 0: never ends
+    EXPECT_FALSE(store.cleanEndedCampaigns()); // a blob end date never ends
+    store.batch([&] { EXPECT_FALSE(store.cleanEndedCampaigns()); });
     EXPECT_TRUE(capture->entries().empty());
 }
 

@@ -50,6 +50,10 @@ constexpr const char* kWhereIdAndValues = "\"campaign_id\" = ? AND \"filter_valu
 constexpr std::size_t kMaxKeptCampaigns = 1000;
 
 constexpr const char* kWhereEnded = "`end_date` <= ? AND `end_date` > 0";
+// The earliest end date that kWhereEnded can ever select: a text or a blob
+// sorts after every number, so `end_date` <= now never holds for it.
+constexpr const char* kEarliestEnd = "MIN(\"end_date\")";
+constexpr const char* kWhereNumericEnd = "\"end_date\" > 0 AND typeof(\"end_date\") IN ('integer', 'real')";
 
 // Column positions of a full row.
 constexpr int kCampaignIdPosition = 1;
@@ -128,11 +132,13 @@ std::int64_t CampaignDatabaseHolder::addCampaign(const Campaign& campaign, const
     putOptionals(values, isOver, nextAuthorizedActivation);
     const auto rowId = db->insert(kTable, values);
     if (keeping_) {
-        // The new row is the campaign's newest: its rows are read again.
+        // The new row is the campaign's newest: its rows are read again, and
+        // its end date may be the earliest.
         if (rowId < 0) {
             stopKeeping();
         } else {
             keptRows_.erase(campaign.getId());
+            earliestEnd_.reset();
         }
     }
     return rowId;
@@ -188,7 +194,12 @@ const CampaignDatabaseHolder::FilterRows* CampaignDatabaseHolder::keptRows(SQLit
 
 void CampaignDatabaseHolder::stopKeeping() {
     keeping_ = false;
+    forgetKept();
+}
+
+void CampaignDatabaseHolder::forgetKept() {
     keptRows_.clear();
+    earliestEnd_.reset();
 }
 
 int CampaignDatabaseHolder::updateCampaign(const std::string& id, const std::string& filterName,
@@ -224,7 +235,7 @@ bool CampaignDatabaseHolder::deleteAll() {
         if (deleted < 0) {
             stopKeeping();
         } else {
-            keptRows_.clear();
+            forgetKept();
         }
     }
     return deleted >= 0;
@@ -243,7 +254,7 @@ void CampaignDatabaseHolder::batch(const std::function<void()>& work) {
     const auto dataVersion = db->dataVersion();
     const bool unchanged = keptState_ && keptState_->db == db.get() && dataVersion &&
                            keptState_->dataVersion == *dataVersion && keptState_->totalChanges == db->totalChanges();
-    if (!unchanged) keptRows_.clear();
+    if (!unchanged) forgetKept();
     keptState_.reset();
     bool kept = false;
     {
@@ -264,19 +275,32 @@ void CampaignDatabaseHolder::batch(const std::function<void()>& work) {
     if (committed && kept && dataVersion && keptRows_.size() <= kMaxKeptCampaigns) {
         keptState_ = KeptState{db.get(), *dataVersion, db->totalChanges()};
     } else {
-        keptRows_.clear();
+        forgetKept();
     }
 }
 
 bool CampaignDatabaseHolder::cleanEndedCampaigns() {
     auto db = getDatabase();
     if (!db) return false;
-    const int deleted = db->deleteRows(kTable, kWhereEnded, {timeProvider_.getTime()});
+    const double now = timeProvider_.getTime();
+    if (keeping_) {
+        if (!earliestEnd_) {
+            auto cursor = db->query(kTable, {kEarliestEnd}, kWhereNumericEnd);
+            if (cursor && cursor->moveToNext()) {
+                earliestEnd_ = cursor->getDouble(0); // none: no row can end
+            } else {
+                stopKeeping();
+            }
+        }
+        // Nothing has ended yet: the delete would delete nothing.
+        if (earliestEnd_ && (!*earliestEnd_ || **earliestEnd_ > now)) return false;
+    }
+    const int deleted = db->deleteRows(kTable, kWhereEnded, {now});
     if (keeping_) {
         if (deleted < 0) {
             stopKeeping();
         } else if (deleted > 0) {
-            keptRows_.clear();
+            forgetKept();
         }
     }
     return deleted > 0;

@@ -24,12 +24,13 @@ class Campaign;
 //
 // Every operation works on the database, with one exception: inside batch(),
 // which holds the file's write lock, the complete rows read are kept per
-// campaign (one query reads all the filters' rows of a campaign) and every
-// write made through the store keeps them exact or drops them. They serve
-// the next batch too when nothing changed the file in between: no commit by
-// another connection (SQLite's data version) and no row changed by this one
-// outside the batches (its count of changes). Every value reaches SQL
-// through a bound parameter, never through the SQL text.
+// campaign (one query reads all the filters' rows of a campaign), and so is
+// the earliest end date, which answers a clean-up that would delete nothing
+// without a statement; every write made through the store keeps them exact
+// or drops them. They serve the next batch too when nothing changed the file
+// in between: no commit by another connection (SQLite's data version) and no
+// row changed by this one outside the batches (its count of changes). Every
+// value reaches SQL through a bound parameter, never through the SQL text.
 // Without a database (it cannot be opened: SQLiteOpenHelper logs that) the
 // operations answer -1, the empty map, none or false, and log nothing more.
 //
@@ -126,11 +127,17 @@ private:
     // Drops the rows kept, and keeps none until the batch ends: after a
     // failure the transaction may be gone.
     void stopKeeping();
+    // Drops the rows and the earliest end date kept.
+    void forgetKept();
 
     TimeProviderAbsolute timeProvider_;
     // True inside a batch that holds its own transaction.
     bool keeping_ = false;
     std::unordered_map<std::string, FilterRows> keptRows_;
+    // Kept as the rows are: the earliest numeric end date above 0 (none
+    // inner: no row has one), read at the batch's first clean-up. Rows added
+    // or deleted drop it; updates never change an end date.
+    std::optional<std::optional<double>> earliestEnd_;
     std::optional<KeptState> keptState_;
 };
 
