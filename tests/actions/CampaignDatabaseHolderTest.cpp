@@ -239,9 +239,12 @@ TEST_F(CampaignDatabaseHolderTest, ABatchReadsWhatSingleReadsReadAndSeesItsOwnWr
             EXPECT_EQ(store.getCampaignByIdAndFilterName(keys[i].first, keys[i].second), single[i]);
         }
         // A record, then a decision: the new values, and the other filters'
-        // rows as they were.
+        // rows as they were. A row handed out before the record stays as it was.
+        const auto held = store.getCampaignRowByIdAndFilterName("c", "coolDownTimer");
+        ASSERT_NE(held, nullptr);
         EXPECT_EQ(store.updateCampaign("c", "coolDownTimer", "cool 3", true, 9), 3);
         EXPECT_EQ(values("c", "coolDownTimer"), "cool 3");
+        EXPECT_EQ(*held, single[0]);
         EXPECT_EQ(store.getCampaignByIdAndFilterName("c", "coolDownTimer").at("start_date"), JsonValue::number(3.0));
         EXPECT_EQ(values("c", "campaignSpamMax"), "max 1");
         EXPECT_EQ(store.updateCampaign("c", "inLapseTime", "lapse 0"), 0);

@@ -160,22 +160,27 @@ std::optional<CampaignCapping> CampaignDatabaseHolder::getCampaignCappingByIdAnd
 }
 
 ValueMap CampaignDatabaseHolder::getCampaignByIdAndFilterName(const std::string& id, const std::string& filterName) {
-    ValueMap map;
+    const auto row = getCampaignRowByIdAndFilterName(id, filterName);
+    return row ? *row : ValueMap();
+}
+
+std::shared_ptr<const ValueMap> CampaignDatabaseHolder::getCampaignRowByIdAndFilterName(const std::string& id,
+                                                                                        const std::string& filterName) {
     auto db = getDatabase();
-    if (!db) return map;
+    if (!db) return nullptr;
     if (keeping_) {
         if (const auto* rows = keptRows(*db, id)) {
             const auto found = rows->find(filterName);
-            if (found != rows->end()) map = found->second;
-            return map;
+            return found == rows->end() ? nullptr : found->second;
         }
     }
     auto cursor = db->query(kTable, {}, kWhereIdAndName, {id, filterName});
-    if (!cursor) return map;
+    if (!cursor) return nullptr;
+    std::optional<ValueMap> last;
     while (cursor->moveToNext()) {
-        if (auto row = completeRow(*cursor)) map = std::move(row->second);
+        if (auto row = completeRow(*cursor)) last = std::move(row->second);
     }
-    return map;
+    return last ? std::make_shared<const ValueMap>(std::move(*last)) : nullptr;
 }
 
 const CampaignDatabaseHolder::FilterRows* CampaignDatabaseHolder::keptRows(SQLiteDatabase& db, const std::string& id) {
@@ -183,7 +188,9 @@ const CampaignDatabaseHolder::FilterRows* CampaignDatabaseHolder::keptRows(SQLit
     auto cursor = db.query(kTable, {}, kWhereIdWithTextName, {id});
     FilterRows rows;
     while (cursor && cursor->moveToNext()) {
-        if (auto row = completeRow(*cursor)) rows.insert_or_assign(std::move(row->first), std::move(row->second));
+        if (auto row = completeRow(*cursor)) {
+            rows.insert_or_assign(std::move(row->first), std::make_shared<ValueMap>(std::move(row->second)));
+        }
     }
     if (!cursor || cursor->failed()) {
         stopKeeping();
@@ -219,7 +226,9 @@ int CampaignDatabaseHolder::updateCampaign(const std::string& id, const std::str
             // is still the last complete one (only the end date may be NULL).
             if (const auto kept = keptRows_.find(id); kept != keptRows_.end()) {
                 if (const auto row = kept->second.find(filterName); row != kept->second.end()) {
-                    row->second.insert_or_assign(filterValuesColumn, JsonValue::text(filterValues));
+                    // A row handed out stays as it was: the new values go to a copy.
+                    if (row->second.use_count() > 1) row->second = std::make_shared<ValueMap>(*row->second);
+                    row->second->insert_or_assign(filterValuesColumn, JsonValue::text(filterValues));
                 }
             }
         }

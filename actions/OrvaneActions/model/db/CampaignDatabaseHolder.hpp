@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -76,6 +77,12 @@ public:
     // by column name: "campaign_id", "filter_name", "filter_values" (texts),
     // "start_date", "end_date" (numbers). Empty when there is none.
     virtual ValueMap getCampaignByIdAndFilterName(const std::string& id, const std::string& filterName);
+    // The same row, shared rather than copied (null when there is none): the
+    // campaign filters read through it. A row kept by a batch is handed out
+    // as it is kept; a later write through the store never changes a row
+    // already handed out.
+    std::shared_ptr<const ValueMap> getCampaignRowByIdAndFilterName(const std::string& id,
+                                                                    const std::string& filterName);
 
     // Sets the filter values, and `isOver` and `nextAuthorizedActivation`
     // when given, on the rows of campaign `id` and filter `filterName`.
@@ -111,7 +118,7 @@ protected:
 
 private:
     // The last complete row of each filter of one campaign.
-    using FilterRows = std::unordered_map<std::string, ValueMap>;
+    using FilterRows = std::unordered_map<std::string, std::shared_ptr<ValueMap>>;
 
     // What the rows kept were true of: the connection, its data version and
     // its count of changes when its last batch committed.

@@ -92,21 +92,21 @@ bool appendValue(std::string& out, const JsonValue& value, int depth) {
 
 } // namespace
 
-std::optional<ValueMap> storedState(const ValueMap& row) {
+std::shared_ptr<const ValueMap> storedState(const ValueMap& row) {
     const auto values = row.find(CampaignDatabaseHolder::filterValuesColumn);
     const std::string* text = values == row.end() ? nullptr : values->second.asText();
-    if (!text) return std::nullopt;
+    if (!text) return nullptr;
     // A decision and the record after it read the same text: the maps of the
     // last texts read are kept (per thread; texts that are no object are read
     // again each time, so that their line is written each time).
     static constexpr std::size_t kKeptStates = 1024;
-    thread_local std::unordered_map<std::string, ValueMap> read;
+    thread_local std::unordered_map<std::string, std::shared_ptr<const ValueMap>> read;
     if (const auto found = read.find(*text); found != read.end()) return found->second;
-    auto state = toJson(*text);
-    if (state) {
-        if (read.size() >= kKeptStates) read.clear();
-        read.emplace(*text, *state);
-    }
+    auto parsed = toJson(*text);
+    if (!parsed) return nullptr;
+    auto state = std::make_shared<const ValueMap>(std::move(*parsed));
+    if (read.size() >= kKeptStates) read.clear();
+    read.emplace(*text, state);
     return state;
 }
 

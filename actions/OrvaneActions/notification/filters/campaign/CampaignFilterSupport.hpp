@@ -4,6 +4,7 @@
 #include "OrvaneActions/model/PlaceNotification.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,9 +15,10 @@ namespace orvane::campaignfilters {
 std::optional<std::string> prettyJson(const ValueMap& values);
 
 // The filter state a campaign row holds: its "filter_values" column read as a
-// JSON object. None when the column is missing or not a text, or its text is
-// not a JSON object (toJson's rule, with its line for text that is no JSON).
-std::optional<ValueMap> storedState(const ValueMap& row);
+// JSON object, shared with later reads of the same text. Null when the
+// column is missing or not a text, or its text is not a JSON object (toJson's
+// rule, with its line for text that is no JSON).
+std::shared_ptr<const ValueMap> storedState(const ValueMap& row);
 
 // The entry `key` of `values` as a whole number; 0 when it is missing or does
 // not read as a 64-bit integer (fractions, texts, NaN, infinities, values out

@@ -28,9 +28,9 @@ bool NotificationFilterCampaignCooldownTimer::readCampaign(const Campaign& campa
         static_cast<double>(campaignfilters::wholeOrZero(campaign.getFilters(), NOTIFICATION_TIME_INTERVAL_KEY)) /
         1000.0;
     nextAuthorizedCreationTime_ = 0;
-    const auto row = databaseHolder_->getCampaignByIdAndFilterName(campaign.getId(), FILTER_NAME);
-    if (row.empty()) return false;
-    const auto state = campaignfilters::storedState(row);
+    const auto row = databaseHolder_->getCampaignRowByIdAndFilterName(campaign.getId(), FILTER_NAME);
+    if (!row) return false;
+    const auto state = campaignfilters::storedState(*row);
     if (!state) return true;
     const auto storedInterval = state->find(NOTIFICATION_TIME_INTERVAL_KEY);
     const auto stored = storedInterval == state->end() ? std::nullopt : storedInterval->second.asDouble();

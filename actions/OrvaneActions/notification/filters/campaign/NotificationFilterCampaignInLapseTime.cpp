@@ -42,9 +42,9 @@ bool NotificationFilterCampaignInLapseTime::readRow(const Campaign& campaign, st
                                                     double now, bool traced) {
     currentNumberOfNotifications_ = 0;
     firstNotificationSince_ = 0;
-    const auto row = databaseHolder_->getCampaignByIdAndFilterName(campaign.getId(), FILTER_NAME);
-    if (row.empty()) return false;
-    const auto state = campaignfilters::storedState(row);
+    const auto row = databaseHolder_->getCampaignRowByIdAndFilterName(campaign.getId(), FILTER_NAME);
+    if (!row) return false;
+    const auto state = campaignfilters::storedState(*row);
     if (!state) return true;
     if (const auto count = state->find(CURRENT_NUMBER_OF_NOTIFICATION_KEY); count != state->end()) {
         currentNumberOfNotifications_ = count->second.asInteger().value_or(currentNumberOfNotifications_);

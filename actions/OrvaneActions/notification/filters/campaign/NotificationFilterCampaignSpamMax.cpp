@@ -20,9 +20,9 @@ void debug(const char* function, int line, Build build) {
 
 bool NotificationFilterCampaignSpamMax::readCount(const Campaign& campaign) {
     currentNumberOfNotification_ = 0;
-    const auto row = databaseHolder_->getCampaignByIdAndFilterName(campaign.getId(), FILTER_NAME);
-    if (row.empty()) return false;
-    const auto state = campaignfilters::storedState(row);
+    const auto row = databaseHolder_->getCampaignRowByIdAndFilterName(campaign.getId(), FILTER_NAME);
+    if (!row) return false;
+    const auto state = campaignfilters::storedState(*row);
     if (!state) return true;
     const auto storedMax = state->find(MAX_NUMBER_OF_NOTIFICATION_KEY);
     const auto stored = storedMax == state->end() ? std::nullopt : storedMax->second.asInteger();
