@@ -23,6 +23,7 @@ constexpr const char* kGetVersion = "getVersion()";
 constexpr const char* kSetVersion = "setVersion(_:)";
 constexpr const char* kDataVersion = "dataVersion()";
 constexpr const char* kUseWriteAheadLog = "useWriteAheadLog()";
+constexpr const char* kExecuteChange = "executeChange(sql:args:)";
 constexpr const char* kOpen = "open(path:debug:)";
 
 // Holds the connection's own mutex (serialized mode) over a whole operation,
@@ -304,6 +305,53 @@ bool SQLiteDatabase::inTransaction() {
 
 Cursor::Statement SQLiteDatabase::prepare(const std::string& sql, const std::vector<const SQLiteValue*>& args,
                                           const char* function, int line) {
+    auto statement = prepareUnbound(sql, args.size(), function, line);
+    if (!statement) return statement;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (bind(statement.get(), static_cast<int>(i) + 1, *args[i]) != SQLITE_OK) {
+            logSQLiteFailure(function, line, "binding value " + std::to_string(i + 1) + " failed: ");
+            return Cursor::Statement(nullptr, SQLiteStatementRelease{});
+        }
+    }
+    return statement;
+}
+
+int SQLiteDatabase::executeChange(std::string_view sql, std::initializer_list<SQLiteArgument> args) {
+    trace(sql);
+    auto lock = lockConnection(connection_.get());
+    auto statement = prepareUnbound(sql, args.size(), kExecuteChange, __LINE__);
+    if (!statement) return -1;
+    int index = 0;
+    for (const auto& arg : args) {
+        ++index;
+        // The texts outlive the statement's use: it is reset, its values
+        // cleared, before this call returns.
+        const int rc = std::visit(
+            [&](const auto& v) -> int {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>) {
+                    return sqlite3_bind_null(statement.get(), index);
+                } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                    return sqlite3_bind_int64(statement.get(), index, static_cast<sqlite3_int64>(v));
+                } else if constexpr (std::is_same_v<T, double>) {
+                    return sqlite3_bind_double(statement.get(), index, v);
+                } else {
+                    return sqlite3_bind_text64(statement.get(), index, v.data(), static_cast<sqlite3_uint64>(v.size()),
+                                               SQLITE_STATIC, SQLITE_UTF8);
+                }
+            },
+            arg);
+        if (rc != SQLITE_OK) {
+            logSQLiteFailure(kExecuteChange, __LINE__, "binding value " + std::to_string(index) + " failed: ");
+            return -1;
+        }
+    }
+    if (!runToEnd(statement.get(), kExecuteChange, __LINE__)) return -1;
+    return sqlite3_changes(connection_.get());
+}
+
+Cursor::Statement SQLiteDatabase::prepareUnbound(std::string_view sql, std::size_t parameterCount, const char* function,
+                                                 int line) {
     auto failed = [] { return Cursor::Statement(nullptr, SQLiteStatementRelease{}); };
     auto release = statements_->release();
     Cursor::Statement statement(statements_->take(sql), std::move(release));
@@ -325,17 +373,11 @@ Cursor::Statement SQLiteDatabase::prepare(const std::string& sql, const std::vec
         statement.reset(raw);
     }
     int expected = sqlite3_bind_parameter_count(statement.get());
-    if (expected != static_cast<int>(args.size())) {
+    if (expected != static_cast<int>(parameterCount)) {
         logFailure(function, line,
-                   "the statement has " + std::to_string(expected) + " parameters but " + std::to_string(args.size()) +
-                       " values were given");
+                   "the statement has " + std::to_string(expected) + " parameters but " +
+                       std::to_string(parameterCount) + " values were given");
         return failed();
-    }
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (bind(statement.get(), static_cast<int>(i) + 1, *args[i]) != SQLITE_OK) {
-            logSQLiteFailure(function, line, "binding value " + std::to_string(i + 1) + " failed: ");
-            return failed();
-        }
     }
     return statement;
 }
@@ -365,11 +407,11 @@ void SQLiteDatabase::logSQLiteFailure(const char* function, int line, const std:
         kLogSource, function, line);
 }
 
-void SQLiteDatabase::trace(const std::string& sql) const {
+void SQLiteDatabase::trace(std::string_view sql) const {
     if (debug_) {
         GlobalLogger::shared().debug(
             [&] {
-                return LogItems{"SQLiteDatabase ", name_, ": ", sql};
+                return LogItems{"SQLiteDatabase ", name_, ": ", std::string(sql)};
             },
             kLogSource, "trace(sql:)", __LINE__);
     }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +77,13 @@ public:
     int update(const std::string& table, const ContentValues& values, const std::string& whereClause,
                const std::vector<SQLiteValue>& whereArgs = {});
 
+    // Runs `sql`, exactly one INSERT, UPDATE or DELETE statement, with
+    // `args` bound to its parameters in order. For a store that asks the same
+    // change again and again: the SQL text is the caller's constant, and
+    // nothing is copied. Answers the number of rows it changed, or -1 on
+    // failure (logged).
+    int executeChange(std::string_view sql, std::initializer_list<SQLiteArgument> args);
+
     // Deletes the rows that `whereClause` selects (every row when it is
     // empty). Named so because `delete` is a C++ keyword. Answers the number
     // of rows deleted, or -1 on failure.
@@ -118,6 +127,10 @@ private:
     // REQUIRES: the caller holds the connection's mutex.
     Cursor::Statement prepare(const std::string& sql, const std::vector<const SQLiteValue*>& args, const char* function,
                               int line);
+    // The statement of `sql` (kept or prepared now), checked to take
+    // `parameterCount` values; empty on failure, logged under `function`.
+    // REQUIRES: the caller holds the connection's mutex.
+    Cursor::Statement prepareUnbound(std::string_view sql, std::size_t parameterCount, const char* function, int line);
     // Steps a statement that answers no row to its end. Logs and answers
     // false on failure. REQUIRES: the caller holds the connection's mutex.
     bool runToEnd(sqlite3_stmt* statement, const char* function, int line);
@@ -126,7 +139,7 @@ private:
     // The same, followed by SQLite's message for the connection's last error.
     // REQUIRES: the caller holds the connection's mutex.
     void logSQLiteFailure(const char* function, int line, const std::string& what) const;
-    void trace(const std::string& sql) const;
+    void trace(std::string_view sql) const;
 
     std::shared_ptr<sqlite3> connection_;
     // The statements of query, insert, update and deleteRows, kept for reuse.

@@ -235,6 +235,13 @@ TEST_F(SQLiteDatabaseTest, FailuresAnswerTheirValueAndLogOnce) {
              duplicate.put("id", 1);
              return db->insert("items", duplicate) == -1;
          }},
+        {"a change of a missing table", [&] { return db->executeChange("DELETE FROM missing", {}) == -1; }},
+        {"too few change arguments",
+         [&] { return db->executeChange("UPDATE items SET name = ? WHERE id = ?", {"x"}) == -1; }},
+        {"a second statement in a change",
+         [&] { return db->executeChange("DELETE FROM items WHERE 0; DROP TABLE items", {}) == -1; }},
+        {"a change against a constraint",
+         [&] { return db->executeChange("INSERT INTO items (id) VALUES (?)", {std::int64_t{1}}) == -1; }},
     };
     add("x");
     for (const auto& c : cases) {
@@ -250,6 +257,29 @@ TEST_F(SQLiteDatabaseTest, FailuresAnswerTheirValueAndLogOnce) {
     EXPECT_EQ(db->query("missing", {}, ""), nullptr);
     EXPECT_TRUE(capture->contains("no such table: missing"));
     EXPECT_EQ(names(""), std::vector<std::string>{"x"}); // nothing was dropped
+}
+
+TEST_F(SQLiteDatabaseTest, AChangeBindsEveryKindAsGivenAndAnswersTheRowsItChanged) {
+    // A view into a longer buffer: only its own characters are bound.
+    const std::string buffer = "O'Brien\"; DROP TABLE items; --and more";
+    const std::string_view name = std::string_view(buffer).substr(0, 30);
+    const char* insert = "INSERT INTO items (name, score, count, flag) VALUES (?, ?, ?, ?)";
+    EXPECT_EQ(db->executeChange(insert, {name, 2.5, std::int64_t{7}, orvane::SQLiteArgument()}), 1);
+    EXPECT_EQ(db->executeChange(insert, {name, 1.0, std::int64_t{-1}, std::int64_t{1}}), 1);
+    auto cursor = db->query("items", {"name", "score", "count", "flag"}, "1 ORDER BY id");
+    ASSERT_TRUE(cursor && cursor->moveToNext());
+    EXPECT_EQ(cursor->getString(0), std::string(name));
+    EXPECT_EQ(cursor->getDouble(1), 2.5);
+    EXPECT_EQ(cursor->getInt64(2), 7);
+    EXPECT_EQ(cursor->getInt64(3), std::nullopt);
+    cursor.reset();
+
+    const char* update = "UPDATE items SET count = ? WHERE name = ?";
+    EXPECT_EQ(db->executeChange(update, {std::int64_t{3}, name}), 2);
+    EXPECT_EQ(db->executeChange(update, {std::int64_t{4}, buffer}), 0);
+    // The same statement again, kept by the connection, binds afresh.
+    EXPECT_EQ(db->executeChange(update, {orvane::SQLiteArgument(), std::string_view("nobody")}), 0);
+    EXPECT_EQ(names("count = 3"), (std::vector<std::string>{std::string(name), std::string(name)}));
 }
 
 TEST_F(SQLiteDatabaseTest, ExecSQLRunsEveryStatementAndIdentifiersAreQuoted) {

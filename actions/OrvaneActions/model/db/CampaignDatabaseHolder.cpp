@@ -8,6 +8,8 @@
 #include "OrvaneCommon/NumberUtils.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,6 +42,16 @@ constexpr const char* kCreateEndDateIndex =
     "CREATE INDEX IF NOT EXISTS \"campaigns_by_end_date\" ON \"campaigns\" (\"end_date\")";
 
 constexpr const char* kWhereIdAndName = "\"campaign_id\" = ? AND \"filter_name\" = ?";
+// A record's update, by the optional columns it sets (1: is_over, 2:
+// next_authorized_activation); the filter values first, the two keys last.
+constexpr std::string_view kUpdates[] = {
+    "UPDATE \"campaigns\" SET \"filter_values\" = ? WHERE \"campaign_id\" = ? AND \"filter_name\" = ?",
+    "UPDATE \"campaigns\" SET \"filter_values\" = ?, \"is_over\" = ? WHERE \"campaign_id\" = ? AND \"filter_name\" = ?",
+    "UPDATE \"campaigns\" SET \"filter_values\" = ?, \"next_authorized_activation\" = ? WHERE \"campaign_id\" = ? AND "
+    "\"filter_name\" = ?",
+    "UPDATE \"campaigns\" SET \"filter_values\" = ?, \"is_over\" = ?, \"next_authorized_activation\" = ? WHERE "
+    "\"campaign_id\" = ? AND \"filter_name\" = ?",
+};
 // Every filter's rows of one campaign, each filter's in the order of the
 // query above; only text names, the only ones a bound name can equal.
 constexpr const char* kWhereIdWithTextName =
@@ -214,10 +226,15 @@ int CampaignDatabaseHolder::updateCampaign(const std::string& id, const std::str
                                            std::optional<double> nextAuthorizedActivation) {
     auto db = getDatabase();
     if (!db) return -1;
-    ContentValues values;
-    values.put(filterValuesColumn, filterValues);
-    putOptionals(values, isOver, nextAuthorizedActivation);
-    const int changed = db->update(kTable, values, kWhereIdAndName, {id, filterName});
+    const SQLiteArgument over = isOver ? SQLiteArgument(std::int64_t{*isOver ? 1 : 0}) : SQLiteArgument();
+    const SQLiteArgument next = nextAuthorizedActivation ? SQLiteArgument(*nextAuthorizedActivation) : SQLiteArgument();
+    int changed;
+    switch ((isOver ? 1 : 0) | (nextAuthorizedActivation ? 2 : 0)) {
+    case 0: changed = db->executeChange(kUpdates[0], {filterValues, id, filterName}); break;
+    case 1: changed = db->executeChange(kUpdates[1], {filterValues, over, id, filterName}); break;
+    case 2: changed = db->executeChange(kUpdates[2], {filterValues, next, id, filterName}); break;
+    default: changed = db->executeChange(kUpdates[3], {filterValues, over, next, id, filterName}); break;
+    }
     if (keeping_) {
         if (changed < 0) {
             stopKeeping();
