@@ -4,18 +4,21 @@
 #include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace orvane::campaignfilters {
 
 namespace {
 
-void appendQuoted(std::string& out, const std::string& text) {
+void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {
         switch (c) {
@@ -39,23 +42,37 @@ void appendQuoted(std::string& out, const std::string& text) {
 
 bool appendValue(std::string& out, const JsonValue& value, int depth);
 
-bool appendMap(std::string& out, const ValueMap& values, int depth) {
-    if (values.empty()) {
-        out += "{\n\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') + "}";
+void indent(std::string& out, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+// The entries of a map, in key order, at `depth`.
+template <typename Entries>
+bool appendEntries(std::string& out, const Entries& entries, int depth) {
+    if (entries.empty()) {
+        out += "{\n\n";
+        indent(out, depth);
+        out += '}';
         return true;
     }
     out += "{\n";
     bool first = true;
-    for (const auto& [key, value] : values) {
+    for (const auto& entry : entries) {
         if (!first) out += ",\n";
         first = false;
-        out += std::string(static_cast<std::size_t>(depth + 1) * 2, ' ');
-        appendQuoted(out, key);
+        indent(out, depth + 1);
+        appendQuoted(out, entry.first);
         out += " : ";
-        if (!appendValue(out, value, depth + 1)) return false;
+        if (!appendValue(out, entry.second, depth + 1)) return false;
     }
-    out += "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') + "}";
+    out += '\n';
+    indent(out, depth);
+    out += '}';
     return true;
+}
+
+bool appendMap(std::string& out, const ValueMap& values, int depth) {
+    return appendEntries(out, values, depth);
 }
 
 bool appendValue(std::string& out, const JsonValue& value, int depth) {
@@ -80,10 +97,12 @@ bool appendValue(std::string& out, const JsonValue& value, int depth) {
         out += "[\n";
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i > 0) out += ",\n";
-            out += std::string(static_cast<std::size_t>(depth + 1) * 2, ' ');
+            indent(out, depth + 1);
             if (!appendValue(out, list[i], depth + 1)) return false;
         }
-        out += "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') + "]";
+        out += '\n';
+        indent(out, depth);
+        out += ']';
         return true;
     }
     }
@@ -113,6 +132,37 @@ std::shared_ptr<const ValueMap> storedState(const ValueMap& row) {
 std::optional<std::string> prettyJson(const ValueMap& values) {
     std::string out;
     if (!appendMap(out, values, 0)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> prettyJson(std::initializer_list<std::pair<std::string_view, JsonValue>> entries) {
+    // As the map of these entries would hold them: in key order, the first
+    // of equal keys.
+    std::vector<const std::pair<std::string_view, JsonValue>*> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& entry : entries) sorted.push_back(&entry);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    sorted.erase(
+        std::unique(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first == b->first; }),
+        sorted.end());
+    struct Deref {
+        const std::vector<const std::pair<std::string_view, JsonValue>*>& list;
+        struct Iterator {
+            std::vector<const std::pair<std::string_view, JsonValue>*>::const_iterator at;
+            const std::pair<std::string_view, JsonValue>& operator*() const { return **at; }
+            Iterator& operator++() {
+                ++at;
+                return *this;
+            }
+            bool operator!=(const Iterator& other) const { return at != other.at; }
+        };
+        bool empty() const { return list.empty(); }
+        Iterator begin() const { return {list.begin()}; }
+        Iterator end() const { return {list.end()}; }
+    };
+    std::string out;
+    out.reserve(64 + 48 * entries.size());
+    if (!appendEntries(out, Deref{sorted}, 0)) return std::nullopt;
     return out;
 }
 

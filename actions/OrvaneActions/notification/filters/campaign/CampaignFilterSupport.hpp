@@ -4,6 +4,9 @@
 #include "OrvaneActions/model/PlaceNotification.hpp"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +16,9 @@ namespace orvane::campaignfilters {
 // The JSON text of `values`, indented over several lines. None when a number
 // is not finite (JSON has no form for it).
 std::optional<std::string> prettyJson(const ValueMap& values);
+// The same text for the map these entries would make (keys in order; of
+// equal keys the first), without building it.
+std::optional<std::string> prettyJson(std::initializer_list<std::pair<std::string_view, JsonValue>> entries);
 
 // The filter state a campaign row holds: its "filter_values" column read as a
 // JSON object, shared with later reads of the same text. Null when the
