@@ -112,7 +112,7 @@ MultiNotificationManager::Contents MultiNotificationManager::getRedundantContent
 }
 
 MultiNotificationManager::Contents MultiNotificationManager::getLastDisplayedContent() {
-    return onQueue([&] { return lastDisplayedContent_; });
+    return onQueue([&] { return lastDisplayedContent_.contents(); });
 }
 
 MultiNotificationManager::Contents MultiNotificationManager::getContentToFinalise() {
@@ -147,7 +147,7 @@ void MultiNotificationManager::save() {
         if (!isLoaded_ || !listsLoaded_) return;
         notificationManagerDataHolder_->save(lastReceivedContent_);
         notificationManagerDataHolder_->saveRedundant(redundantContent_);
-        notificationManagerDataHolder_->saveDisplayedContent(lastDisplayedContent_);
+        notificationManagerDataHolder_->saveDisplayedContent(lastDisplayedContent_.contents());
         notificationManagerDataHolder_->saveToFinaliseContent(toFinalizeContent_);
     });
 }
@@ -160,7 +160,7 @@ void MultiNotificationManager::reset() {
         toFinalizeContent_.clear();
         notificationManagerDataHolder_->save(lastReceivedContent_);
         notificationManagerDataHolder_->saveRedundant(redundantContent_);
-        notificationManagerDataHolder_->saveDisplayedContent(lastDisplayedContent_);
+        notificationManagerDataHolder_->saveDisplayedContent(lastDisplayedContent_.contents());
         notificationManagerDataHolder_->saveToFinaliseContent(toFinalizeContent_);
         dataHolder_->apply();
         NotificationManager::reset();
@@ -214,7 +214,7 @@ void MultiNotificationManager::loadLists() {
         redundantContent_ = std::move(redundant);
     }
     toFinalizeContent_ = merged(std::move(toFinalise), toFinalizeContent_);
-    lastDisplayedContent_ = merged(std::move(displayed), lastDisplayedContent_);
+    lastDisplayedContent_.assign(merged(std::move(displayed), lastDisplayedContent_.contents()));
     listsLoaded_ = true;
 }
 
@@ -382,7 +382,7 @@ MultiNotificationManager::Contents MultiNotificationManager::getDeletableDisplay
     return onQueue([&] {
         static constexpr const char* function = "getDeletableDisplayedContent(forPlaceInformation:)";
         framed(function, __LINE__, [&] {
-            return LogItems{"displayed notifications : ", listDescription(lastDisplayedContent_)};
+            return LogItems{"displayed notifications : ", listDescription(lastDisplayedContent_.contents())};
         });
         const bool accumulate = fakeCumul_ ? fakeCumulValue_ : accumulateNotifs_;
         const std::optional<std::string> placeId = placeInformation ? std::optional(placeInformation->getPlaceId())
@@ -498,8 +498,8 @@ void MultiNotificationManager::narrowDisplayedContent(const std::vector<std::str
     // loaded since the question stay unless they are gone and due.
     const std::unordered_set<std::string> delivered(deliveredIds.begin(), deliveredIds.end());
     const double now = timeProvider_->getTime();
-    std::erase_if(lastDisplayedContent_, [&](const auto& entry) {
-        if (!entry || delivered.count(entry->getUniqId()) != 0) return false;
+    lastDisplayedContent_.eraseIf([&](const auto& entry, const std::string& uniqId) {
+        if (delivered.count(uniqId) != 0) return false;
         const auto date = entry->getDeliveredDate();
         return !date || !(*date > now);
     });
@@ -668,8 +668,9 @@ void MultiNotificationManager::removeNotificationToFinalize(
 void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
     onQueue([&] {
-        if (holdsUniqId(lastDisplayedContent_, placeNotification->getUniqId())) return;
-        lastDisplayedContent_.push_back(placeNotification);
+        std::string uniqId = placeNotification->getUniqId();
+        if (lastDisplayedContent_.holds(uniqId)) return;
+        lastDisplayedContent_.add(placeNotification, std::move(uniqId));
         framed("addDisplayedContent(content:)", __LINE__, [&] {
             return LogItems{"addDisplayedContent : ", describe(placeNotification)};
         });
@@ -679,7 +680,7 @@ void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNo
 void MultiNotificationManager::removeDisplayedNotification(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
-    onQueue([&] { removeUniqId(lastDisplayedContent_, placeNotification->getUniqId()); });
+    onQueue([&] { lastDisplayedContent_.remove(placeNotification->getUniqId()); });
 }
 
 void MultiNotificationManager::finalizeNotificationProcess(

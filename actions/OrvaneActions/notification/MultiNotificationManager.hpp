@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneActions/notification/ContentList.hpp"
 #include "OrvaneActions/model/DisplayPlaceNotificationDelegate.hpp"
 #include "OrvaneActions/model/PlaceInformation.hpp"
 #include "OrvaneActions/model/PlaceNotification.hpp"
@@ -172,7 +173,8 @@ private:
     const std::unique_ptr<NotificationManagerDataHolder> notificationManagerDataHolder_;
     Contents lastReceivedContent_;
     Contents redundantContent_;
-    Contents lastDisplayedContent_;
+    // Looked up by uniq id at every withdrawal and finalisation.
+    ContentList lastDisplayedContent_;
     Contents toFinalizeContent_;
     bool accumulateNotifs_ = false;
     bool fakeCumul_ = false;
