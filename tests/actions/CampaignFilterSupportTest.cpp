@@ -22,6 +22,9 @@ TEST(CampaignFilterSupportTest, TheStateTextOfEntriesIsTheTextOfTheirMap) {
               std::optional<std::string>("{\n  \"currentNumberOfNotification\" : 1,\n"
                                          "  \"maxNumberOfNotification\" : 3\n}"));
 
+    EXPECT_EQ(campaignfilters::prettyJson({{"k", JsonValue::text("plain \"q\" \\ \n\r\t\x01 end")}}),
+              std::optional<std::string>("{\n  \"k\" : \"plain \\\"q\\\" \\\\ \\n\\r\\t\\u0001 end\"\n}"));
+
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
