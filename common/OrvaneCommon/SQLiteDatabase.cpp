@@ -58,7 +58,10 @@ bool onlyBlanks(const char* begin, const char* end) {
     return true;
 }
 
-int bind(sqlite3_stmt* statement, int index, const SQLiteValue& value) {
+// Binds a value or an argument; `text` tells SQLite whether to copy a text
+// (SQLITE_TRANSIENT) or to use the caller's characters (SQLITE_STATIC).
+template <typename Value>
+int bind(sqlite3_stmt* statement, int index, const Value& value, sqlite3_destructor_type text) {
     return std::visit(
         [&](const auto& v) -> int {
             using T = std::decay_t<decltype(v)>;
@@ -69,8 +72,8 @@ int bind(sqlite3_stmt* statement, int index, const SQLiteValue& value) {
             } else if constexpr (std::is_same_v<T, double>) {
                 return sqlite3_bind_double(statement, index, v);
             } else {
-                return sqlite3_bind_text64(statement, index, v.data(), static_cast<sqlite3_uint64>(v.size()),
-                                           SQLITE_TRANSIENT, SQLITE_UTF8);
+                return sqlite3_bind_text64(statement, index, v.data(), static_cast<sqlite3_uint64>(v.size()), text,
+                                           SQLITE_UTF8);
             }
         },
         value);
@@ -308,7 +311,7 @@ Cursor::Statement SQLiteDatabase::prepare(const std::string& sql, const std::vec
     auto statement = prepareUnbound(sql, args.size(), function, line);
     if (!statement) return statement;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (bind(statement.get(), static_cast<int>(i) + 1, *args[i]) != SQLITE_OK) {
+        if (bind(statement.get(), static_cast<int>(i) + 1, *args[i], SQLITE_TRANSIENT) != SQLITE_OK) {
             logSQLiteFailure(function, line, "binding value " + std::to_string(i + 1) + " failed: ");
             return Cursor::Statement(nullptr, SQLiteStatementRelease{});
         }
@@ -326,22 +329,7 @@ int SQLiteDatabase::executeChange(std::string_view sql, std::initializer_list<SQ
         ++index;
         // The texts outlive the statement's use: it is reset, its values
         // cleared, before this call returns.
-        const int rc = std::visit(
-            [&](const auto& v) -> int {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, std::monostate>) {
-                    return sqlite3_bind_null(statement.get(), index);
-                } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                    return sqlite3_bind_int64(statement.get(), index, static_cast<sqlite3_int64>(v));
-                } else if constexpr (std::is_same_v<T, double>) {
-                    return sqlite3_bind_double(statement.get(), index, v);
-                } else {
-                    return sqlite3_bind_text64(statement.get(), index, v.data(), static_cast<sqlite3_uint64>(v.size()),
-                                               SQLITE_STATIC, SQLITE_UTF8);
-                }
-            },
-            arg);
-        if (rc != SQLITE_OK) {
+        if (bind(statement.get(), index, arg, SQLITE_STATIC) != SQLITE_OK) {
             logSQLiteFailure(kExecuteChange, __LINE__, "binding value " + std::to_string(index) + " failed: ");
             return -1;
         }

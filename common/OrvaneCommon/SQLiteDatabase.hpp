@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
-#include <string_view>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;

@@ -141,9 +141,10 @@ private:
     // True inside a batch that holds its own transaction.
     bool keeping_ = false;
     std::unordered_map<std::string, FilterRows> keptRows_;
-    // Kept as the rows are: the earliest numeric end date above 0 (none
-    // inner: no row has one), read at the batch's first clean-up. Rows added
-    // or deleted drop it; updates never change an end date.
+    // Kept as the rows are: the earliest numeric end date above 0, or none
+    // when no row has one; unknown (the outer none) until a clean-up in the
+    // batch reads it. Rows added or deleted make it unknown again; updates
+    // never change an end date.
     std::optional<std::optional<double>> earliestEnd_;
     std::optional<KeptState> keptState_;
 };
