@@ -55,7 +55,17 @@ void indent(std::string& out, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-// The entries of a map, in key order, at `depth`.
+// An entry of a map, or the entry a pointer shows.
+template <typename Entry>
+const Entry& entryOf(const Entry& entry) {
+    return entry;
+}
+template <typename Entry>
+const Entry& entryOf(const Entry* entry) {
+    return *entry;
+}
+
+// The entries of a map (or pointers to them), in key order, at `depth`.
 template <typename Entries>
 bool appendEntries(std::string& out, const Entries& entries, int depth) {
     if (entries.empty()) {
@@ -66,13 +76,14 @@ bool appendEntries(std::string& out, const Entries& entries, int depth) {
     }
     out += "{\n";
     bool first = true;
-    for (const auto& entry : entries) {
+    for (const auto& item : entries) {
+        const auto& [key, value] = entryOf(item);
         if (!first) out += ",\n";
         first = false;
         indent(out, depth + 1);
-        appendQuoted(out, entry.first);
+        appendQuoted(out, key);
         out += " : ";
-        if (!appendValue(out, entry.second, depth + 1)) return false;
+        if (!appendValue(out, value, depth + 1)) return false;
     }
     out += '\n';
     indent(out, depth);
@@ -154,24 +165,9 @@ std::optional<std::string> prettyJson(std::initializer_list<std::pair<std::strin
     sorted.erase(
         std::unique(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first == b->first; }),
         sorted.end());
-    struct Deref {
-        const std::vector<const std::pair<std::string_view, JsonValue>*>& list;
-        struct Iterator {
-            std::vector<const std::pair<std::string_view, JsonValue>*>::const_iterator at;
-            const std::pair<std::string_view, JsonValue>& operator*() const { return **at; }
-            Iterator& operator++() {
-                ++at;
-                return *this;
-            }
-            bool operator!=(const Iterator& other) const { return at != other.at; }
-        };
-        bool empty() const { return list.empty(); }
-        Iterator begin() const { return {list.begin()}; }
-        Iterator end() const { return {list.end()}; }
-    };
     std::string out;
     out.reserve(64 + 48 * entries.size());
-    if (!appendEntries(out, Deref{sorted}, 0)) return std::nullopt;
+    if (!appendEntries(out, sorted, 0)) return std::nullopt;
     return out;
 }
 
