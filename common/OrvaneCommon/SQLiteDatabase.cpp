@@ -241,15 +241,22 @@ int SQLiteDatabase::deleteRows(const std::string& table, const std::string& wher
     return sqlite3_changes(connection_.get());
 }
 
-std::optional<int> SQLiteDatabase::getVersion() {
+std::optional<std::int64_t> SQLiteDatabase::readIntegerPragma(const std::string& sql, const char* function,
+                                                              const char* failure) {
     auto lock = lockConnection(connection_.get());
-    auto statement = prepare("PRAGMA user_version", {}, kGetVersion, __LINE__);
+    auto statement = prepare(sql, {}, function, __LINE__);
     if (!statement) return std::nullopt;
     if (sqlite3_step(statement.get()) != SQLITE_ROW) {
-        logSQLiteFailure(kGetVersion, __LINE__, "reading the version failed: ");
+        logSQLiteFailure(function, __LINE__, failure);
         return std::nullopt;
     }
-    return sqlite3_column_int(statement.get(), 0);
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+std::optional<int> SQLiteDatabase::getVersion() {
+    const auto version = readIntegerPragma("PRAGMA user_version", kGetVersion, "reading the version failed: ");
+    if (!version) return std::nullopt;
+    return static_cast<int>(*version); // a 32-bit value in the file's header
 }
 
 bool SQLiteDatabase::setVersion(int version) {
@@ -262,14 +269,7 @@ bool SQLiteDatabase::setVersion(int version) {
 }
 
 std::optional<std::int64_t> SQLiteDatabase::dataVersion() {
-    auto lock = lockConnection(connection_.get());
-    auto statement = prepare("PRAGMA data_version", {}, kDataVersion, __LINE__);
-    if (!statement) return std::nullopt;
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) {
-        logSQLiteFailure(kDataVersion, __LINE__, "reading the data version failed: ");
-        return std::nullopt;
-    }
-    return sqlite3_column_int64(statement.get(), 0);
+    return readIntegerPragma("PRAGMA data_version", kDataVersion, "reading the data version failed: ");
 }
 
 bool SQLiteDatabase::useWriteAheadLog() {

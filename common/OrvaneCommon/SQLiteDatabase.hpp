@@ -131,6 +131,9 @@ private:
     // `parameterCount` values; empty on failure, logged under `function`.
     // REQUIRES: the caller holds the connection's mutex.
     Cursor::Statement prepareUnbound(std::string_view sql, std::size_t parameterCount, const char* function, int line);
+    // The integer a PRAGMA `sql` answers; none on failure, logged under
+    // `function` as `failure` and SQLite's message.
+    std::optional<std::int64_t> readIntegerPragma(const std::string& sql, const char* function, const char* failure);
     // Steps a statement that answers no row to its end. Logs and answers
     // false on failure. REQUIRES: the caller holds the connection's mutex.
     bool runToEnd(sqlite3_stmt* statement, const char* function, int line);

@@ -12,6 +12,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace platform::imagecodec {
 namespace {
@@ -192,15 +193,6 @@ std::uint32_t bigEndian32(const std::uint8_t* at) {
     return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // The size in the IHDR chunk, which a PNG must start with: the 33 first
 // bytes are all that is read (libpng would read on to the first data chunk).
 ImageResult<PixelSize> pngHeaderSize(std::span<const std::uint8_t> bytes) {
@@ -209,7 +201,7 @@ ImageResult<PixelSize> pngHeaderSize(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kHeaderEnd || !std::equal(std::begin(ihdr), std::end(ihdr), bytes.begin() + 8)) {
         return error(ImageErrorCode::malformed, "PNG: no IHDR chunk first");
     }
-    if (crc32(bytes.data() + 12, 17) != bigEndian32(bytes.data() + 29)) {
+    if (::crc32(0, bytes.data() + 12, 17) != bigEndian32(bytes.data() + 29)) {
         return error(ImageErrorCode::malformed, "PNG: IHDR: CRC error");
     }
     const PixelSize size{bigEndian32(bytes.data() + 16), bigEndian32(bytes.data() + 20)};

@@ -33,8 +33,11 @@
 namespace platform::imagecodec::stb {
 namespace {
 
-bool fitsInt(std::span<const std::uint8_t> bytes) {
-    return bytes.size() <= static_cast<std::size_t>(INT_MAX);
+// Whether stb can take `bytes` (it counts them in an int); the error when not.
+bool fitsInt(std::span<const std::uint8_t> bytes, std::string& error) {
+    if (bytes.size() <= static_cast<std::size_t>(INT_MAX)) return true;
+    error = "the data is too long";
+    return false;
 }
 
 std::string failure() {
@@ -45,10 +48,7 @@ std::string failure() {
 } // namespace
 
 std::optional<PixelSize> gifSize(std::span<const std::uint8_t> bytes, std::string& error) {
-    if (!fitsInt(bytes)) {
-        error = "the data is too long";
-        return std::nullopt;
-    }
+    if (!fitsInt(bytes, error)) return std::nullopt;
     int width = 0;
     int height = 0;
     int components = 0;
@@ -61,10 +61,7 @@ std::optional<PixelSize> gifSize(std::span<const std::uint8_t> bytes, std::strin
 }
 
 std::optional<Image> gifFirstFrame(std::span<const std::uint8_t> bytes, std::string& error) {
-    if (!fitsInt(bytes)) {
-        error = "the data is too long";
-        return std::nullopt;
-    }
+    if (!fitsInt(bytes, error)) return std::nullopt;
     int width = 0;
     int height = 0;
     int components = 0;

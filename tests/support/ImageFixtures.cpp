@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <zlib.h>
+
 namespace testsupport {
 
 // An rgb image whose left half is `left` and right half `right`.
@@ -80,15 +82,6 @@ std::vector<std::uint8_t> gifHalves(std::uint16_t width, std::uint16_t height, s
     return frame;
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
@@ -97,7 +90,7 @@ void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t v) {
 Bytes withPngSize(Bytes png, std::uint32_t width, std::uint32_t height) {
     putBigEndian32(png, 16, width);
     putBigEndian32(png, 20, height);
-    putBigEndian32(png, 29, crc32(png.data() + 12, 17));
+    putBigEndian32(png, 29, static_cast<std::uint32_t>(::crc32(0, png.data() + 12, 17)));
     return png;
 }
 

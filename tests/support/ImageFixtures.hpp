@@ -29,7 +29,6 @@ Bytes encodeGif(std::uint16_t width, std::uint16_t height, const std::vector<Rgb
 // Palette indices of a frame whose left half is `left` and right half `right`.
 std::vector<std::uint8_t> gifHalves(std::uint16_t width, std::uint16_t height, std::uint8_t left, std::uint8_t right);
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size);
 void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t v);
 
 // `png` with the size its header announces changed (and its CRC mended).
