@@ -246,6 +246,32 @@ TEST_F(MultiNotificationManagerTest, ALongerNotificationIsFinalisedByTheFirstLoa
     EXPECT_EQ(told, (std::vector<std::string>{"G.created late true", "C.created late true", "result late"}));
 }
 
+// The request accepted and kept to finalise is on disk before the queue goes
+// idle: after a restart, the first load() once it is due finalises it.
+TEST_F(MultiNotificationManagerTest, ANotificationWaitingOutItsDwellTimeIsFinalisedAfterARestart) {
+    ASSERT_EQ(treat({content("late", "", 30000)}), 1);
+    ASSERT_EQ(ids(manager->getContentToFinalise()), std::vector<std::string>{"late"});
+
+    manager.reset(); // the application restarts
+    manager = makeManager();
+    manager->addPlaceResult(std::make_shared<RecordingResult>(journal));
+    journal->clear();
+    world.advance(30);
+    manager->load();
+    world.runUntilIdle();
+    EXPECT_TRUE(manager->getContentToFinalise().empty());
+    EXPECT_EQ(ids(manager->getLastDisplayedContent()), std::vector<std::string>{"late"});
+    EXPECT_TRUE(contains(*journal, "G.created late true"));
+    EXPECT_TRUE(contains(*journal, "C.created late true"));
+    EXPECT_TRUE(contains(*journal, "result late"));
+
+    // And the finalisation is on disk in turn.
+    orvane::NotificationManagerDataHolder reader;
+    reader.registerPlaceJsonManager(json);
+    EXPECT_TRUE(reader.getContentToFinalise().empty());
+    EXPECT_EQ(ids(reader.getLastDisplayedContent()), std::vector<std::string>{"late"});
+}
+
 TEST_F(MultiNotificationManagerTest, TheRequestCarriesTheJsonTextAndThreadOnlyWithAJsonManager) {
     auto first = content("n1", "shop");
     ASSERT_EQ(treat({first}), 1);
@@ -467,6 +493,10 @@ TEST_F(MultiNotificationManagerTest, NarrowingKeepsTheLoadedListAndWhatWasFinali
     fresh->setDeliveredDate(world.now() + 1);
     world.runUntilIdle();
     EXPECT_EQ(ids(manager->getLastDisplayedContent()), (std::vector<std::string>{"shown", "fresh"}));
+    // The narrowed list is on disk too.
+    orvane::NotificationManagerDataHolder reader;
+    reader.registerPlaceJsonManager(json);
+    EXPECT_EQ(ids(reader.getLastDisplayedContent()), (std::vector<std::string>{"shown", "fresh"}));
 }
 
 // Without a JSON manager no list is read or written (reset() excepted); the

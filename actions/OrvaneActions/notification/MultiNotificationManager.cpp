@@ -40,8 +40,9 @@ bool holdsUniqId(const MultiNotificationManager::Contents& list, const std::stri
                        [&](const auto& entry) { return entry && entry->getUniqId() == uniqId; });
 }
 
-void removeUniqId(MultiNotificationManager::Contents& list, const std::string& uniqId) {
-    std::erase_if(list, [&](const auto& entry) { return !entry || entry->getUniqId() == uniqId; });
+// Answers whether an entry went.
+bool removeUniqId(MultiNotificationManager::Contents& list, const std::string& uniqId) {
+    return std::erase_if(list, [&](const auto& entry) { return !entry || entry->getUniqId() == uniqId; }) > 0;
 }
 
 // `loaded`, then the entries of `added` whose uniq id it lacks.
@@ -498,11 +499,13 @@ void MultiNotificationManager::narrowDisplayedContent(const std::vector<std::str
     // loaded since the question stay unless they are gone and due.
     const std::unordered_set<std::string> delivered(deliveredIds.begin(), deliveredIds.end());
     const double now = timeProvider_->getTime();
+    const auto before = lastDisplayedContent_.size();
     lastDisplayedContent_.eraseIf([&](const auto& entry, const std::string& uniqId) {
         if (delivered.count(uniqId) != 0) return false;
         const auto date = entry->getDeliveredDate();
         return !date || !(*date > now);
     });
+    if (lastDisplayedContent_.size() != before) requestSave();
 }
 
 // Scheduling and finalisation.
@@ -653,6 +656,7 @@ void MultiNotificationManager::addNotificationToFinalize(const std::shared_ptr<P
     onQueue([&] {
         if (holdsUniqId(toFinalizeContent_, placeNotification->getUniqId())) return;
         toFinalizeContent_.push_back(placeNotification);
+        requestSave();
         framed("addNotificationToFinalize(_:)", __LINE__, [&] {
             return LogItems{"addContentToFinalize : ", describe(placeNotification)};
         });
@@ -662,7 +666,9 @@ void MultiNotificationManager::addNotificationToFinalize(const std::shared_ptr<P
 void MultiNotificationManager::removeNotificationToFinalize(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
-    onQueue([&] { removeUniqId(toFinalizeContent_, placeNotification->getUniqId()); });
+    onQueue([&] {
+        if (removeUniqId(toFinalizeContent_, placeNotification->getUniqId())) requestSave();
+    });
 }
 
 void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNotification>& placeNotification) {
@@ -671,6 +677,7 @@ void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNo
         std::string uniqId = placeNotification->getUniqId();
         if (lastDisplayedContent_.holds(uniqId)) return;
         lastDisplayedContent_.add(placeNotification, std::move(uniqId));
+        requestSave();
         framed("addDisplayedContent(content:)", __LINE__, [&] {
             return LogItems{"addDisplayedContent : ", describe(placeNotification)};
         });
@@ -680,7 +687,11 @@ void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNo
 void MultiNotificationManager::removeDisplayedNotification(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
-    onQueue([&] { lastDisplayedContent_.remove(placeNotification->getUniqId()); });
+    onQueue([&] {
+        const auto before = lastDisplayedContent_.size();
+        lastDisplayedContent_.remove(placeNotification->getUniqId());
+        if (lastDisplayedContent_.size() != before) requestSave();
+    });
 }
 
 void MultiNotificationManager::finalizeNotificationProcess(

@@ -39,9 +39,14 @@ namespace orvane {
 // finalised (filters told of the creation, place-result listeners called,
 // added to the displayed list) and a longer one waits in the to-finalise
 // list until a load() finds it due. A refused request is one error line and
-// is never counted as shown. The finalisations that reach the manager
-// together share one save, made after them (the treatment, load() and the
-// other entry points save at once, as before).
+// is never counted as shown.
+//
+// Every change of a list is on disk before the manager's queue goes idle:
+// the treatment and the app-state relays save at once; any other change (a
+// finalisation, a request kept to finalise, the centre's answer narrowing
+// the displayed list, the host's own calls) asks for one save, queued after
+// the work already queued on the manager and shared by every change made
+// before it runs.
 //
 // Four lists (received, redundant, displayed, to finalise) survive restarts
 // as files of NotificationManagerDataHolder, written after each event once
@@ -164,9 +169,9 @@ private:
     void onRequestAnswered(const std::shared_ptr<PlaceNotification>& placeNotification, int delay,
                            const std::optional<platform::NotificationError>& error);
     void narrowDisplayedContent(const std::vector<std::string>& deliveredIds);
-    // A finalisation's save, made once for the finalisations queued together:
-    // it runs after the work already queued on the manager, unless a save
-    // runs first.
+    // The save of a change of a list, made once for the changes made before
+    // it runs: it runs after the work already queued on the manager, unless
+    // a save runs first.
     void requestSave();
 
     // The state below is the manager's queue's.
