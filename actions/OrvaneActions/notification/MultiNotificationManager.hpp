@@ -55,6 +55,12 @@ namespace orvane {
 // load() that finds one, keeping what was added meanwhile; reset() still
 // writes four empty lists.
 //
+// The capping store's transaction (CampaignDatabaseHolder::batch) covers the
+// campaign chain's decisions and records only: the global chain (and its
+// delegate), the notification task, the centre and the place-result
+// listeners are called with no transaction open, so that code the kit does
+// not own never holds the store's write lock.
+//
 // Threads: see NotificationManager. The task's callback and the centre's
 // answers are queued onto the manager's queue, so they run after the
 // treatment that caused them, never inside it. Made by create().
@@ -160,10 +166,17 @@ private:
     int delayOf(const PlaceInformation& placeInformation) const;
     // Reads the four lists, merging what was added before.
     void loadLists();
-    // The treatment itself, inside the capping store's transaction.
+    // The treatment itself.
     int treat(const Notifications& content);
     // Finalises, or keeps to finalise, the requests the centre accepted.
     void followUpAccepted();
+    // Whether the content's delivered date is at most a second ahead (traced).
+    bool isDue(const std::shared_ptr<PlaceNotification>& placeNotification);
+    // A finalisation's two halves: the content leaves the to-finalise list
+    // and both chains are told; then the listeners are told and it joins the
+    // displayed list.
+    void recordCreation(const std::shared_ptr<PlaceNotification>& placeNotification);
+    void announce(const std::shared_ptr<PlaceNotification>& placeNotification);
     // Removes the downloaded images' folders of `content`'s attachments.
     static void removeImageFolders(const platform::NotificationContent& content);
     void onRequestAnswered(const std::shared_ptr<PlaceNotification>& placeNotification, int delay,
