@@ -86,7 +86,7 @@ bool SQLiteOpenHelper::prepareSchema(SQLiteDatabase& db) {
     bool ok = version.has_value();
     if (ok && *version == 0) {
         try {
-            onCreate(db);
+            ok = onCreate(db);
         } catch (const std::exception& e) {
             logError(dbName_, std::string("creating the schema failed: ") + e.what(), __LINE__);
             ok = false;

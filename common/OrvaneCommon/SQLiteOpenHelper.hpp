@@ -23,13 +23,11 @@ namespace orvane {
 // onCreate then runs inside one transaction (BEGIN IMMEDIATE ... COMMIT) that
 // also sets the version to 1, so it never runs again for that file, not even
 // from another helper object or a later process, and a crash in the middle
-// leaves a file on which it runs again. The version is set to 1 whatever
-// onCreate's own statements answered: a store whose table could not be
-// created meets the missing table in its later statements. But when BEGIN,
-// the version write or COMMIT fails, or onCreate throws, the transaction is
-// rolled back: the version stays 0, getDatabase() answers nullptr with one
-// error logged, and the next getDatabase() opens the file and runs onCreate
-// again.
+// leaves a file on which it runs again. The version is set only when onCreate
+// answers true: when it answers false (having logged why), throws, or when
+// BEGIN, the version write or COMMIT fails, the transaction is rolled back:
+// the version stays 0, getDatabase() answers nullptr, and the next
+// getDatabase() opens the file and runs onCreate again.
 //
 // The database opens with the SQLite VFS that the installed platform's Files
 // names (platform::Files::sqliteVfsName), read at each opening; once its
@@ -71,10 +69,12 @@ public:
 
 protected:
     // Creates the schema of a new database. Runs inside a transaction, on the
-    // thread of the first getDatabase(), before that call returns.
+    // thread of the first getDatabase(), before that call returns. Answers
+    // whether the schema is ready; false (with its own error line) leaves the
+    // database new, to be created again at the next opening.
     // REQUIRES: use `db` only; do not call getDatabase(), and do not begin or
     // end a transaction.
-    virtual void onCreate(SQLiteDatabase& db) = 0;
+    virtual bool onCreate(SQLiteDatabase& db) = 0;
 
 private:
     std::optional<std::filesystem::path> folder() const;

@@ -67,6 +67,7 @@ struct SQLiteFaultVfs::Shim {
         methods.iVersion = 3;
         methods.xClose = [](sqlite3_file* file) { return real(file)->pMethods->xClose(real(file)); };
         methods.xRead = [](sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
+            if (owner->shouldFail(Operation::read)) return SQLITE_IOERR_READ;
             return real(file)->pMethods->xRead(real(file), out, amount, offset);
         };
         methods.xWrite = [](sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {

@@ -8,10 +8,10 @@
 
 namespace platform::sim {
 
-// An SQLite VFS that wraps the default one and fails a write, a sync or a
-// lock on cue, for the fault tests of the kit's databases. A database opened
-// with its name (sqlite3_open_v2's last argument) behaves as on the default
-// VFS until a fault is armed.
+// An SQLite VFS that wraps the default one and fails a write, a sync, a lock
+// or a read on cue, for the fault tests of the kit's databases. A database
+// opened with its name (sqlite3_open_v2's last argument) behaves as on the
+// default VFS until a fault is armed.
 //
 // There is one per process, since SQLite's list of VFSs is: registered at the
 // first call of shared() and never unregistered, so a connection may outlive
@@ -24,12 +24,15 @@ namespace platform::sim {
 //    database in write-ahead-log mode, xShmLock asking for the log's
 //    exclusive write lock): SQLITE_IOERR_LOCK, so that BEGIN IMMEDIATE or a
 //    writing statement fails at once while reads go on. Shared locks never
-//    fail.
+//    fail;
+//  - read (xRead, any file): SQLITE_IOERR_READ. A connection reads the file
+//    only for pages it does not hold in its cache, which it drops when
+//    another connection committed.
 //
 // Thread-safe: SQLite calls it from any thread.
 class SQLiteFaultVfs {
 public:
-    enum class Operation { write, sync, lock };
+    enum class Operation { write, sync, lock, read };
 
     static SQLiteFaultVfs& shared();
     SQLiteFaultVfs(const SQLiteFaultVfs&) = delete;
@@ -73,7 +76,7 @@ private:
         bool always = false;
         std::size_t calls = 0;
     };
-    std::array<Fault, 3> faults_{};
+    std::array<Fault, 4> faults_{};
     std::size_t contentions_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -289,6 +290,55 @@ TEST_F(SpamRegionFilterTest, SettingsSetTheGroupFromAText) {
     filter.updateParameters(std::any(3));
     EXPECT_EQ(filter.getGroup(), "A");
     EXPECT_FALSE(filter.createNewNotification(inGroup("A")));
+}
+
+// A setting of the wrong kind keeps the filter's value, with one warning that
+// names the filter and the setting.
+TEST_F(AntiSpamFilterTest, ASettingOfTheWrongKindKeepsTheValueWithOneWarning) {
+    NotificationFilterSpamMaxFilter max(3, 3600);
+    NotificationFilterSpamTimeFilter time(30, 60);
+    NotificationFilterSpamRegionFilter region;
+    region.setGroup("A");
+    struct Case {
+        orvane::NotificationFilter<DataHolderUserDefaults>* filter;
+        const char* name;
+        const char* setting;
+        JsonValue value;
+        const char* expected;
+        std::function<std::string()> kept;
+    };
+    const auto maximum = [&] { return std::to_string(max.getMaxNumberNotifications()); };
+    const auto lapse = [&] { return std::to_string(max.getInLapseTime()) + " " + std::to_string(max.getNextTime()); };
+    const auto spacing = [&] { return std::to_string(time.getMinTimeBetweenTwoNotifications()); };
+    const auto background = [&] { return std::to_string(time.getMinTimeBeforeCreatingNotifWhenEntersInBg()); };
+    const auto group = [&] { return region.getGroup().value_or("none"); };
+    const char* whole = "a whole number";
+    const char* milliseconds = "a whole number of milliseconds";
+    const Case cases[] = {
+        {&max, "spamMaxFilter", "maxNumberNotifications", JsonValue::text("3"), whole, maximum},
+        {&max, "spamMaxFilter", "maxNumberNotifications", JsonValue::real(2.5), whole, maximum},
+        {&max, "spamMaxFilter", "maxNumberNotifications", JsonValue::boolean(true), whole, maximum},
+        {&max, "spamMaxFilter", "inLapseTime", JsonValue::text("60000"), milliseconds, lapse},
+        {&time, "spamTimeFilter", "minTimeBetweenTwoNotifications", JsonValue::text("1000"), milliseconds, spacing},
+        {&time, "spamTimeFilter", "minTimeBeforeCreatingNotificationWhenAppEntersInBackground", JsonValue::real(1000.5),
+         milliseconds, background},
+        {&region, "spamRegionFilter", "group", JsonValue::integer(4), "a text", group},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.setting);
+        const std::string before = c.kept();
+        log.sink().clear();
+        c.filter->updateParameters(settingsEntry(c.name, {{c.setting, c.value}}));
+        EXPECT_EQ(c.kept(), before);
+        std::vector<orvane::LogEntry> warnings;
+        for (const auto& line : log->entries()) {
+            if (line.level == orvane::LogLevel::warning) warnings.push_back(line);
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].message(), std::string("Filter ") + c.name + ": the setting \"" + c.setting +
+                                             "\" is not " + c.expected + "; the filter keeps its value");
+        EXPECT_EQ(warnings[0].function, "updateParameters(parameters:)");
+    }
 }
 
 // ---- time filter ----

@@ -1,5 +1,7 @@
 #include "OrvaneActions/model/Campaign.hpp"
+#include "FilterTestSupport.hpp"
 #include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
+#include "OrvaneActions/notification/filters/campaign/NotificationFilterCampaignSpamMax.hpp"
 #include "OrvaneCommon/ContentValues.hpp"
 #include "OrvaneCommon/FileUtils.hpp"
 #include "OrvaneCommon/SQLiteDatabase.hpp"
@@ -102,27 +104,50 @@ TEST_F(CampaignDatabaseHolderTest, ANewDatabaseGetsTheTableAndTheOlderFileIsRemo
     EXPECT_TRUE(fs::exists(supportFolder() / "td-db-campaigns"));
 }
 
-TEST_F(CampaignDatabaseHolderTest, ARefusedTableIsLoggedAndTheStoreGoesOn) {
+TEST_F(CampaignDatabaseHolderTest, ARefusedTableIsAnErrorAndIsCreatedAtTheNextOpening) {
     fs::create_directories(supportFolder());
+    const auto file = supportFolder() / "td-db-campaigns-1";
     {
         // An index already holds the table's name, so CREATE TABLE fails.
-        auto db = SQLiteDatabase::open(supportFolder() / "td-db-campaigns-1", false);
+        auto db = SQLiteDatabase::open(file, false);
         ASSERT_TRUE(db && db->execSQL("CREATE TABLE other (a); CREATE INDEX campaigns ON other (a);"));
     }
     ASSERT_TRUE(orvane::FileUtils::saveToFileSync("td-db-campaigns", std::string("older store")));
-    testsupport::ScopedLogCapture capture;
-    CampaignDatabaseHolder store;
-    ASSERT_NE(store.getDatabase(), nullptr);
-    auto ours = capture->matching("The campaigns table hasn't been created, an error occured...");
-    ASSERT_EQ(ours.size(), 1u);
-    EXPECT_EQ(ours[0].level, orvane::LogLevel::debug);
-    EXPECT_EQ(ours[0].file, kStoreSource);
-    EXPECT_EQ(ours[0].function, "onCreate(db:)");
-    EXPECT_FALSE(fs::exists(supportFolder() / "td-db-campaigns"));
+    {
+        testsupport::ScopedLogCapture capture;
+        CampaignDatabaseHolder store;
+        EXPECT_EQ(store.getDatabase(), nullptr);
+        auto ours = capture->matching("The campaigns table hasn't been created, an error occured...");
+        ASSERT_EQ(ours.size(), 1u);
+        EXPECT_EQ(ours[0].level, orvane::LogLevel::error);
+        EXPECT_EQ(ours[0].file, kStoreSource);
+        EXPECT_EQ(ours[0].function, "onCreate(db:)");
+        EXPECT_EQ(store.addCampaign(campaign("c"), "campaignSpamMax", "{}"), -1);
+    }
+    EXPECT_TRUE(fs::exists(supportFolder() / "td-db-campaigns")); // removed once the table exists
+    EXPECT_EQ(SQLiteDatabase::open(file, false)->getVersion(), 0);
 
-    EXPECT_EQ(store.addCampaign(campaign("c"), "coolDownTimer", "{}"), -1);
-    EXPECT_TRUE(store.getCampaignByIdAndFilterName("c", "coolDownTimer").empty());
-    EXPECT_FALSE(store.cleanEndedCampaigns());
+    // The cause removed, the next opening creates the table, and a cap of 1
+    // holds.
+    ASSERT_TRUE(SQLiteDatabase::open(file, false)->execSQL("DROP INDEX campaigns"));
+    auto store = std::make_shared<CampaignDatabaseHolder>();
+    auto db = store->getDatabase();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->getVersion(), 1);
+    EXPECT_FALSE(fs::exists(supportFolder() / "td-db-campaigns"));
+    orvane::NotificationFilterCampaignSpamMax cap;
+    cap.load(store);
+    auto notification = std::make_shared<actionstest::TestPlaceNotification>(
+        "place", "n",
+        std::make_shared<actionstest::TestCampaign>(
+            "c", orvane::ValueMap{{"maxNumberNotifications", JsonValue::number(std::int64_t{1})}}));
+    int created = 0;
+    for (int i = 0; i < 5; ++i) {
+        const bool accepted = cap.createNewNotification(notification);
+        cap.onNotificationCreated(notification, accepted);
+        created += accepted ? 1 : 0;
+    }
+    EXPECT_EQ(created, 1);
 }
 
 TEST_F(CampaignDatabaseHolderTest, RowsAreAddedReadAndUpdated) {

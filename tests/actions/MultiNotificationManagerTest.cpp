@@ -8,6 +8,7 @@
 #include "OrvaneActions/notification/builder/NotificationImageTask.hpp"
 #include "OrvaneActions/notification/updater/NotificationManagerParameters.hpp"
 #include "OrvaneCommon/FileUtils.hpp"
+#include "OrvaneCommon/SQLiteDatabase.hpp"
 #include "platform/imagecodec/LinuxImageCodec.hpp"
 #include "platform/sim/World.hpp"
 #include "support/ImageFixtures.hpp"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -246,6 +248,80 @@ TEST_F(MultiNotificationManagerTest, ALongerNotificationIsFinalisedByTheFirstLoa
     EXPECT_EQ(told, (std::vector<std::string>{"G.created late true", "C.created late true", "result late"}));
 }
 
+// The request accepted and kept to finalise is on disk before the queue goes
+// idle: after a restart, the first load() once it is due finalises it.
+TEST_F(MultiNotificationManagerTest, ANotificationWaitingOutItsDwellTimeIsFinalisedAfterARestart) {
+    ASSERT_EQ(treat({content("late", "", 30000)}), 1);
+    ASSERT_EQ(ids(manager->getContentToFinalise()), std::vector<std::string>{"late"});
+
+    manager.reset(); // the application restarts
+    manager = makeManager();
+    manager->addPlaceResult(std::make_shared<RecordingResult>(journal));
+    journal->clear();
+    world.advance(30);
+    manager->load();
+    world.runUntilIdle();
+    EXPECT_TRUE(manager->getContentToFinalise().empty());
+    EXPECT_EQ(ids(manager->getLastDisplayedContent()), std::vector<std::string>{"late"});
+    EXPECT_TRUE(contains(*journal, "G.created late true"));
+    EXPECT_TRUE(contains(*journal, "C.created late true"));
+    EXPECT_TRUE(contains(*journal, "result late"));
+
+    // And the finalisation is on disk in turn.
+    orvane::NotificationManagerDataHolder reader;
+    reader.registerPlaceJsonManager(json);
+    EXPECT_TRUE(reader.getContentToFinalise().empty());
+    EXPECT_EQ(ids(reader.getLastDisplayedContent()), std::vector<std::string>{"late"});
+}
+
+// The host's code runs with the capping store's write lock free: another
+// connection can write the store from the global chain's delegate, the
+// notification task and a place-result listener.
+TEST_F(MultiNotificationManagerTest, TheHostsCodeRunsWithTheCappingStoreFree) {
+    // Writes a row and deletes it on a connection of its own that does not
+    // wait for a lock; answers whether both went through.
+    const auto storeWritable = [this] {
+        auto db = orvane::SQLiteDatabase::open(
+            world.files().applicationSupportDirectory() / CampaignDatabaseHolder::kDatabaseName, false);
+        return db && db->execSQL("PRAGMA busy_timeout = 0") &&
+               db->execSQL("INSERT INTO campaigns (campaign_id, filter_name, filter_values, start_date) "
+                           "VALUES ('probe', 'probe', '{}', 0)") &&
+               db->execSQL("DELETE FROM campaigns WHERE campaign_id = 'probe'");
+    };
+    class Probe final : public orvane::NotificationFilterDelegate,
+                        public orvane::NotificationTask,
+                        public orvane::PlaceResult {
+    public:
+        explicit Probe(std::function<bool()> writable) : writable_(std::move(writable)) {}
+        std::vector<std::string> seen;
+        void notificationRefused(const std::string&, const std::shared_ptr<PlaceNotification>&) override {
+            note("delegate");
+        }
+        void notificationDeletionRefused(const std::string&, const std::shared_ptr<PlaceNotification>&) override {}
+        void launchNotificationTask(
+            const std::shared_ptr<PlaceNotification>& placeNotification,
+            const std::shared_ptr<orvane::DisplayPlaceNotificationDelegate>& delegate) override {
+            note("task");
+            delegate->displayPlaceNotification(std::make_shared<orvane::PlaceNotificationImage>(placeNotification));
+        }
+        void onPlaceContentDisplayed(const std::shared_ptr<orvane::PlaceInformation>&) override { note("listener"); }
+
+    private:
+        void note(const std::string& who) { seen.push_back(who + (writable_() ? " free" : " locked")); }
+        std::function<bool()> writable_;
+    };
+    auto probe = std::make_shared<Probe>(storeWritable);
+    manager = makeManager(true, probe);
+    manager->setNotificationFilterDelegate(probe);
+    manager->addPlaceResult(probe);
+    ASSERT_NE(manager->getCampaignDatabaseHolder()->getDatabase(), nullptr);
+
+    ASSERT_EQ(treat({content("shown")}), 1);
+    global->allowCreation = false;
+    ASSERT_EQ(treat({content("refused")}), 0);
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{"task free", "listener free", "delegate free"}));
+}
+
 TEST_F(MultiNotificationManagerTest, TheRequestCarriesTheJsonTextAndThreadOnlyWithAJsonManager) {
     auto first = content("n1", "shop");
     ASSERT_EQ(treat({first}), 1);
@@ -467,6 +543,10 @@ TEST_F(MultiNotificationManagerTest, NarrowingKeepsTheLoadedListAndWhatWasFinali
     fresh->setDeliveredDate(world.now() + 1);
     world.runUntilIdle();
     EXPECT_EQ(ids(manager->getLastDisplayedContent()), (std::vector<std::string>{"shown", "fresh"}));
+    // The narrowed list is on disk too.
+    orvane::NotificationManagerDataHolder reader;
+    reader.registerPlaceJsonManager(json);
+    EXPECT_EQ(ids(reader.getLastDisplayedContent()), (std::vector<std::string>{"shown", "fresh"}));
 }
 
 // Without a JSON manager no list is read or written (reset() excepted); the

@@ -24,9 +24,9 @@ public:
     using SQLiteOpenHelper::SQLiteOpenHelper;
 
 protected:
-    void onCreate(SQLiteDatabase& db) override {
-        db.execSQL("CREATE TABLE IF NOT EXISTS \"items\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,\n"
-                   "\"name\" TEXT,\n\"score\" REAL,\n\"count\" INTEGER,\n\"flag\" INTEGER);");
+    bool onCreate(SQLiteDatabase& db) override {
+        return db.execSQL("CREATE TABLE IF NOT EXISTS \"items\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,\n"
+                          "\"name\" TEXT,\n\"score\" REAL,\n\"count\" INTEGER,\n\"flag\" INTEGER);");
     }
 };
 

@@ -34,17 +34,30 @@ public:
     bool throwInCreate = false;
     // When set, the next onCreate runs it instead of creating the table.
     std::function<void(SQLiteDatabase&)> insteadOnce;
+    // When set, the next onCreate creates the table, then logs an error and
+    // answers false.
+    bool refuseOnce = false;
 
-    static void createTable(SQLiteDatabase& db) {
-        db.execSQL("CREATE TABLE IF NOT EXISTS \"t\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, \"v\" TEXT);");
+    static bool createTable(SQLiteDatabase& db) {
+        return db.execSQL(
+            "CREATE TABLE IF NOT EXISTS \"t\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, \"v\" TEXT);");
     }
 
 protected:
-    void onCreate(SQLiteDatabase& db) override {
+    bool onCreate(SQLiteDatabase& db) override {
         ++creations;
-        if (auto instead = std::exchange(insteadOnce, nullptr)) return instead(db);
-        createTable(db);
+        if (auto instead = std::exchange(insteadOnce, nullptr)) {
+            instead(db);
+            return true;
+        }
+        const bool created = createTable(db);
         if (throwInCreate) throw std::runtime_error("boom");
+        if (std::exchange(refuseOnce, false)) {
+            orvane::GlobalLogger::shared().error([] { return orvane::LogItems{"refused"}; }, "test", "onCreate(db:)",
+                                                 __LINE__);
+            return false;
+        }
+        return created;
     }
 };
 
@@ -378,6 +391,8 @@ TEST_F(SQLiteOpenHelperTest, AFailedCreationRollsBackAnswersNothingAndIsRetriedO
              };
          },
          "getDatabase()"},
+        // onCreate's statements ran, but it answers that the schema is not ready.
+        {"refused", [&](CountingHelper& h, const fs::path&) { h.refuseOnce = true; }, "onCreate(db:)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point);

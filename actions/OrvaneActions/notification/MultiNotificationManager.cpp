@@ -40,8 +40,9 @@ bool holdsUniqId(const MultiNotificationManager::Contents& list, const std::stri
                        [&](const auto& entry) { return entry && entry->getUniqId() == uniqId; });
 }
 
-void removeUniqId(MultiNotificationManager::Contents& list, const std::string& uniqId) {
-    std::erase_if(list, [&](const auto& entry) { return !entry || entry->getUniqId() == uniqId; });
+// Answers whether an entry went.
+bool removeUniqId(MultiNotificationManager::Contents& list, const std::string& uniqId) {
+    return std::erase_if(list, [&](const auto& entry) { return !entry || entry->getUniqId() == uniqId; }) > 0;
 }
 
 // `loaded`, then the entries of `added` whose uniq id it lacks.
@@ -257,8 +258,7 @@ int MultiNotificationManager::proximityContentsInBackground(const Notifications&
 
 int MultiNotificationManager::multiTreatment(const Notifications& content) {
     return onQueue([&] {
-        int count = 0;
-        campaignDatabaseHolder_->batch([&] { count = treat(content); });
+        const int count = treat(content);
         save();
         return count;
     });
@@ -413,7 +413,12 @@ bool MultiNotificationManager::launchAlarmNotification(
     return onQueue([&] {
         if (!nextPlaceNotification) return false;
         if (!notificationFilterChain_.createNewNotification(nextPlaceNotification)) return false;
-        if (!notificationFilterChainCampaign_.createNewNotification(nextPlaceNotification)) return false;
+        // The capping store's transaction covers the campaign chain only: the
+        // global chain's delegate and the task are the host's code.
+        bool allowed = false;
+        campaignDatabaseHolder_->batch(
+            [&] { allowed = notificationFilterChainCampaign_.createNewNotification(nextPlaceNotification); });
+        if (!allowed) return false;
         GlobalLogger::shared().debug(
             [&] {
                 return LogItems{"notification creation in progress for: ", describe(nextPlaceNotification)};
@@ -445,8 +450,10 @@ void MultiNotificationManager::cancelNotification(const std::shared_ptr<PlaceNot
             deleted = true;
         }
         notificationFilterChain_.onNotificationDeleted(placeNotification, deleted);
-        notificationFilterChainCampaign_.onNotificationDeleted(placeNotification, deleted);
-        cleanNotificationCampaignCache();
+        campaignDatabaseHolder_->batch([&] {
+            notificationFilterChainCampaign_.onNotificationDeleted(placeNotification, deleted);
+            cleanNotificationCampaignCache();
+        });
     });
 }
 
@@ -498,11 +505,13 @@ void MultiNotificationManager::narrowDisplayedContent(const std::vector<std::str
     // loaded since the question stay unless they are gone and due.
     const std::unordered_set<std::string> delivered(deliveredIds.begin(), deliveredIds.end());
     const double now = timeProvider_->getTime();
+    const auto before = lastDisplayedContent_.size();
     lastDisplayedContent_.eraseIf([&](const auto& entry, const std::string& uniqId) {
         if (delivered.count(uniqId) != 0) return false;
         const auto date = entry->getDeliveredDate();
         return !date || !(*date > now);
     });
+    if (lastDisplayedContent_.size() != before) requestSave();
 }
 
 // Scheduling and finalisation.
@@ -637,15 +646,20 @@ void MultiNotificationManager::onRequestAnswered(const std::shared_ptr<PlaceNoti
 void MultiNotificationManager::followUpAccepted() {
     auto accepted = std::move(accepted_);
     accepted_.clear();
-    campaignDatabaseHolder_->batch([&] {
-        for (const auto& [placeNotification, delay] : accepted) {
-            if (delay == minDelayTimeForIos) {
-                finalizeNotificationProcess(placeNotification);
-            } else {
-                addNotificationToFinalize(placeNotification);
-            }
+    Notifications due;
+    for (const auto& [placeNotification, delay] : accepted) {
+        if (delay != minDelayTimeForIos) {
+            addNotificationToFinalize(placeNotification);
+        } else if (isDue(placeNotification)) {
+            due.push_back(placeNotification);
         }
+    }
+    // The filters' records share one transaction of the capping store; the
+    // listeners, the host's code, are told once it has ended.
+    campaignDatabaseHolder_->batch([&] {
+        for (const auto& placeNotification : due) recordCreation(placeNotification);
     });
+    for (const auto& placeNotification : due) announce(placeNotification);
 }
 
 void MultiNotificationManager::addNotificationToFinalize(const std::shared_ptr<PlaceNotification>& placeNotification) {
@@ -653,6 +667,7 @@ void MultiNotificationManager::addNotificationToFinalize(const std::shared_ptr<P
     onQueue([&] {
         if (holdsUniqId(toFinalizeContent_, placeNotification->getUniqId())) return;
         toFinalizeContent_.push_back(placeNotification);
+        requestSave();
         framed("addNotificationToFinalize(_:)", __LINE__, [&] {
             return LogItems{"addContentToFinalize : ", describe(placeNotification)};
         });
@@ -662,7 +677,9 @@ void MultiNotificationManager::addNotificationToFinalize(const std::shared_ptr<P
 void MultiNotificationManager::removeNotificationToFinalize(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
-    onQueue([&] { removeUniqId(toFinalizeContent_, placeNotification->getUniqId()); });
+    onQueue([&] {
+        if (removeUniqId(toFinalizeContent_, placeNotification->getUniqId())) requestSave();
+    });
 }
 
 void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNotification>& placeNotification) {
@@ -671,6 +688,7 @@ void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNo
         std::string uniqId = placeNotification->getUniqId();
         if (lastDisplayedContent_.holds(uniqId)) return;
         lastDisplayedContent_.add(placeNotification, std::move(uniqId));
+        requestSave();
         framed("addDisplayedContent(content:)", __LINE__, [&] {
             return LogItems{"addDisplayedContent : ", describe(placeNotification)};
         });
@@ -680,49 +698,65 @@ void MultiNotificationManager::addDisplayedContent(const std::shared_ptr<PlaceNo
 void MultiNotificationManager::removeDisplayedNotification(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
-    onQueue([&] { lastDisplayedContent_.remove(placeNotification->getUniqId()); });
+    onQueue([&] {
+        const auto before = lastDisplayedContent_.size();
+        lastDisplayedContent_.remove(placeNotification->getUniqId());
+        if (lastDisplayedContent_.size() != before) requestSave();
+    });
 }
 
 void MultiNotificationManager::finalizeNotificationProcess(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
     onQueue([&] {
-        static constexpr const char* function = "finalizeNotificationProcess(_:)";
-        GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
-        GlobalLogger::shared().debug(
-            [&] {
-                return LogItems{" try finalize  : ", describe(placeNotification)};
-            },
-            kLogSource, function, __LINE__);
-        const double limit = timeProvider_->getTime() + 1.0;
-        const auto date = placeNotification->getDeliveredDate();
-        if (!date) return;
-        const bool due = *date <= limit;
-        GlobalLogger::shared().debug(
-            [&] {
-                return LogItems{"date  : ", NumberUtils::doubleText(*date), " is correct? : ", boolText(due),
-                                "  ",       NumberUtils::doubleText(limit)};
-            },
-            kLogSource, function, __LINE__);
-        GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
-        if (due) finalize(placeNotification);
+        if (isDue(placeNotification)) finalize(placeNotification);
     });
+}
+
+bool MultiNotificationManager::isDue(const std::shared_ptr<PlaceNotification>& placeNotification) {
+    static constexpr const char* function = "finalizeNotificationProcess(_:)";
+    GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
+    GlobalLogger::shared().debug(
+        [&] {
+            return LogItems{" try finalize  : ", describe(placeNotification)};
+        },
+        kLogSource, function, __LINE__);
+    const double limit = timeProvider_->getTime() + 1.0;
+    const auto date = placeNotification->getDeliveredDate();
+    if (!date) return false;
+    const bool due = *date <= limit;
+    GlobalLogger::shared().debug(
+        [&] {
+            return LogItems{"date  : ", NumberUtils::doubleText(*date), " is correct? : ", boolText(due),
+                            "  ",       NumberUtils::doubleText(limit)};
+        },
+        kLogSource, function, __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
+    return due;
 }
 
 void MultiNotificationManager::finalize(const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
     onQueue([&] {
-        framed("finalize(_:)", __LINE__, [&] { return LogItems{"finalize  : ", describe(placeNotification)}; });
-        removeNotificationToFinalize(placeNotification);
-        notificationFilterChain_.onNotificationCreated(placeNotification, true);
-        notificationFilterChainCampaign_.onNotificationCreated(placeNotification, true);
-        const auto listeners = placeResults_;
-        for (const auto& listener : listeners) {
-            if (listener) listener->onPlaceContentDisplayed(placeNotification);
-        }
-        addDisplayedContent(placeNotification);
-        requestSave();
+        recordCreation(placeNotification);
+        announce(placeNotification);
     });
+}
+
+void MultiNotificationManager::recordCreation(const std::shared_ptr<PlaceNotification>& placeNotification) {
+    framed("finalize(_:)", __LINE__, [&] { return LogItems{"finalize  : ", describe(placeNotification)}; });
+    removeNotificationToFinalize(placeNotification);
+    notificationFilterChain_.onNotificationCreated(placeNotification, true);
+    notificationFilterChainCampaign_.onNotificationCreated(placeNotification, true);
+}
+
+void MultiNotificationManager::announce(const std::shared_ptr<PlaceNotification>& placeNotification) {
+    const auto listeners = placeResults_;
+    for (const auto& listener : listeners) {
+        if (listener) listener->onPlaceContentDisplayed(placeNotification);
+    }
+    addDisplayedContent(placeNotification);
+    requestSave();
 }
 
 void MultiNotificationManager::requestSave() {

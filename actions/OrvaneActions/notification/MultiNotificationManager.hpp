@@ -39,9 +39,14 @@ namespace orvane {
 // finalised (filters told of the creation, place-result listeners called,
 // added to the displayed list) and a longer one waits in the to-finalise
 // list until a load() finds it due. A refused request is one error line and
-// is never counted as shown. The finalisations that reach the manager
-// together share one save, made after them (the treatment, load() and the
-// other entry points save at once, as before).
+// is never counted as shown.
+//
+// Every change of a list is on disk before the manager's queue goes idle:
+// the treatment and the app-state relays save at once; any other change (a
+// finalisation, a request kept to finalise, the centre's answer narrowing
+// the displayed list, the host's own calls) asks for one save, queued after
+// the work already queued on the manager and shared by every change made
+// before it runs.
 //
 // Four lists (received, redundant, displayed, to finalise) survive restarts
 // as files of NotificationManagerDataHolder, written after each event once
@@ -49,6 +54,12 @@ namespace orvane {
 // registered (their entries are its JSON texts): they load at the first
 // load() that finds one, keeping what was added meanwhile; reset() still
 // writes four empty lists.
+//
+// The capping store's transaction (CampaignDatabaseHolder::batch) covers the
+// campaign chain's decisions and records only: the global chain (and its
+// delegate), the notification task, the centre and the place-result
+// listeners are called with no transaction open, so that code the kit does
+// not own never holds the store's write lock.
 //
 // Threads: see NotificationManager. The task's callback and the centre's
 // answers are queued onto the manager's queue, so they run after the
@@ -155,18 +166,25 @@ private:
     int delayOf(const PlaceInformation& placeInformation) const;
     // Reads the four lists, merging what was added before.
     void loadLists();
-    // The treatment itself, inside the capping store's transaction.
+    // The treatment itself.
     int treat(const Notifications& content);
     // Finalises, or keeps to finalise, the requests the centre accepted.
     void followUpAccepted();
+    // Whether the content's delivered date is at most a second ahead (traced).
+    bool isDue(const std::shared_ptr<PlaceNotification>& placeNotification);
+    // A finalisation's two halves: the content leaves the to-finalise list
+    // and both chains are told; then the listeners are told and it joins the
+    // displayed list.
+    void recordCreation(const std::shared_ptr<PlaceNotification>& placeNotification);
+    void announce(const std::shared_ptr<PlaceNotification>& placeNotification);
     // Removes the downloaded images' folders of `content`'s attachments.
     static void removeImageFolders(const platform::NotificationContent& content);
     void onRequestAnswered(const std::shared_ptr<PlaceNotification>& placeNotification, int delay,
                            const std::optional<platform::NotificationError>& error);
     void narrowDisplayedContent(const std::vector<std::string>& deliveredIds);
-    // A finalisation's save, made once for the finalisations queued together:
-    // it runs after the work already queued on the manager, unless a save
-    // runs first.
+    // The save of a change of a list, made once for the changes made before
+    // it runs: it runs after the work already queued on the manager, unless
+    // a save runs first.
     void requestSave();
 
     // The state below is the manager's queue's.

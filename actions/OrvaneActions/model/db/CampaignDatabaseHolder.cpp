@@ -116,17 +116,19 @@ void putOptionals(ContentValues& values, std::optional<bool> isOver, std::option
 
 CampaignDatabaseHolder::CampaignDatabaseHolder() : SQLiteOpenHelper(kDatabaseName, false) {}
 
-void CampaignDatabaseHolder::onCreate(SQLiteDatabase& db) {
+bool CampaignDatabaseHolder::onCreate(SQLiteDatabase& db) {
     if (!db.execSQL(kCreateTable)) {
-        GlobalLogger::shared().debug(
+        // The database stays new: the next opening creates the table again.
+        GlobalLogger::shared().error(
             [&] { return LogItems{"The campaigns table hasn't been created, an error occured..."}; }, kLogSource,
             "onCreate(db:)", __LINE__);
-    } else {
-        // Without them, lookups scan the table: slower, not wrong.
-        (void)db.execSQL(kCreateIndex);
-        (void)db.execSQL(kCreateEndDateIndex);
+        return false;
     }
+    // Without them, lookups scan the table: slower, not wrong.
+    (void)db.execSQL(kCreateIndex);
+    (void)db.execSQL(kCreateEndDateIndex);
     if (FileUtils::fileExists(kOldDatabaseName)) FileUtils::deleteFile(kOldDatabaseName);
+    return true;
 }
 
 std::int64_t CampaignDatabaseHolder::addCampaign(const Campaign& campaign, const std::string& filterName,
@@ -177,11 +179,14 @@ ValueMap CampaignDatabaseHolder::getCampaignByIdAndFilterName(const std::string&
 }
 
 std::shared_ptr<const ValueMap> CampaignDatabaseHolder::getCampaignRowByIdAndFilterName(const std::string& id,
-                                                                                        const std::string& filterName) {
+                                                                                        const std::string& filterName,
+                                                                                        bool* readFailed) {
+    if (readFailed) *readFailed = true;
     auto db = getDatabase();
     if (!db) return nullptr;
     if (keeping_) {
         if (const auto* rows = keptRows(*db, id)) {
+            if (readFailed) *readFailed = false;
             const auto found = rows->find(filterName);
             return found == rows->end() ? nullptr : found->second;
         }
@@ -192,6 +197,8 @@ std::shared_ptr<const ValueMap> CampaignDatabaseHolder::getCampaignRowByIdAndFil
     while (cursor->moveToNext()) {
         if (auto row = completeRow(*cursor)) last = std::move(row->second);
     }
+    if (cursor->failed()) return nullptr;
+    if (readFailed) *readFailed = false;
     return last ? std::make_shared<const ValueMap>(std::move(*last)) : nullptr;
 }
 

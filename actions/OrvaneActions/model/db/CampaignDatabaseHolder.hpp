@@ -80,9 +80,12 @@ public:
     // The same row, shared rather than copied (null when there is none): the
     // campaign filters read through it. A row kept by a batch is handed out
     // as it is kept; a later write through the store never changes a row
-    // already handed out.
+    // already handed out. `readFailed`, when given, tells a row that cannot
+    // be read (no database, or the query failed: logged by SQLiteDatabase)
+    // from a row that does not exist; the answer is null in both cases.
     std::shared_ptr<const ValueMap> getCampaignRowByIdAndFilterName(const std::string& id,
-                                                                    const std::string& filterName);
+                                                                    const std::string& filterName,
+                                                                    bool* readFailed = nullptr);
 
     // Sets the filter values, and `isOver` and `nextAuthorizedActivation`
     // when given, on the rows of campaign `id` and filter `filterName`.
@@ -114,7 +117,7 @@ public:
     void clear() override {}
 
 protected:
-    void onCreate(SQLiteDatabase& db) override;
+    bool onCreate(SQLiteDatabase& db) override;
 
 private:
     // The last complete row of each filter of one campaign.

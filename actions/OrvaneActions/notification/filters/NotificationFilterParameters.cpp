@@ -35,4 +35,9 @@ std::shared_ptr<const NotificationFilterParameters> NotificationFilterParameters
     return nullptr;
 }
 
+std::vector<std::string> NotificationFilterParameters::wrongKind(const std::string& filterName,
+                                                                 const std::string& setting, const char* expected) {
+    return {"Filter ", filterName, ": the setting \"", setting, "\" is not ", expected, "; the filter keeps its value"};
+}
+
 } // namespace orvane

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -32,6 +33,12 @@ public:
     // `parameters`. Null for anything else, without a trace: a filter ignores
     // settings of another kind silently.
     static std::shared_ptr<const NotificationFilterParameters> fromAny(const std::any& parameters);
+
+    // The warning line of a setting whose value is not of the kind the filter
+    // reads (`expected`, e.g. "a whole number"): it names the filter and the
+    // setting, and says that the filter keeps its value.
+    static std::vector<std::string> wrongKind(const std::string& filterName, const std::string& setting,
+                                              const char* expected);
 
     const std::optional<std::string>& getFilterName() const { return filterName_; }
     void setFilterName(std::optional<std::string> filterName) { filterName_ = std::move(filterName); }

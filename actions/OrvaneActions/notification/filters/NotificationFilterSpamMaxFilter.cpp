@@ -15,6 +15,15 @@ std::string text(double value) {
     return NumberUtils::doubleText(value);
 }
 
+void warnWrongKind(const char* setting, const char* expected, int line) {
+    GlobalLogger::shared().warning(
+        [&] {
+            return NotificationFilterParameters::wrongKind(NotificationFilterSpamMaxFilter::FILTER_NAME, setting,
+                                                           expected);
+        },
+        kLogSource, "updateParameters(parameters:)", line);
+}
+
 } // namespace
 
 NotificationFilterSpamMaxFilter::NotificationFilterSpamMaxFilter(std::int64_t maxNumberNotifications,
@@ -109,10 +118,16 @@ void NotificationFilterSpamMaxFilter::updateParameters(const std::any& parameter
     if (const auto found = values.find(PARAM_IN_LAPSE_TIME); found != values.end()) {
         if (const auto milliseconds = found->second.asInteger()) {
             inLapseTime_ = static_cast<double>(*milliseconds) / 1000;
+        } else {
+            warnWrongKind(PARAM_IN_LAPSE_TIME, "a whole number of milliseconds", __LINE__);
         }
     }
     if (const auto found = values.find(PARAM_MAX_NUMBER_NOTIFICATIONS); found != values.end()) {
-        if (const auto max = found->second.asInteger()) maxNumberNotifications_ = *max;
+        if (const auto max = found->second.asInteger()) {
+            maxNumberNotifications_ = *max;
+        } else {
+            warnWrongKind(PARAM_MAX_NUMBER_NOTIFICATIONS, "a whole number", __LINE__);
+        }
     }
     GlobalLogger::shared().debug(
         [&] {

@@ -80,7 +80,13 @@ void NotificationFilterSpamRegionFilter::updateParameters(const std::any& parame
     if (!entry || !entry->getFilterParameters()) return;
     const auto& values = *entry->getFilterParameters();
     if (const auto found = values.find(PARAM_GROUP); found != values.end()) {
-        if (const auto* group = found->second.asText()) setGroup(*group);
+        if (const auto* group = found->second.asText()) {
+            setGroup(*group);
+        } else {
+            GlobalLogger::shared().warning(
+                [&] { return NotificationFilterParameters::wrongKind(FILTER_NAME, PARAM_GROUP, "a text"); }, kLogSource,
+                "updateParameters(parameters:)", __LINE__);
+        }
     }
 }
 

@@ -12,12 +12,21 @@ namespace {
 constexpr const char* kLogSource = "actions/OrvaneActions/notification/filters/NotificationFilterSpamTimeFilter";
 
 // Reads an integer duration in milliseconds under `key` into `duration`
-// (seconds) and moves `nextTime` by the change. Other values change nothing.
+// (seconds) and moves `nextTime` by the change. Other values change nothing
+// but a warning line.
 void applyDuration(const ValueMap& values, const char* key, double& duration, double& nextTime) {
     const auto found = values.find(key);
     if (found == values.end()) return;
     const auto milliseconds = found->second.asInteger();
-    if (!milliseconds) return;
+    if (!milliseconds) {
+        GlobalLogger::shared().warning(
+            [&] {
+                return NotificationFilterParameters::wrongKind(NotificationFilterSpamTimeFilter::FILTER_NAME, key,
+                                                               "a whole number of milliseconds");
+            },
+            kLogSource, "updateParameters(parameters:)", __LINE__);
+        return;
+    }
     const double seconds = static_cast<double>(*milliseconds) / 1000;
     nextTime += seconds - duration;
     duration = seconds;

@@ -149,6 +149,19 @@ std::shared_ptr<const ValueMap> storedState(const ValueMap& row) {
     return state;
 }
 
+std::shared_ptr<const ValueMap> readRow(CampaignDatabaseHolder& holder, const Campaign& campaign,
+                                        const char* filterName, RowRead& read) {
+    bool failed = false;
+    auto row = holder.getCampaignRowByIdAndFilterName(campaign.getId(), filterName, &failed);
+    read = failed ? RowRead::failed : row ? RowRead::found : RowRead::missing;
+    return row;
+}
+
+std::vector<std::string> unreadableRow(const Campaign& campaign, const char* filterName) {
+    return {"Can't create notification b/c the capping of campaign ", campaign.getId(), " for filter ", filterName,
+            " cannot be read"};
+}
+
 std::optional<std::string> prettyJson(const ValueMap& values) {
     std::string out;
     if (!appendMap(out, values, 0)) return std::nullopt;

@@ -10,6 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace orvane {
+class CampaignDatabaseHolder;
+}
 
 namespace orvane::campaignfilters {
 
@@ -25,6 +30,19 @@ std::optional<std::string> prettyJson(std::initializer_list<std::pair<std::strin
 // column is missing or not a text, or its text is not a JSON object (toJson's
 // rule, with its line for text that is no JSON).
 std::shared_ptr<const ValueMap> storedState(const ValueMap& row);
+
+// What a filter found when it read its row of the capping store.
+enum class RowRead { found, missing, failed };
+
+// The row of `campaign` for filter `filterName` in `holder` (null when there
+// is none or it cannot be read), and what the read found.
+std::shared_ptr<const ValueMap> readRow(CampaignDatabaseHolder& holder, const Campaign& campaign,
+                                        const char* filterName, RowRead& read);
+
+// The error line of a decision that refuses a notification because the row
+// of its campaign could not be read (an error, not "no row": a cap that
+// cannot be read cannot be honoured), naming the campaign and the filter.
+std::vector<std::string> unreadableRow(const Campaign& campaign, const char* filterName);
 
 // The entry `key` of `values` as a whole number; 0 when it is missing or does
 // not read as a 64-bit integer (fractions, texts, NaN, infinities, values out

@@ -23,22 +23,23 @@ NotificationFilterCampaignCooldownTimer::NotificationFilterCampaignCooldownTimer
     std::shared_ptr<TimeProvider> timeProvider)
     : timeProvider_(std::move(timeProvider)) {}
 
-bool NotificationFilterCampaignCooldownTimer::readCampaign(const Campaign& campaign) {
+campaignfilters::RowRead NotificationFilterCampaignCooldownTimer::readCampaign(const Campaign& campaign) {
     notificationTimeInterval_ =
         static_cast<double>(campaignfilters::wholeOrZero(campaign.getFilters(), NOTIFICATION_TIME_INTERVAL_KEY)) /
         1000.0;
     nextAuthorizedCreationTime_ = 0;
-    const auto row = databaseHolder_->getCampaignRowByIdAndFilterName(campaign.getId(), FILTER_NAME);
-    if (!row) return false;
+    campaignfilters::RowRead read;
+    const auto row = campaignfilters::readRow(*databaseHolder_, campaign, FILTER_NAME, read);
+    if (!row) return read;
     const auto state = campaignfilters::storedState(*row);
-    if (!state) return true;
+    if (!state) return read;
     const auto storedInterval = state->find(NOTIFICATION_TIME_INTERVAL_KEY);
     const auto stored = storedInterval == state->end() ? std::nullopt : storedInterval->second.asDouble();
-    if (!stored) return true;
+    if (!stored) return read;
     const auto next = state->find(NEXT_AUTHORIZED_CREATION_TIME_KEY);
     if (next != state->end()) nextAuthorizedCreationTime_ = next->second.asDouble().value_or(0);
     if (notificationTimeInterval_ != *stored) nextAuthorizedCreationTime_ += notificationTimeInterval_ - *stored;
-    return true;
+    return read;
 }
 
 bool NotificationFilterCampaignCooldownTimer::createNewNotification(
@@ -52,7 +53,11 @@ bool NotificationFilterCampaignCooldownTimer::createNewNotification(
             static_cast<double>(campaignfilters::wholeOrZero(filters, NOTIFICATION_TIME_INTERVAL_KEY)) / 1000.0;
         return true;
     }
-    readCampaign(*campaign);
+    if (readCampaign(*campaign) == campaignfilters::RowRead::failed) {
+        GlobalLogger::shared().error([&] { return campaignfilters::unreadableRow(*campaign, FILTER_NAME); }, kLogSource,
+                                     "createNewNotification(placeNotification:)", __LINE__);
+        return false;
+    }
     const double now = timeProvider_->getTime();
     const bool accepted = nextAuthorizedCreationTime_ <= now;
     GlobalLogger::shared().debug(
@@ -74,7 +79,7 @@ void NotificationFilterCampaignCooldownTimer::onNotificationCreated(
     const std::shared_ptr<PlaceNotification>& placeNotification, bool created) {
     const auto campaign = created && placeNotification ? placeNotification->getCampaign() : nullptr;
     if (!campaign || !databaseHolder_) return;
-    const bool rowExists = readCampaign(*campaign);
+    const bool rowExists = readCampaign(*campaign) == campaignfilters::RowRead::found;
     const auto state = buildCampaignFilterValues();
     if (!state) return;
     const double next = timeProvider_->getTime() + notificationTimeInterval_;

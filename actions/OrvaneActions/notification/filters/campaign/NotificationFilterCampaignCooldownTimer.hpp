@@ -2,6 +2,7 @@
 
 #include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
 #include "OrvaneActions/notification/filters/NotificationFilter.hpp"
+#include "OrvaneActions/notification/filters/campaign/CampaignFilterSupport.hpp"
 #include "OrvaneCommon/TimeProvider.hpp"
 
 #include <any>
@@ -52,8 +53,8 @@ public:
 
 private:
     // Sets the working values of `campaign` from its filter map and its row;
-    // answers whether the row exists.
-    bool readCampaign(const Campaign& campaign);
+    // answers what the read found.
+    campaignfilters::RowRead readCampaign(const Campaign& campaign);
     std::optional<std::string> buildCampaignFilterValues();
 
     double notificationTimeInterval_ = 0;

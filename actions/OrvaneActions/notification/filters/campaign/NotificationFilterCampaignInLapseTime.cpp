@@ -38,14 +38,15 @@ NotificationFilterCampaignInLapseTime::NotificationFilterCampaignInLapseTime()
 NotificationFilterCampaignInLapseTime::NotificationFilterCampaignInLapseTime(std::shared_ptr<TimeProvider> timeProvider)
     : timeProvider_(std::move(timeProvider)) {}
 
-bool NotificationFilterCampaignInLapseTime::readRow(const Campaign& campaign, std::int64_t maximum, double period,
-                                                    double now, bool traced) {
+campaignfilters::RowRead NotificationFilterCampaignInLapseTime::readRow(const Campaign& campaign, std::int64_t maximum,
+                                                                        double period, double now, bool traced) {
     currentNumberOfNotifications_ = 0;
     firstNotificationSince_ = 0;
-    const auto row = databaseHolder_->getCampaignRowByIdAndFilterName(campaign.getId(), FILTER_NAME);
-    if (!row) return false;
+    campaignfilters::RowRead read;
+    const auto row = campaignfilters::readRow(*databaseHolder_, campaign, FILTER_NAME, read);
+    if (!row) return read;
     const auto state = campaignfilters::storedState(*row);
-    if (!state) return true;
+    if (!state) return read;
     if (const auto count = state->find(CURRENT_NUMBER_OF_NOTIFICATION_KEY); count != state->end()) {
         currentNumberOfNotifications_ = count->second.asInteger().value_or(currentNumberOfNotifications_);
     }
@@ -54,7 +55,7 @@ bool NotificationFilterCampaignInLapseTime::readRow(const Campaign& campaign, st
     }
     const auto storedMax = state->find(MAX_NUMBER_OF_NOTIFICATION_KEY);
     const auto stored = storedMax == state->end() ? std::nullopt : storedMax->second.asInteger();
-    if (!stored) return true;
+    if (!stored) return read;
     if (traced) {
         GlobalLogger::shared().debug(
             [&] {
@@ -68,7 +69,7 @@ bool NotificationFilterCampaignInLapseTime::readRow(const Campaign& campaign, st
         currentNumberOfNotifications_ = 0;
         firstNotificationSince_ = now;
     }
-    return true;
+    return read;
 }
 
 std::string NotificationFilterCampaignInLapseTime::getDate(double time) const {
@@ -94,7 +95,14 @@ bool NotificationFilterCampaignInLapseTime::createNewNotification(
     const double period = periodOf(filters);
     if (!databaseHolder_) return true;
     const double now = timeProvider_->getTime();
-    if (!readRow(*campaign, maximum, period, now, true)) return 0 < maximum;
+    switch (readRow(*campaign, maximum, period, now, true)) {
+    case campaignfilters::RowRead::failed:
+        GlobalLogger::shared().error([&] { return campaignfilters::unreadableRow(*campaign, FILTER_NAME); }, kLogSource,
+                                     "createNewNotification(placeNotification:)", __LINE__);
+        return false;
+    case campaignfilters::RowRead::missing: return 0 < maximum;
+    case campaignfilters::RowRead::found: break;
+    }
     GlobalLogger::shared().debug(
         [&] {
             return LogItems{"currentNumberOfNotifications: ", std::to_string(currentNumberOfNotifications_)};
@@ -130,7 +138,8 @@ void NotificationFilterCampaignInLapseTime::onNotificationCreated(
     if (!campaign || !databaseHolder_) return;
     const double now = timeProvider_->getTime();
     const auto filters = campaign->getFilters();
-    const bool rowExists = readRow(*campaign, maximumOf(filters), periodOf(filters), now, false);
+    const bool rowExists = readRow(*campaign, maximumOf(filters), periodOf(filters), now, false) ==
+                           campaignfilters::RowRead::found;
     const auto state = buildCampaignFilterValues(*campaign, now);
     if (!state) return;
     if (rowExists) {

@@ -2,6 +2,7 @@
 
 #include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
 #include "OrvaneActions/notification/filters/NotificationFilter.hpp"
+#include "OrvaneActions/notification/filters/campaign/CampaignFilterSupport.hpp"
 #include "OrvaneCommon/TimeProvider.hpp"
 
 #include <any>
@@ -60,9 +61,10 @@ public:
 
 private:
     // Sets the working values of `campaign` from its row, given its maximum
-    // and period (seconds); answers whether the row exists. The decision
+    // and period (seconds); answers what the read found. The decision
     // traces the stored maximum (`traced`); the record reads silently.
-    bool readRow(const Campaign& campaign, std::int64_t maximum, double period, double now, bool traced);
+    campaignfilters::RowRead readRow(const Campaign& campaign, std::int64_t maximum, double period, double now,
+                                     bool traced);
     std::string getDate(double time) const;
     std::optional<std::string> buildCampaignFilterValues(const Campaign& campaign, double now);
 

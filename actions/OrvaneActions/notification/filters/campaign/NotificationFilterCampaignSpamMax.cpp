@@ -18,22 +18,24 @@ void debug(const char* function, int line, Build build) {
 
 } // namespace
 
-bool NotificationFilterCampaignSpamMax::readCount(const Campaign& campaign) {
+campaignfilters::RowRead NotificationFilterCampaignSpamMax::readCount(const Campaign& campaign) {
+    using campaignfilters::RowRead;
     currentNumberOfNotification_ = 0;
-    const auto row = databaseHolder_->getCampaignRowByIdAndFilterName(campaign.getId(), FILTER_NAME);
-    if (!row) return false;
+    RowRead read;
+    const auto row = campaignfilters::readRow(*databaseHolder_, campaign, FILTER_NAME, read);
+    if (!row) return read;
     const auto state = campaignfilters::storedState(*row);
-    if (!state) return true;
+    if (!state) return read;
     const auto storedMax = state->find(MAX_NUMBER_OF_NOTIFICATION_KEY);
     const auto stored = storedMax == state->end() ? std::nullopt : storedMax->second.asInteger();
-    if (!stored) return true;
+    if (!stored) return read;
     const auto count = state->find(CURRENT_NUMBER_OF_NOTIFICATION_KEY);
     if (count != state->end()) currentNumberOfNotification_ = count->second.asInteger().value_or(0);
     if (maxNumberOfNotification_ < *stored) {
         currentNumberOfNotification_ = campaignfilters::saturatingAdd(
             currentNumberOfNotification_, campaignfilters::saturatingSubtract(maxNumberOfNotification_, *stored));
     }
-    return true;
+    return read;
 }
 
 bool NotificationFilterCampaignSpamMax::createNewNotification(
@@ -63,7 +65,11 @@ bool NotificationFilterCampaignSpamMax::createNewNotification(
             debug(kDecision, __LINE__, [&] { return LogItems{"filters[MAX_NUMBER_OF_NOTIFICATION_KEY] is not Int"}; });
         }
         if (databaseHolder_) {
-            readCount(*campaign);
+            if (readCount(*campaign) == campaignfilters::RowRead::failed) {
+                GlobalLogger::shared().error([&] { return campaignfilters::unreadableRow(*campaign, FILTER_NAME); },
+                                             kLogSource, "createNewNotification(placeNotification:)", __LINE__);
+                return false;
+            }
             debug(kDecision, __LINE__,
                   [&] { return LogItems{"NotificationFilterCampaignSpamMax createNewNotification"}; });
             const bool accepted = currentNumberOfNotification_ < maxNumberOfNotification_;
@@ -116,7 +122,7 @@ void NotificationFilterCampaignSpamMax::onNotificationCreated(
     const auto filters = campaign->getFilters();
     const auto entry = filters.find(MAX_NUMBER_OF_NOTIFICATION_KEY);
     maxNumberOfNotification_ = entry == filters.end() ? kNoMaximum : entry->second.asInteger().value_or(0);
-    const bool rowExists = readCount(*campaign);
+    const bool rowExists = readCount(*campaign) == campaignfilters::RowRead::found;
     currentNumberOfNotification_ = campaignfilters::saturatingAdd(currentNumberOfNotification_, 1);
     const auto state = buildCampaignFilterValues();
     if (!state) return;

@@ -2,6 +2,7 @@
 
 #include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
 #include "OrvaneActions/notification/filters/NotificationFilter.hpp"
+#include "OrvaneActions/notification/filters/campaign/CampaignFilterSupport.hpp"
 
 #include <any>
 #include <cstdint>
@@ -51,8 +52,8 @@ public:
 
 private:
     // Sets the working count of `campaign` from its row against the working
-    // maximum; answers whether the row exists.
-    bool readCount(const Campaign& campaign);
+    // maximum; answers what the read found.
+    campaignfilters::RowRead readCount(const Campaign& campaign);
     std::optional<std::string> buildCampaignFilterValues();
 
     std::int64_t maxNumberOfNotification_ = kNoMaximum;
