@@ -138,10 +138,7 @@ public:
     }
 
 protected:
-    void onCreate(orvane::SQLiteDatabase& db) override {
-        db.execSQL(kCreateTable);
-        db.execSQL(kCreateIndex);
-    }
+    bool onCreate(orvane::SQLiteDatabase& db) override { return db.execSQL(kCreateTable) && db.execSQL(kCreateIndex); }
 
 private:
     SteppingTime time_;

@@ -124,13 +124,14 @@ void DbLogManager::resetSharedForTesting() {
     replaced = std::move(slot.store);
 }
 
-void DbLogManager::onCreate(SQLiteDatabase& db) {
+bool DbLogManager::onCreate(SQLiteDatabase& db) {
     if (!db.execSQL(kCreateTable)) {
         std::cout << "The table (logs) has not been created..." << std::endl;
-        return;
+        return false;
     }
     // Without it, batches and counts scan the table: slower, not wrong.
     (void)db.execSQL(kCreateIndex);
+    return true;
 }
 
 std::int64_t DbLogManager::insertLog(SQLiteDatabase& db, const std::string& log) {

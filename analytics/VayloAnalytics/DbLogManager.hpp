@@ -117,7 +117,7 @@ public:
     }
 
 protected:
-    void onCreate(orvane::SQLiteDatabase& db) override;
+    bool onCreate(orvane::SQLiteDatabase& db) override;
 
 private:
     struct Waiting {

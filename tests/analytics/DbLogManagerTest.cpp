@@ -211,7 +211,7 @@ TEST_F(DbLogManagerTest, WithoutADatabaseEveryOperationAnswersItsFailureValueSil
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(DbLogManagerTest, ATableThatCannotBeCreatedIsSaidOnceAndEachOperationMeetsItsAbsence) {
+TEST_F(DbLogManagerTest, ATableThatCannotBeCreatedIsSaidAtEachOpeningUntilItCanBe) {
     // An index already named "logs" makes the CREATE fail.
     fs::create_directories(databasePath().parent_path());
     {
@@ -222,18 +222,37 @@ TEST_F(DbLogManagerTest, ATableThatCannotBeCreatedIsSaidOnceAndEachOperationMeet
     auto store = makeStore();
     testsupport::ScopedLogCapture capture;
     testing::internal::CaptureStdout();
-    ASSERT_NE(store->getDatabase(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "The table (logs) has not been created...\n");
-    EXPECT_EQ(store->saveLog(record("REDIRECT")), -1);
-    EXPECT_EQ(store->countLogsToPush(), -1);
-    EXPECT_TRUE(store->getLogOrderedByDate(200).empty());
-    EXPECT_EQ(store->updateLogsStatus({1}, 1), -1);
-    EXPECT_FALSE(store->removeOldUnnecessaryLogs());
-    EXPECT_EQ(store->saveLogs({"a", "b"}), (std::vector<std::int64_t>{-1, -1}));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(store->deleteLogs({1}), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "will delete logs (1)\n");
+    const bool opened = store->getDatabase() != nullptr;
+    const auto saved = store->saveLog(record("REDIRECT"));
+    const auto counted = store->countLogsToPush();
+    const bool batchEmpty = store->getLogOrderedByDate(200).empty();
+    const auto updated = store->updateLogsStatus({1}, 1);
+    const bool trimmed = store->removeOldUnnecessaryLogs();
+    const auto savedTogether = store->saveLogs({"a", "b"});
+    const auto deleted = store->deleteLogs({1});
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(saved, -1);
+    EXPECT_EQ(counted, -1);
+    EXPECT_TRUE(batchEmpty);
+    EXPECT_EQ(updated, -1);
+    EXPECT_FALSE(trimmed);
+    EXPECT_EQ(savedTogether, (std::vector<std::int64_t>{-1, -1}));
+    EXPECT_EQ(deleted, -1);
+    // Every opening tries the schema again and says so; without a database
+    // nothing is deleted, so nothing says it will be.
+    EXPECT_NE(said.find("The table (logs) has not been created...\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("will delete logs"), std::string::npos) << said;
     EXPECT_GE(capture->count(orvane::LogLevel::error), 7u);
+
+    // The cause removed, the next opening creates the table and the queue works.
+    {
+        auto db = openDirectly();
+        ASSERT_NE(db, nullptr);
+        ASSERT_TRUE(db->execSQL("DROP INDEX logs;"));
+    }
+    EXPECT_EQ(store->saveLog(record("REDIRECT")), 1);
+    EXPECT_EQ(store->countLogsToPush(), 1);
 }
 
 TEST_F(DbLogManagerTest, RecordsQueuedTogetherShareOneCommitAndAreReportedOnlyAfterIt) {
