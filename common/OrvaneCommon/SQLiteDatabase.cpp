@@ -272,7 +272,7 @@ std::optional<std::int64_t> SQLiteDatabase::dataVersion() {
     return readIntegerPragma("PRAGMA data_version", kDataVersion, "reading the data version failed: ");
 }
 
-bool SQLiteDatabase::useWriteAheadLog() {
+bool SQLiteDatabase::useWriteAheadLog(Synchronous level) {
     trace("PRAGMA journal_mode = WAL");
     auto lock = lockConnection(connection_.get());
     auto statement = prepare("PRAGMA journal_mode = WAL", {}, kUseWriteAheadLog, __LINE__);
@@ -293,8 +293,10 @@ bool SQLiteDatabase::useWriteAheadLog() {
         return false;
     }
     statement.reset();
-    trace("PRAGMA synchronous = FULL");
-    auto sync = prepare("PRAGMA synchronous = FULL", {}, kUseWriteAheadLog, __LINE__);
+    const std::string pragma = level == Synchronous::normal ? "PRAGMA synchronous = NORMAL"
+                                                            : "PRAGMA synchronous = FULL";
+    trace(pragma);
+    auto sync = prepare(pragma, {}, kUseWriteAheadLog, __LINE__);
     return sync && runToEnd(sync.get(), kUseWriteAheadLog, __LINE__);
 }
 

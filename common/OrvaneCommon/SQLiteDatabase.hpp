@@ -96,16 +96,27 @@ public:
     // Answers false on failure.
     bool setVersion(int version);
 
+    // How often a database in write-ahead-log mode syncs (PRAGMA synchronous).
+    enum class Synchronous {
+        // The log is synced at each checkpoint only, not at each commit: a
+        // crash of the process loses nothing committed, but a power cut may
+        // lose the last commits (the file stays intact).
+        normal,
+        // Every commit is synced: a commit survives a power cut too.
+        full,
+    };
+
     // Puts the file in write-ahead-log mode (PRAGMA journal_mode = WAL, kept
-    // in the file) with every commit synced (PRAGMA synchronous = FULL). A
-    // commit then appends to "<name>-wal" and syncs that file once, where a
-    // rollback journal syncs the journal twice, its folder and the database;
-    // a commit is as durable either way. The log is copied back into the
-    // database from time to time (SQLite's automatic checkpoint). Answers
-    // false, logged, when the mode cannot be set: the file keeps its
-    // rollback journal and every operation still works.
+    // in the file) with `level` for this connection (PRAGMA synchronous,
+    // which a new connection does not inherit). With `full`, a commit
+    // appends to "<name>-wal" and syncs that file once, where a rollback
+    // journal syncs the journal twice, its folder and the database; a commit
+    // is as durable either way. The log is copied back into the database from
+    // time to time (SQLite's automatic checkpoint). Answers false, logged,
+    // when the mode cannot be set: the file keeps its rollback journal (and
+    // SQLite's level) and every operation still works.
     // REQUIRES: no transaction open.
-    bool useWriteAheadLog();
+    bool useWriteAheadLog(Synchronous level = Synchronous::full);
 
     // Whether a transaction begun with execSQL("BEGIN ...") is still open.
     bool inTransaction();

@@ -68,7 +68,7 @@ std::shared_ptr<SQLiteDatabase> SQLiteOpenHelper::getDatabase() {
     auto db = SQLiteDatabase::open(*where / dbName_, debug_, vfs); // logs its failure
     if (!db || !prepareSchema(*db)) return nullptr;
     // Without the log (logged) the database works on its rollback journal.
-    (void)db->useWriteAheadLog();
+    (void)db->useWriteAheadLog(synchronousLevel());
     database_ = std::move(db);
     return database_;
 }

@@ -33,8 +33,9 @@ namespace orvane {
 //
 // The database opens with the SQLite VFS that the installed platform's Files
 // names (platform::Files::sqliteVfsName), read at each opening; once its
-// schema is ready it is put in write-ahead-log mode with every commit synced
-// (SQLiteDatabase::useWriteAheadLog): beside the file lie "<name>-wal" and
+// schema is ready it is put in write-ahead-log mode with the store's
+// synchronousLevel() (SQLiteDatabase::useWriteAheadLog; every commit synced
+// unless the store says otherwise): beside the file lie "<name>-wal" and
 // "<name>-shm" while it is open, and the log stays after a crash until the
 // next opening copies it back. A file whose mode cannot be set is used with
 // its rollback journal.
@@ -62,6 +63,11 @@ public:
     std::shared_ptr<SQLiteDatabase> getDatabase();
 
     const std::string& getDatabaseName() const { return dbName_; }
+
+    // The synchronous level the database is given at each opening: full
+    // unless the store overrides it (and says in its header what a power
+    // cut may then lose).
+    virtual SQLiteDatabase::Synchronous synchronousLevel() const { return SQLiteDatabase::Synchronous::full; }
 
 protected:
     // Creates the schema of a new database. Runs inside a transaction, on the

@@ -148,6 +148,42 @@ TEST_F(SQLiteOpenHelperTest, CommitsGoToAWriteAheadLogOrToTheJournalWhenTheModeC
     EXPECT_FALSE(fs::exists(supportFolder() / "old-wal"));
 }
 
+// A store that may lose its last commits on a power cut.
+class NormalSyncHelper : public CountingHelper {
+public:
+    using CountingHelper::CountingHelper;
+    SQLiteDatabase::Synchronous synchronousLevel() const override { return SQLiteDatabase::Synchronous::normal; }
+};
+
+// PRAGMA synchronous of the connection: 1 NORMAL, 2 FULL.
+int synchronousOf(SQLiteDatabase& db) {
+    auto cursor = db.query("pragma_synchronous", {"synchronous"}, "");
+    if (!cursor || !cursor->moveToNext()) return -1;
+    return cursor->getInt(0).value_or(-1);
+}
+
+TEST_F(SQLiteOpenHelperTest, EachOpeningSetsTheLevelTheStoreChoosesOnEveryVfs) {
+    for (const bool faultVfs : {false, true}) {
+        SCOPED_TRACE(faultVfs ? "fault VFS" : "default VFS");
+        if (faultVfs) world.files().useSQLiteFaultVfs();
+        const std::string name = faultVfs ? "on-fault-vfs" : "on-default-vfs";
+        // The level is the connection's own: a second opening of the same
+        // file, by another store, sets its own level again.
+        for (int opening = 0; opening < 2; ++opening) {
+            NormalSyncHelper normal(name, false);
+            CountingHelper full(name, false);
+            auto normalDb = normal.getDatabase();
+            auto fullDb = full.getDatabase();
+            ASSERT_NE(normalDb, nullptr);
+            ASSERT_NE(fullDb, nullptr);
+            EXPECT_EQ(journalMode(*normalDb), "wal");
+            EXPECT_EQ(journalMode(*fullDb), "wal");
+            EXPECT_EQ(synchronousOf(*normalDb), 1);
+            EXPECT_EQ(synchronousOf(*fullDb), 2);
+        }
+    }
+}
+
 TEST_F(SQLiteOpenHelperTest, AnExistingFileIsMadePrivateAndAnEmptyOneCountsAsNew) {
     fs::create_directories(supportFolder());
     { std::ofstream touch(supportFolder() / "old"); }
