@@ -16,7 +16,7 @@ struct JsonEncodingError {
 // A value that writes itself into JSON in a form of its own (the kit's
 // records and their parts). Our form: the value fills `json` (an object,
 // unless the type says otherwise) and answers none, or answers the error that
-// stopped it, leaving `json` unspecified. A non-finite double is an error,
+// stopped it, leaving `json` partly written. A non-finite double is an error,
 // never written as null. Never throws.
 class JsonEncodable {
 public:
