@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <regex>
 
 namespace {
 
@@ -167,9 +166,11 @@ TEST_F(VayloLogTest, NetworkStatusCodes) {
 
 TEST_F(VayloLogTest, TheQueuesAgeRewriteOfTimeInDbLeavesValidJson) {
     const std::string text = enriched(true, "v").dump();
-    const std::regex pattern("time_in_db\"\\s?:\\s?-1", std::regex::icase);
-    const std::string rewritten = std::regex_replace(text, pattern, "time_in_db\":1500.0");
-    ASSERT_NE(rewritten, text);
+    // The queue's rewrite: time_in_db" : -1 (blanks optional) becomes the age.
+    const std::string stored = R"(time_in_db":-1)";
+    const std::size_t at = text.find(stored);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string rewritten = text.substr(0, at) + R"(time_in_db":1500.0)" + text.substr(at + stored.size());
     const Json parsed = Json::parse(rewritten, nullptr, false);
     ASSERT_FALSE(parsed.is_discarded()) << rewritten;
     EXPECT_EQ(parsed["data"]["time_in_db"], 1500.0);
