@@ -18,6 +18,7 @@ class AudioSession;
 class HttpService;
 class ImageCodec;
 class Screen;
+class Device;
 
 // The phone platform's services as the kit sees them. A host (or a test's
 // simulated world) fills one and installs it before it creates kit objects;
@@ -43,6 +44,9 @@ struct Services {
     std::shared_ptr<ImageCodec> imageCodec;
     // The main screen's size in points and its scale.
     std::shared_ptr<Screen> screen;
+    // The device's identifiers, system version, battery, airplane mode and
+    // network.
+    std::shared_ptr<Device> device;
 };
 
 // Installs `services` for the whole process and bumps the generation, so that

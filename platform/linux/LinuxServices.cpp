@@ -5,6 +5,7 @@
 #include "platform/linux/FixedScreen.hpp"
 #include "platform/linux/LinuxApplication.hpp"
 #include "platform/linux/LinuxAudioSession.hpp"
+#include "platform/linux/LinuxDevice.hpp"
 #include "platform/linux/LinuxHttpService.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/SystemClock.hpp"
@@ -38,6 +39,10 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     services->http = std::make_shared<LinuxHttpService>();
     services->imageCodec = std::make_shared<imagecodec::LinuxImageCodec>();
     services->screen = std::make_shared<FixedScreen>();
+    LinuxDevice::Options device;
+    device.files = files;
+    device.runner = services->runners->createSerialRunner("platform.device");
+    services->device = LinuxDevice::create(std::move(device));
     // No notification centre: desktop notification services show a message
     // and forget it; they keep no triggered requests and no delivered list.
     return services;

@@ -19,7 +19,8 @@ std::filesystem::path defaultDataFolder();
 // asks for WAV files), an audio session with nothing to prepare, HTTP through
 // libcurl, the image codec (libjpeg-turbo, libpng, stb), and the reference
 // phone's screen (Screen::defaultSize at Screen::defaultScale; a host that
-// draws for another replaces `screen`). Location, motion and notifications
+// draws for another replaces `screen`), and the device read from sysfs
+// (LinuxDevice, polled on a runner labelled "platform.device"). Location, motion and notifications
 // have no Linux backend and stay empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
                                               SpeechOutput speech = SpeechOutput::playback());

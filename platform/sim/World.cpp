@@ -27,7 +27,8 @@ World::World(Options options)
       speech_(std::make_shared<SimSpeechSynthesizer>()),
       audioSession_(std::make_shared<SimAudioSession>()),
       imageCodec_(std::make_shared<SimImageCodec>(std::move(options.imageCodec))),
-      screen_(std::make_shared<SimScreen>()) {
+      screen_(std::make_shared<SimScreen>()),
+      device_(std::make_shared<SimDevice>()) {
     std::filesystem::path folder = options.dataFolder;
     if (folder.empty()) {
         ownedFolder_ = makeTemporaryFolder();
@@ -52,6 +53,7 @@ World::World(Options options)
     services_->http = http_;
     services_->imageCodec = imageCodec_;
     services_->screen = screen_;
+    services_->device = device_;
 
     if (options.install) {
         previous_ = platform::installedServices();

@@ -5,6 +5,7 @@
 #include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimApplication.hpp"
 #include "platform/sim/SimAudioSession.hpp"
+#include "platform/sim/SimDevice.hpp"
 #include "platform/sim/SimFiles.hpp"
 #include "platform/sim/SimHttpService.hpp"
 #include "platform/sim/SimLocationService.hpp"
@@ -88,6 +89,8 @@ public:
     void setImageCodec(std::shared_ptr<const ImageCodec> codec) { imageCodec_->setCodec(std::move(codec)); }
     // The main screen: 375 x 667 points at scale 3 until set.
     SimScreen& screen() { return *screen_; }
+    // The device: identifiers, version, battery, airplane mode and network.
+    SimDevice& device() { return *device_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -105,6 +108,7 @@ private:
     std::shared_ptr<SimHttpService> http_;
     std::shared_ptr<SimImageCodec> imageCodec_;
     std::shared_ptr<SimScreen> screen_;
+    std::shared_ptr<SimDevice> device_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;

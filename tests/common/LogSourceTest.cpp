@@ -412,6 +412,8 @@ TEST(LogSourceTest, EveryKitFileThatLogsNamesItsOwnPath) {
     // The scan sees the kit's lines at all.
     EXPECT_TRUE(logging.contains("provider/OrvaneProvider/PlaceContentResolver.cpp"))
         << ::testing::PrintToString(logging);
+    EXPECT_TRUE(logging.contains("connection/VayloConnection/ServerTimeProvider.cpp"))
+        << ::testing::PrintToString(logging);
     for (const auto& entry : kOnBehalfSources) {
         EXPECT_TRUE(logging.contains(entry.file)) << entry.file << " is listed but writes no line";
     }

@@ -1,0 +1,74 @@
+#include "VayloConnection/OptinManager.hpp"
+
+#include <utility>
+
+namespace vaylo {
+namespace {
+
+const char* keyOf(Optin optin) {
+    return optin == Optin::userData ? OptinManager::keyOptinUserData : OptinManager::keyOptinDeviceStatus;
+}
+
+std::optional<bool> storedBoolean(const platform::KeyValueStore& store, const char* key) {
+    const auto value = store.get(key);
+    if (!value) return std::nullopt;
+    if (const bool* b = std::get_if<bool>(&*value)) return *b;
+    return std::nullopt;
+}
+
+} // namespace
+
+OptinManager::OptinManager(std::shared_ptr<platform::KeyValueStore> store, bool waitForOptins)
+    : store_(std::move(store)), waitForOptins_(waitForOptins) {}
+
+void OptinManager::registerOptinDelegate(const std::shared_ptr<OptinDelegate>& delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = delegate;
+}
+
+bool OptinManager::isOptinAccepted(Optin optin) const {
+    return storedBoolean(*store_, keyOf(optin)).value_or(false);
+}
+
+bool OptinManager::isSendingAuthorized() const {
+    return storedBoolean(*store_, keySendingAuthorized).value_or(true);
+}
+
+bool OptinManager::hasAnswer(Optin optin) const {
+    return storedBoolean(*store_, keyOf(optin)).has_value();
+}
+
+bool OptinManager::waitingLocked() const {
+    return waitForOptins_ && !(hasAnswer(Optin::userData) && hasAnswer(Optin::deviceStatus));
+}
+
+bool OptinManager::isWaitingForOptins() const {
+    std::lock_guard lock(mutex_);
+    return waitingLocked();
+}
+
+void OptinManager::setOptinAccepted(Optin optin, bool accepted) {
+    changeState([&] { store_->set(keyOf(optin), accepted); });
+}
+
+void OptinManager::setSendingAuthorized(bool authorized) {
+    store_->set(keySendingAuthorized, authorized);
+}
+
+void OptinManager::setWaitForOptins(bool wait) {
+    changeState([&] { waitForOptins_ = wait; });
+}
+
+void OptinManager::changeState(const std::function<void()>& change) {
+    std::shared_ptr<OptinDelegate> delegate;
+    {
+        std::lock_guard lock(mutex_);
+        const bool wasWaiting = waitingLocked();
+        change();
+        if (!wasWaiting || waitingLocked()) return;
+        delegate = delegate_.lock();
+    }
+    if (delegate) delegate->onAllOptinsGiven();
+}
+
+} // namespace vaylo

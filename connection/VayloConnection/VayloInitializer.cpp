@@ -1,0 +1,106 @@
+#include "VayloConnection/VayloInitializer.hpp"
+
+#include "OrvaneCommon/TimeProviderAbsolute.hpp"
+#include "platform/Platform.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace vaylo {
+namespace {
+
+struct SharedSlot {
+    std::mutex mutex;
+    // Guarded by mutex.
+    std::uint64_t generation = 0;
+    std::shared_ptr<VayloInitializer> initializer;
+};
+
+SharedSlot& sharedSlot() {
+    static SharedSlot slot;
+    return slot;
+}
+
+std::shared_ptr<platform::KeyValueStore> standardStore() {
+    return platform::services()->keyValueStores->standard();
+}
+
+} // namespace
+
+std::shared_ptr<VayloInitializer> VayloInitializer::shared() {
+    auto& slot = sharedSlot();
+    // Read the generation before the services the new object takes: an
+    // installation between the two makes the next call build again.
+    const std::uint64_t generation = platform::generation();
+    std::shared_ptr<VayloInitializer> replaced; // released after the lock
+    std::lock_guard lock(slot.mutex);
+    if (!slot.initializer || slot.generation != generation) {
+        replaced = std::move(slot.initializer);
+        slot.initializer = std::make_shared<VayloInitializer>();
+        slot.generation = generation;
+    }
+    return slot.initializer;
+}
+
+void VayloInitializer::resetSharedForTesting() {
+    auto& slot = sharedSlot();
+    std::shared_ptr<VayloInitializer> replaced;
+    std::lock_guard lock(slot.mutex);
+    replaced = std::move(slot.initializer);
+}
+
+VayloInitializer::VayloInitializer()
+    : VayloInitializer(standardStore(), std::make_shared<orvane::TimeProviderAbsolute>()) {}
+
+VayloInitializer::VayloInitializer(std::shared_ptr<platform::KeyValueStore> store,
+                                   std::shared_ptr<const orvane::TimeProvider> clock)
+    : serverTimeProvider_(std::make_shared<ServerTimeProvider>(std::move(clock), store)),
+      optinManager_(std::make_shared<OptinManager>(store, VayloConfiguration{}.waitForOptins)),
+      vayloIdProvider_(std::make_shared<VayloIdProvider>(store)),
+      appStateDetector_(std::make_shared<orvane::AppStateDetector>()),
+      analyticsInfo_(std::make_shared<const AnalyticsInfo>()) {}
+
+void VayloInitializer::prepare(VayloConfiguration configuration) {
+    const bool wait = configuration.waitForOptins;
+    {
+        std::lock_guard lock(mutex_);
+        analyticsInfo_ = std::make_shared<const AnalyticsInfo>(configuration);
+        configuration_ = std::move(configuration);
+        prepared_ = true;
+    }
+    // Outside the lock: ending the wait calls the opt-in delegate.
+    optinManager_->setWaitForOptins(wait);
+}
+
+bool VayloInitializer::isPrepared() const {
+    std::lock_guard lock(mutex_);
+    return prepared_;
+}
+
+VayloConfiguration VayloInitializer::configuration() const {
+    std::lock_guard lock(mutex_);
+    return configuration_;
+}
+
+std::shared_ptr<const AnalyticsInfo> VayloInitializer::analyticsInfo() const {
+    std::lock_guard lock(mutex_);
+    return analyticsInfo_;
+}
+
+void VayloInitializer::registerSdkUpdater(const std::shared_ptr<SdkUpdater>& updater) {
+    if (!updater) return;
+    std::lock_guard lock(mutex_);
+    if (std::find(updaters_.begin(), updaters_.end(), updater) == updaters_.end()) updaters_.push_back(updater);
+}
+
+void VayloInitializer::updateSdkSettings(const SdkSettingsData& settings) {
+    std::vector<std::shared_ptr<SdkUpdater>> updaters;
+    {
+        std::lock_guard lock(mutex_);
+        updaters = updaters_;
+    }
+    for (const auto& updater : updaters) updater->updateParameters(settings);
+}
+
+} // namespace vaylo

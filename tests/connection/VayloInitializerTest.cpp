@@ -1,0 +1,94 @@
+#include "VayloConnection/VayloInitializer.hpp"
+#include "platform/sim/World.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using vaylo::VayloInitializer;
+
+struct RecordingUpdater : vaylo::SdkUpdater {
+    RecordingUpdater(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    void updateParameters(const vaylo::SdkSettingsData& parameters) override {
+        log.push_back(name + ":" + std::string(parameters.data.begin(), parameters.data.end()));
+    }
+    std::vector<std::string>& log;
+    std::string name;
+};
+
+class VayloInitializerTest : public ::testing::Test {
+protected:
+    void TearDown() override { VayloInitializer::resetSharedForTesting(); }
+    platform::sim::World world;
+};
+
+TEST_F(VayloInitializerTest, TheSharedObjectAndItsProvidersStayTheSameWithinOnePlatform) {
+    const auto shared = VayloInitializer::shared();
+    EXPECT_EQ(VayloInitializer::shared(), shared);
+    EXPECT_EQ(shared->serverTimeProvider(), VayloInitializer::shared()->serverTimeProvider());
+    EXPECT_EQ(shared->optinManager(), VayloInitializer::shared()->optinManager());
+    EXPECT_FALSE(shared->isPrepared());
+    vaylo::VayloConfiguration configuration;
+    configuration.applicationName = "Shop";
+    shared->prepare(configuration);
+
+    {
+        platform::sim::World next; // a new platform: a fresh, unprepared initializer on its store
+        const auto fresh = VayloInitializer::shared();
+        EXPECT_NE(fresh, shared);
+        EXPECT_FALSE(fresh->isPrepared());
+        fresh->optinManager()->setOptinAccepted(vaylo::Optin::userData, true);
+        EXPECT_TRUE(next.keyValueStores().standard()->get(vaylo::OptinManager::keyOptinUserData).has_value());
+    }
+    EXPECT_FALSE(world.keyValueStores().standard()->get(vaylo::OptinManager::keyOptinUserData).has_value());
+
+    const auto again = VayloInitializer::shared(); // the first world is installed again
+    EXPECT_NE(again, shared);
+    VayloInitializer::resetSharedForTesting();
+    EXPECT_NE(VayloInitializer::shared(), again);
+}
+
+TEST_F(VayloInitializerTest, PrepareGivesTheRecordsTextsAndEndsTheWaitWhenAsked) {
+    const auto initializer = VayloInitializer::shared();
+    EXPECT_FALSE(initializer->analyticsInfo()->applicationName().has_value());
+    EXPECT_EQ(initializer->analyticsInfo()->libraryVersion(),
+              VayloInitializer::shared()->analyticsInfo()->libraryVersion());
+    EXPECT_EQ(initializer->analyticsInfo()->libraryVersion(), std::string(vaylo::AnalyticsInfo::kitVersion()));
+    EXPECT_TRUE(initializer->optinManager()->isWaitingForOptins());
+
+    initializer->prepare({.applicationName = "Shop",
+                          .applicationVersion = "2.1",
+                          .libraryVersion = "9.9",
+                          .userAgent = "Shop/2.1",
+                          .uploadEndpoint = "https://logs.example.test/v1",
+                          .uploadKey = "secret-from-settings",
+                          .uploadConnectTimeoutSeconds = 5,
+                          .uploadTimeoutSeconds = 20,
+                          .waitForOptins = false});
+    const auto info = initializer->analyticsInfo();
+    EXPECT_EQ(info->applicationName(), "Shop");
+    EXPECT_EQ(info->applicationVersion(), "2.1");
+    EXPECT_EQ(info->libraryVersion(), "9.9");
+    EXPECT_EQ(info->userAgent(), "Shop/2.1");
+    EXPECT_EQ(initializer->configuration().uploadTimeoutSeconds, 20);
+    EXPECT_FALSE(initializer->optinManager()->isWaitingForOptins());
+    EXPECT_FALSE(initializer->isOptinAccepted(vaylo::Optin::userData)); // no answer is no consent
+}
+
+TEST_F(VayloInitializerTest, SettingsBytesReachEveryRegisteredUpdaterInOrder) {
+    const auto initializer = VayloInitializer::shared();
+    std::vector<std::string> log;
+    auto a = std::make_shared<RecordingUpdater>(log, "a");
+    auto b = std::make_shared<RecordingUpdater>(log, "b");
+    initializer->registerSdkUpdater(a);
+    initializer->registerSdkUpdater(b);
+    initializer->registerSdkUpdater(a);
+    const std::string json = R"({"analytics":{}})";
+    initializer->updateSdkSettings({{json.begin(), json.end()}});
+    EXPECT_EQ(log, (std::vector<std::string>{"a:" + json, "b:" + json}));
+}
+
+} // namespace
