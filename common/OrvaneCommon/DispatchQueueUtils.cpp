@@ -48,4 +48,9 @@ std::shared_ptr<DispatchQueue> DispatchQueueUtils::main() {
     return sharedQueue(slot, "main");
 }
 
+std::shared_ptr<DispatchQueue> DispatchQueueUtils::transformation() {
+    static SharedQueue slot;
+    return sharedQueue(slot, "orvane.promise.transformation");
+}
+
 } // namespace orvane

@@ -17,6 +17,11 @@ public:
     static std::shared_ptr<DispatchQueue> userInteractive();
     // The platform's main queue.
     static std::shared_ptr<DispatchQueue> main();
+    // Heavy transformations (image decoding and resizing, the files of
+    // downloaded images): neither main nor userInitiated, so such work holds
+    // up neither. Promise's map() steps name it through
+    // PromiseQueues::transformation().
+    static std::shared_ptr<DispatchQueue> transformation();
 };
 
 } // namespace orvane

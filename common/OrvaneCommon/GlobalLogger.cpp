@@ -39,8 +39,19 @@ void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, 
         sink = sink_;
     }
     LogEntry entry{level, std::move(items), std::string(file), std::string(function), line};
+    // A line that the sink writes while it writes one (a sink that logs) would
+    // wait for itself: it goes to standard error instead.
+    thread_local bool inSink = false;
+    if (inSink) {
+        StderrLogSink().write(entry);
+        return;
+    }
     static std::mutex writeMutex; // one write() at a time
     std::lock_guard lock(writeMutex);
+    struct Writing {
+        Writing() { inSink = true; }
+        ~Writing() { inSink = false; }
+    } writing;
     sink->write(entry);
 }
 

@@ -39,7 +39,9 @@ struct LogEntry {
     std::string message() const;
 };
 
-// Where log lines go. write() may be called from any thread, one call at a time.
+// Where log lines go. write() may be called from any thread, one call at a
+// time. It may log: the lines it writes so go to standard error, never back
+// to it.
 class LogSink {
 public:
     virtual ~LogSink() = default;
@@ -54,7 +56,9 @@ public:
 
 // The kit's one logger. Lines below the minimum level (default: warning) are
 // dropped before they reach the sink (default: standard error). Never fails.
-// Thread-safe.
+// Thread-safe. The sink is called one line at a time; a line logged from
+// inside the sink's write() is written to standard error (StderrLogSink), so
+// that a sink that logs neither waits for itself nor recurses.
 //
 // A line is written as
 //   GlobalLogger::shared().debug([&] { return LogItems{"PlaceContentResolver doResolution ", id}; },

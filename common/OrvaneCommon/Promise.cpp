@@ -1,11 +1,5 @@
 #include "OrvaneCommon/Promise.hpp"
 
-#include "platform/Platform.hpp"
-#include "platform/TaskRunner.hpp"
-
-#include <cstdint>
-#include <mutex>
-
 namespace orvane {
 
 PromiseError PromiseError::badInput(std::string message) {
@@ -30,23 +24,7 @@ std::string PromiseError::text() const {
 }
 
 std::shared_ptr<DispatchQueue> PromiseQueues::transformation() {
-    static std::mutex mutex;
-    static std::uint64_t generation = 0;
-    static std::shared_ptr<DispatchQueue> queue;
-    constexpr const char* label = "orvane.promise.transformation";
-    // Read the platform first: its first use may install the defaults.
-    auto services = platform::services();
-    const auto current = platform::generation();
-    // Declared before the lock, so released after it: destroying a queue joins
-    // its worker, whose running work may be waiting for this lock.
-    std::shared_ptr<DispatchQueue> replaced;
-    std::lock_guard lock(mutex);
-    if (!queue || generation != current) {
-        replaced = std::move(queue);
-        queue = std::make_shared<DispatchQueue>(label, services->runners->createSerialRunner(label));
-        generation = current;
-    }
-    return queue;
+    return DispatchQueueUtils::transformation();
 }
 
 } // namespace orvane

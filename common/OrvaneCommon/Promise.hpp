@@ -47,9 +47,8 @@ private:
 // The facility's own queues.
 class PromiseQueues {
 public:
-    // A serial queue for heavy transformations (decoding, resizing) named in
-    // map(): neither main nor userInitiated, so such work holds up neither.
-    // Answers the same queue until another platform is installed.
+    // The serial queue for heavy transformations (decoding, resizing) named
+    // in map(): DispatchQueueUtils::transformation().
     static std::shared_ptr<DispatchQueue> transformation();
 };
 
@@ -128,6 +127,22 @@ private:
     std::vector<Waiter> waiters_;
 };
 
+// Held by every copy of a promise's resolver: when the last copy goes with
+// the promise unsettled, nobody can settle it any more, and it is rejected as
+// cancelled.
+template <typename T>
+class ResolverHold {
+public:
+    explicit ResolverHold(std::shared_ptr<State<T>> state) : state(std::move(state)) {}
+    ~ResolverHold() {
+        state->settle(Outcome<T>(std::in_place_index<1>, PromiseError::cancelled("dropped before settling")));
+    }
+    ResolverHold(const ResolverHold&) = delete;
+    ResolverHold& operator=(const ResolverHold&) = delete;
+
+    const std::shared_ptr<State<T>> state;
+};
+
 template <typename T>
 struct IsPromise : std::false_type {};
 template <typename T>
@@ -141,23 +156,28 @@ using MapValue = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
 } // namespace promise_detail
 
 // Settles the promise it was made with. Copies share the promise; the first
-// settlement of any of them wins, later ones are ignored. Thread-safe.
+// settlement of any of them wins, later ones are ignored. When the last copy
+// goes and the promise is still pending, the promise is rejected with a
+// cancelled error ("cancelled: dropped before settling"), so that its steps
+// run and nothing waits for ever: work dropped with its queue settles its
+// promise so. Thread-safe.
 template <typename T>
 class PromiseResolver {
 public:
     // Answer whether this call settled the promise.
     bool fulfil(T value) const {
-        return state_->settle(promise_detail::Outcome<T>(std::in_place_index<0>, std::move(value)));
+        return hold_->state->settle(promise_detail::Outcome<T>(std::in_place_index<0>, std::move(value)));
     }
     bool reject(PromiseError error) const {
-        return state_->settle(promise_detail::Outcome<T>(std::in_place_index<1>, std::move(error)));
+        return hold_->state->settle(promise_detail::Outcome<T>(std::in_place_index<1>, std::move(error)));
     }
 
 private:
     friend class Promise<T>;
-    explicit PromiseResolver(std::shared_ptr<promise_detail::State<T>> state) : state_(std::move(state)) {}
+    explicit PromiseResolver(std::shared_ptr<promise_detail::State<T>> state)
+        : hold_(std::make_shared<promise_detail::ResolverHold<T>>(std::move(state))) {}
 
-    std::shared_ptr<promise_detail::State<T>> state_;
+    std::shared_ptr<promise_detail::ResolverHold<T>> hold_;
 };
 
 // A value of T that arrives later, or an error: settled once.
@@ -170,6 +190,9 @@ private:
 //  3. Steps registered on one promise with one queue run in registration order.
 //  4. A rejection skips then and map steps and reaches the next catchError
 //     and ensure steps of the chain unchanged.
+//  5. A promise whose every resolver is gone unsettled is rejected as
+//     cancelled (see PromiseResolver); so is the next promise of a step that
+//     never ran because its queue dropped it.
 // Every operation may be called from any thread. REQUIRES: T is copyable
 // (catchError and ensure hand the value on) and is not PromiseError.
 template <typename T>

@@ -1,5 +1,7 @@
 #include "platform/linux/EspeakSpeechSynthesizer.hpp"
 
+#include "platform/linux/WavRecording.hpp"
+
 #include "platform/AtomicFile.hpp"
 #include "platform/FolderFiles.hpp"
 #include "platform/Text.hpp"
@@ -13,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,44 +32,10 @@ void logLine(const char* level, const std::string& message) {
     std::fprintf(stderr, "%s platform/linux/EspeakSpeechSynthesizer - %s\n", level, message.c_str());
 }
 
-// A canonical WAV file: the 44-byte RIFF header, then 16-bit mono PCM.
-constexpr std::size_t kWavHeaderSize = 44;
-// The RIFF sizes are 32-bit.
-constexpr std::size_t kWavMaximumSize = std::numeric_limits<std::uint32_t>::max();
-
-void putLittleEndian(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int size) {
-    for (int k = 0; k < size; ++k)
-        bytes[at + static_cast<std::size_t>(k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
-}
-
-void putTag(std::vector<char>& bytes, std::size_t at, const char (&tag)[5]) {
-    std::copy(tag, tag + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-// Fills the header of `bytes` (room for it, then the samples).
-void writeWavHeader(std::vector<char>& bytes, int sampleRate) {
-    const auto dataSize = static_cast<std::uint32_t>(bytes.size() - kWavHeaderSize);
-    const auto rate = static_cast<std::uint32_t>(sampleRate);
-    putTag(bytes, 0, "RIFF");
-    putLittleEndian(bytes, 4, 36 + dataSize, 4);
-    putTag(bytes, 8, "WAVE");
-    putTag(bytes, 12, "fmt ");
-    putLittleEndian(bytes, 16, 16, 4);       // size of the format chunk
-    putLittleEndian(bytes, 20, 1, 2);        // PCM
-    putLittleEndian(bytes, 22, 1, 2);        // mono
-    putLittleEndian(bytes, 24, rate, 4);     // samples per second
-    putLittleEndian(bytes, 28, rate * 2, 4); // bytes per second
-    putLittleEndian(bytes, 32, 2, 2);        // bytes per sample frame
-    putLittleEndian(bytes, 34, 16, 2);       // bits per sample
-    putTag(bytes, 36, "data");
-    putLittleEndian(bytes, 40, dataSize, 4);
-}
-
 // The WAV file being synthesised, filled by the sample callback.
 struct WavBuffer {
-    std::vector<char> bytes = std::vector<char>(kWavHeaderSize);
+    WavRecording recording;
     const std::atomic<bool>* cancelling = nullptr;
-    bool tooLong = false;
 };
 
 // Set by the worker around espeak_Synth in synchronous mode, where espeak-ng
@@ -81,18 +48,7 @@ int onSamples(short* samples, int count, espeak_EVENT*) {
     if (buffer == nullptr) return 0;
     if (buffer->cancelling->load(std::memory_order_relaxed)) return 1;
     if (samples == nullptr || count <= 0) return 0;
-    const auto added = 2 * static_cast<std::size_t>(count);
-    if (buffer->bytes.size() + added > kWavMaximumSize) {
-        buffer->tooLong = true;
-        return 1;
-    }
-    buffer->bytes.reserve(buffer->bytes.size() + added);
-    for (int k = 0; k < count; ++k) {
-        const auto value = static_cast<std::uint16_t>(samples[k]);
-        buffer->bytes.push_back(static_cast<char>(value & 0xFF));
-        buffer->bytes.push_back(static_cast<char>(value >> 8));
-    }
-    return 0;
+    return buffer->recording.append(samples, static_cast<std::size_t>(count)) ? 0 : 1;
 }
 
 } // namespace
@@ -225,25 +181,29 @@ private:
     }
 
     void writeWav(const Job& job) {
-        WavBuffer buffer;
-        buffer.cancelling = &cancelling_;
+        const double seconds = std::max(0.0, job.output.longestWavSeconds);
+        WavBuffer buffer{WavRecording(static_cast<std::size_t>(std::min(seconds * sampleRate_, 1e15))), &cancelling_};
         tWavBuffer = &buffer;
         const espeak_ERROR status = synthesize(job.utterance.text);
         tWavBuffer = nullptr;
         if (cancelling_.load()) return; // shutting down: the file is abandoned
-        if (status != EE_OK || buffer.tooLong) {
-            logLine("ERROR", buffer.tooLong ? std::string("an utterance was dropped: too long for a WAV file")
-                                            : "espeak-ng could not synthesise an utterance (error " +
-                                                  std::to_string(static_cast<int>(status)) + ")");
+        if (buffer.recording.overflowed()) {
+            logLine("ERROR", "an utterance was dropped: its audio is longer than " +
+                                 std::to_string(std::lround(seconds)) + " s, the longest a WAV file holds");
             return;
         }
-        writeWavHeader(buffer.bytes, sampleRate_);
+        if (status != EE_OK) {
+            logLine("ERROR", "espeak-ng could not synthesise an utterance (error " +
+                                 std::to_string(static_cast<int>(status)) + ")");
+            return;
+        }
+        const std::vector<char>& bytes = buffer.recording.finish(sampleRate_);
         char name[64];
         std::snprintf(name, sizeof name, "utterance-%ld-%06llu.wav", static_cast<long>(::getpid()),
                       static_cast<unsigned long long>(++wavFiles_));
         const auto file = job.output.wavFolder / name;
         FolderFiles files(job.output.wavFolder);
-        const FileStatus written = writeFileAtomically(files, file, buffer.bytes.data(), buffer.bytes.size());
+        const FileStatus written = writeFileAtomically(files, file, bytes.data(), bytes.size());
         if (!written.ok()) logLine("ERROR", printableText(file.string()) + " " + written.message());
     }
 

@@ -18,9 +18,17 @@ struct SpeechOutput {
     // counting the process's utterances from 000001; the file is written to
     // a temporary file beside it and renamed once whole.
     std::filesystem::path wavFolder;
+    // The longest audio one WAV file holds: the samples are kept in memory
+    // until the utterance is whole (16-bit mono at espeak-ng's rate, 22,050
+    // per second: the default of 10 minutes is about 26 MB). An utterance
+    // whose audio would be longer is refused whole with an error line, and
+    // no file is written: its text is never cut.
+    double longestWavSeconds = 600;
 
     static SpeechOutput playback() { return {}; }
-    static SpeechOutput wavFiles(std::filesystem::path folder) { return {std::move(folder)}; }
+    static SpeechOutput wavFiles(std::filesystem::path folder, double longestWavSeconds = 600) {
+        return {std::move(folder), longestWavSeconds};
+    }
 };
 
 // Speech through espeak-ng's C API.
@@ -43,7 +51,8 @@ struct SpeechOutput {
 // be initialised (its voice data missing) is one error line, then each
 // utterance is dropped with a line; so is each utterance for the other output
 // than the one espeak-ng was initialised for; a WAV file that cannot be
-// written is one error line.
+// written is one error line; so is an utterance whose audio is longer than
+// the output's longestWavSeconds, which is refused whole.
 //
 // Thread-safe.
 class EspeakSpeechSynthesizer final : public SpeechSynthesizer {

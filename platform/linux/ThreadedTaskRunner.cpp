@@ -88,12 +88,16 @@ void ThreadedTaskRunner::post(double delaySeconds, Task task) {
         due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(std::min(delaySeconds, longestDelay)));
     }
+    // Once the task is in, the worker may run it at once, and it may destroy
+    // this runner: from the unlock on, only our own reference to the state
+    // is used.
+    const std::shared_ptr<State> state = state_;
     {
-        std::lock_guard lock(state_->mutex);
-        if (state_->stopping) return;
-        state_->tasks.insert(State::Entry{due, state_->nextSequence++, std::move(task)});
+        std::lock_guard lock(state->mutex);
+        if (state->stopping) return;
+        state->tasks.insert(State::Entry{due, state->nextSequence++, std::move(task)});
     }
-    state_->wake.notify_one();
+    state->wake.notify_one();
 }
 
 bool ThreadedTaskRunner::runSync(Task task) {

@@ -10,7 +10,7 @@ namespace platform::linuxos {
 // A serial runner backed by one worker thread, with delays on the steady clock.
 // Destroying it stops the thread; tasks not yet run are dropped, and a runSync
 // whose task is dropped answers false. It may be destroyed from one of its own
-// tasks.
+// tasks, the task that a post() not yet returned has just queued included.
 class ThreadedTaskRunner final : public TaskRunner {
 public:
     explicit ThreadedTaskRunner(std::string label);

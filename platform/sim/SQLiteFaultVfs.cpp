@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace platform::sim {
 namespace {
@@ -21,6 +25,7 @@ struct SQLiteFaultVfs::Shim {
     struct File {
         sqlite3_file base;
         sqlite3_file* real;
+        const char* path; // SQLite keeps it until xClose; none for a temporary file
     };
 
     static inline SQLiteFaultVfs* owner = nullptr;
@@ -29,6 +34,17 @@ struct SQLiteFaultVfs::Shim {
     static inline sqlite3_io_methods methods{};
 
     static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+    static const char* path(sqlite3_file* file) { return reinterpret_cast<File*>(file)->path; }
+
+    // Runs `change` (a call that changes a file) unless `operation` fails or
+    // the power is off, after noting what a cut leaves of the file.
+    template <typename Change>
+    static int changeFile(Operation operation, const char* name, int failure, Change&& change) {
+        std::lock_guard disk(owner->diskMutex_);
+        if (owner->enter(operation) != Cue::proceed) return failure;
+        if (name) owner->keepDurable(name);
+        return change();
+    }
 
     static void registerOnce(SQLiteFaultVfs* faults) {
         owner = faults;
@@ -38,7 +54,21 @@ struct SQLiteFaultVfs::Shim {
         vfs.mxPathname = root->mxPathname;
         vfs.zName = faults->name_.c_str();
         vfs.xOpen = open;
-        vfs.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) { return root->xDelete(root, name, syncDir); };
+        vfs.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) {
+            std::lock_guard disk(owner->diskMutex_);
+            if (!owner->powered()) return SQLITE_IOERR_DELETE;
+            // A removal whose folder is synced with it is durable; any other
+            // is undone by a cut.
+            if (!syncDir) owner->keepDurable(name);
+            int rc = root->xDelete(root, name, syncDir);
+            if (rc == SQLITE_OK && syncDir) {
+                owner->durable_.erase(name);
+                owner->removals_.erase(name);
+            } else if (rc == SQLITE_OK) {
+                owner->removals_.insert(name);
+            }
+            return rc;
+        };
         vfs.xAccess = [](sqlite3_vfs*, const char* name, int flags, int* out) {
             return root->xAccess(root, name, flags, out);
         };
@@ -67,26 +97,36 @@ struct SQLiteFaultVfs::Shim {
         methods.iVersion = 3;
         methods.xClose = [](sqlite3_file* file) { return real(file)->pMethods->xClose(real(file)); };
         methods.xRead = [](sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
-            if (owner->shouldFail(Operation::read)) return SQLITE_IOERR_READ;
+            {
+                std::lock_guard disk(owner->diskMutex_);
+                if (owner->enter(Operation::read) != Cue::proceed) return SQLITE_IOERR_READ;
+            }
             return real(file)->pMethods->xRead(real(file), out, amount, offset);
         };
         methods.xWrite = [](sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-            if (owner->shouldFail(Operation::write)) return SQLITE_IOERR_WRITE;
-            return real(file)->pMethods->xWrite(real(file), data, amount, offset);
+            return changeFile(Operation::write, path(file), SQLITE_IOERR_WRITE,
+                              [&] { return real(file)->pMethods->xWrite(real(file), data, amount, offset); });
         };
         methods.xTruncate = [](sqlite3_file* file, sqlite3_int64 size) {
+            std::lock_guard disk(owner->diskMutex_);
+            if (!owner->powered()) return SQLITE_IOERR_TRUNCATE;
+            if (path(file)) owner->keepDurable(path(file));
             return real(file)->pMethods->xTruncate(real(file), size);
         };
         methods.xSync = [](sqlite3_file* file, int flags) {
-            if (owner->shouldFail(Operation::sync)) return SQLITE_IOERR_FSYNC;
-            return real(file)->pMethods->xSync(real(file), flags);
+            std::lock_guard disk(owner->diskMutex_);
+            if (owner->enter(Operation::sync) != Cue::proceed) return SQLITE_IOERR_FSYNC;
+            int rc = real(file)->pMethods->xSync(real(file), flags);
+            // What the file holds now is what a cut leaves of it.
+            if (rc == SQLITE_OK && path(file)) owner->synced(path(file));
+            return rc;
         };
         methods.xFileSize = [](sqlite3_file* file, sqlite3_int64* out) {
             return real(file)->pMethods->xFileSize(real(file), out);
         };
         methods.xLock = [](sqlite3_file* file, int level) {
             const bool writeLock = level >= SQLITE_LOCK_RESERVED;
-            if (writeLock && owner->shouldFail(Operation::lock)) return SQLITE_IOERR_LOCK;
+            if (writeLock && owner->enterLock() != Cue::proceed) return SQLITE_IOERR_LOCK;
             int rc = real(file)->pMethods->xLock(real(file), level);
             if (writeLock && rc == SQLITE_BUSY) owner->noteLockContention();
             return rc;
@@ -113,7 +153,7 @@ struct SQLiteFaultVfs::Shim {
             if (m->iVersion < 2 || !m->xShmLock) return SQLITE_IOERR;
             // Slot 0 of the log's index, taken exclusively, is its write lock.
             const bool writeLock = offset == 0 && (flags & SQLITE_SHM_LOCK) != 0 && (flags & SQLITE_SHM_EXCLUSIVE) != 0;
-            if (writeLock && owner->shouldFail(Operation::lock)) return SQLITE_IOERR_LOCK;
+            if (writeLock && owner->enterLock() != Cue::proceed) return SQLITE_IOERR_LOCK;
             int rc = m->xShmLock(real(file), offset, n, flags);
             if (writeLock && rc == SQLITE_BUSY) owner->noteLockContention();
             return rc;
@@ -144,6 +184,14 @@ struct SQLiteFaultVfs::Shim {
         auto* ours = reinterpret_cast<File*>(file);
         ours->real = reinterpret_cast<sqlite3_file*>(ours + 1);
         ours->real->pMethods = nullptr;
+        ours->path = name;
+        ours->base.pMethods = nullptr;
+        std::lock_guard disk(owner->diskMutex_);
+        if (!owner->powered()) return SQLITE_CANTOPEN;
+        // A file created now is gone at a cut until it is synced.
+        if (name && !owner->durable_.contains(name) && !std::filesystem::exists(name)) {
+            owner->durable_.emplace(name, std::nullopt);
+        }
         int rc = root->xOpen(root, name, ours->real, flags, outFlags);
         // SQLite closes a file whose methods are set, even after a failed open.
         ours->base.pMethods = ours->real->pMethods ? &methods : nullptr;
@@ -165,7 +213,9 @@ SQLiteFaultVfs::SQLiteFaultVfs() : name_("orvane-fault") {}
 
 void SQLiteFaultVfs::failNth(Operation operation, int n) {
     std::lock_guard lock(mutex_);
-    faults_[indexOf(operation)].countdown = n > 0 ? n : 0;
+    Fault& fault = faults_[indexOf(operation)];
+    fault.countdown = n > 0 ? n : 0;
+    fault.cutsPower = false;
 }
 
 void SQLiteFaultVfs::failFromNow(Operation operation) {
@@ -174,11 +224,16 @@ void SQLiteFaultVfs::failFromNow(Operation operation) {
 }
 
 void SQLiteFaultVfs::heal() {
+    std::lock_guard disk(diskMutex_);
     std::lock_guard lock(mutex_);
     for (auto& fault : faults_) {
         fault.countdown = 0;
+        fault.cutsPower = false;
         fault.always = false;
     }
+    power_ = true;
+    durable_.clear();
+    removals_.clear();
 }
 
 std::size_t SQLiteFaultVfs::calls(Operation operation) const {
@@ -196,12 +251,98 @@ bool SQLiteFaultVfs::waitForLockContention(std::size_t seen, double seconds) con
     return contention_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return contentions_ > seen; });
 }
 
-bool SQLiteFaultVfs::shouldFail(Operation operation) {
+void SQLiteFaultVfs::cutPowerBefore(Operation operation, int n) {
     std::lock_guard lock(mutex_);
     Fault& fault = faults_[indexOf(operation)];
-    ++fault.calls;
-    if (fault.always) return true;
-    return fault.countdown > 0 && --fault.countdown == 0;
+    fault.countdown = n > 0 ? n : 0;
+    fault.cutsPower = true;
+}
+
+void SQLiteFaultVfs::cutPower() {
+    std::lock_guard disk(diskMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        power_ = false;
+    }
+    cutPowerLocked();
+}
+
+void SQLiteFaultVfs::powerOn() {
+    std::lock_guard lock(mutex_);
+    power_ = true;
+}
+
+bool SQLiteFaultVfs::hasPower() const {
+    return powered();
+}
+
+bool SQLiteFaultVfs::powered() const {
+    std::lock_guard lock(mutex_);
+    return power_;
+}
+
+SQLiteFaultVfs::Cue SQLiteFaultVfs::enter(Operation operation) {
+    bool cut = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!power_) return Cue::powerOff;
+        Fault& fault = faults_[indexOf(operation)];
+        ++fault.calls;
+        if (fault.always) return Cue::fail;
+        if (fault.countdown <= 0 || --fault.countdown > 0) return Cue::proceed;
+        if (!fault.cutsPower) return Cue::fail;
+        fault.cutsPower = false;
+        power_ = false;
+        cut = true;
+    }
+    if (cut) cutPowerLocked();
+    return Cue::powerOff;
+}
+
+SQLiteFaultVfs::Cue SQLiteFaultVfs::enterLock() {
+    std::lock_guard disk(diskMutex_);
+    return enter(Operation::lock);
+}
+
+void SQLiteFaultVfs::keepDurable(const std::string& path) {
+    if (durable_.contains(path)) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        durable_.emplace(path, std::nullopt);
+        return;
+    }
+    durable_.emplace(path, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+void SQLiteFaultVfs::synced(const std::string& path) {
+    removals_.erase(path);
+    durable_.erase(path);
+    const auto folder = std::filesystem::path(path).parent_path();
+    for (auto it = removals_.begin(); it != removals_.end();) {
+        if (std::filesystem::path(*it).parent_path() != folder) {
+            ++it;
+            continue;
+        }
+        // No file under that name lasts now; one made since is new.
+        durable_[*it] = std::nullopt;
+        if (!std::filesystem::exists(*it)) durable_.erase(*it);
+        it = removals_.erase(it);
+    }
+}
+
+void SQLiteFaultVfs::cutPowerLocked() {
+    for (const auto& [path, content] : durable_) {
+        if (!content) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            continue;
+        }
+        // The folder may be gone with the test that made it: nothing to restore then.
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(content->data(), static_cast<std::streamsize>(content->size()));
+    }
+    durable_.clear();
+    removals_.clear();
 }
 
 void SQLiteFaultVfs::noteLockContention() {

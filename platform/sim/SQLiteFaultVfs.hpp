@@ -3,7 +3,10 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace platform::sim {
@@ -29,7 +32,40 @@ namespace platform::sim {
 //    only for pages it does not hold in its cache, which it drops when
 //    another connection committed.
 //
-// Thread-safe: SQLite calls it from any thread.
+// Power: cutPower() puts every file written through this VFS back as a
+// power cut leaves it, as SimFiles does for its own files, then every open,
+// read, write, truncation, sync, removal and write lock fails (SQLITE_CANTOPEN,
+// SQLITE_IOERR_*) until powerOn(); unlocks and closes go on, so that the
+// connections of the process that "died" can be closed. What survives a cut:
+//  - a file's content as of its last sync (xSync); a file created through the
+//    VFS and never synced is gone;
+//  - a removal once SQLite asked for the folder to be synced with it
+//    (xDelete's syncDir) or once a file of the same folder was synced after
+//    it (a journaling file system commits the folder's earlier changes with
+//    that file); until then a cut undoes it: the file is back as of its last
+//    sync (a rollback journal so brought back is rolled back at the next
+//    open, as on a real disk);
+//  - a file as it was when the VFS first touched it, if it existed then.
+// The shared-memory index of a write-ahead log (-shm) is outside the model:
+// SQLite rebuilds it when a database is opened with no connection left.
+// cutPowerBefore(operation, n) cuts at the nth call of `operation` from now,
+// which fails. SimFiles::cutPower() and powerOn() switch this VFS too once
+// SimFiles::useSQLiteFaultVfs() was called.
+//
+// A power-cut test of a store:
+//     auto& vfs = world.files().useSQLiteFaultVfs();
+//     { open the store; commit; ...; vfs.cutPower() (or cutPowerBefore, to
+//       cut inside a commit); close or destroy the store }
+//     vfs.powerOn();
+//     open the store again: PRAGMA integrity_check answers "ok", and the
+//     store holds what its synchronous level promises: under FULL every
+//     commit that succeeded; under NORMAL (write-ahead log) a prefix of its
+//     commits, in order.
+// REQUIRES: every connection opened before a cut is closed before the power
+// is on again and the database opened anew (the cut ended their process).
+//
+// Thread-safe: SQLite calls it from any thread. The calls that change a file
+// are serialised, so that a cut never meets one half done.
 class SQLiteFaultVfs {
 public:
     enum class Operation { write, sync, lock, read };
@@ -45,10 +81,20 @@ public:
     void failNth(Operation operation, int n = 1);
     // Every call of `operation` fails until heal().
     void failFromNow(Operation operation);
-    // Clears every fault; the calls seen stay counted.
+    // At the nth call of `operation` from now the power goes (cutPower()),
+    // and that call fails (n <= 0 clears it). Replaces failNth's countdown.
+    void cutPowerBefore(Operation operation, int n = 1);
+    // Clears every fault and every countdown and turns the power on; what was
+    // written and not synced counts as synced from now. The calls seen stay
+    // counted.
     void heal();
 
-    // The calls of `operation` seen (failed ones included).
+    void cutPower();
+    void powerOn();
+    bool hasPower() const;
+
+    // The calls of `operation` seen while the power was on (failed ones
+    // included).
     std::size_t calls(Operation operation) const;
     // How often a write lock met another connection's lock (the default VFS
     // answered SQLITE_BUSY); waiting connections meet it again at each retry.
@@ -62,9 +108,23 @@ private:
     struct Shim;
 
     SQLiteFaultVfs();
-    // Counts a call of `operation` and answers whether it fails.
-    bool shouldFail(Operation operation);
+    enum class Cue { proceed, fail, powerOff };
+    // Counts a call of `operation` and answers what it meets; cuts the power
+    // when a countdown says so.
+    // REQUIRES: diskMutex_ held.
+    Cue enter(Operation operation);
+    // enter(Operation::lock), taking diskMutex_.
+    Cue enterLock();
+    bool powered() const;
     void noteLockContention();
+
+    // The durability model (REQUIRES: diskMutex_ held).
+    // Notes what a cut leaves of the file at `path` before a call changes it.
+    void keepDurable(const std::string& path);
+    // The file at `path` was synced: it, and the removals made before in its
+    // folder, last.
+    void synced(const std::string& path);
+    void cutPowerLocked();
 
     const std::string name_;
 
@@ -73,11 +133,22 @@ private:
     // Guarded by mutex_.
     struct Fault {
         int countdown = 0;
+        bool cutsPower = false;
         bool always = false;
         std::size_t calls = 0;
     };
     std::array<Fault, 4> faults_{};
     std::size_t contentions_ = 0;
+    bool power_ = true;
+
+    // Held by every call that changes a file, and by a cut. Taken before
+    // mutex_ when both are.
+    mutable std::mutex diskMutex_;
+    // Guarded by diskMutex_: the files changed since their last sync, with
+    // what a cut leaves of them (none: no file).
+    std::map<std::string, std::optional<std::string>> durable_;
+    // Guarded by diskMutex_: the removals a cut would undo.
+    std::set<std::string> removals_;
 };
 
 } // namespace platform::sim

@@ -287,6 +287,7 @@ void SimFiles::cutPower() {
 void SimFiles::powerOn() {
     std::lock_guard lock(mutex_);
     power_ = true;
+    if (usesFaultVfs_) SQLiteFaultVfs::shared().powerOn();
 }
 
 bool SimFiles::hasPower() const {
@@ -328,6 +329,7 @@ void SimFiles::adopt(const std::filesystem::path& path) {
 void SimFiles::cutPowerLocked() {
     power_ = false;
     ++epoch_;
+    if (usesFaultVfs_) SQLiteFaultVfs::shared().cutPower();
     std::set<std::filesystem::path> touched;
     for (const auto& entry : names_) touched.insert(entry.first);
     for (const auto& entry : durableNames_) touched.insert(entry.first);

@@ -39,8 +39,9 @@ class SQLiteFaultVfs;
 // left as they are. A TemporaryFile made before a power cut fails every call.
 //
 // SQLite: databases open with the default VFS until useSQLiteFaultVfs(); from
-// then on sqliteVfsName() names the fault VFS (see SQLiteFaultVfs), which
-// this object heals when it is destroyed.
+// then on sqliteVfsName() names the fault VFS (see SQLiteFaultVfs), whose
+// power goes and comes back with this object's, and which this object heals
+// when it is destroyed.
 //
 // Thread-safe. REQUIRES: a TemporaryFile it made does not outlive it.
 class SimFiles final : public Files {

@@ -1,5 +1,6 @@
 #include "platform/sim/SimHttpService.hpp"
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -45,6 +46,9 @@ void SimHttpService::send(HttpRequest request, Completion completion) {
     } else if (!scripted) {
         reply = Reply::answer(notScriptedStatus, "not scripted: " + request.url);
     } else if (scripted->silent) {
+        // Kept, never called, until the world goes: dropping it now would
+        // tell the caller that the request was given up.
+        runner_->post(std::numeric_limits<double>::infinity(), [kept = std::move(completion)] {});
         return;
     } else {
         reply = std::move(*scripted);

@@ -1,10 +1,15 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 
+#include "support/RunDetached.hpp"
 #include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +91,35 @@ TEST(GlobalLoggerTest, ItemsAreBuiltOnlyForLinesThatAreWritten) {
         EXPECT_EQ(capture->contains("warned"), c.warningBuilds == 1);
         EXPECT_EQ(capture->entries().size(), static_cast<std::size_t>(debugBuilds + warningBuilds + errorBuilds));
     }
+}
+
+TEST(GlobalLoggerTest, ASinkThatLogsWritesItsOwnLinesToStandardErrorWithoutWaitingForItself) {
+    // Records each line, and logs one of its own about it.
+    class ChattySink final : public orvane::LogSink {
+    public:
+        void write(const orvane::LogEntry& entry) override {
+            written.push_back(entry.message());
+            GlobalLogger::shared().warning([] { return LogItems{"sink wrote a line"}; }, "sink", "write()", 1);
+        }
+        std::vector<std::string> written;
+    };
+    auto before = GlobalLogger::shared().sink();
+    const LogLevel level = GlobalLogger::shared().minimumLevel();
+    GlobalLogger::shared().setMinimumLevel(LogLevel::warning);
+    auto sink = std::make_shared<ChattySink>();
+    GlobalLogger::shared().setSink(sink);
+    ::testing::internal::CaptureStderr();
+    auto logged = testsupport::runDetached([] {
+        GlobalLogger::shared().error([] { return LogItems{"first"}; }, "f", "g()", 1);
+        GlobalLogger::shared().error([] { return LogItems{"second"}; }, "f", "g()", 2);
+    });
+    const bool returned = logged.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    GlobalLogger::shared().setSink(before);
+    GlobalLogger::shared().setMinimumLevel(level);
+    ASSERT_TRUE(returned) << "the sink's own line waits for the sink";
+    EXPECT_EQ(sink->written, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(errors, "WARNING sink:1 write() - sink wrote a line\nWARNING sink:1 write() - sink wrote a line\n");
 }
 
 } // namespace

@@ -142,17 +142,40 @@ TEST_F(PromiseTest, ErrorKindsAndTexts) {
     }
 }
 
-TEST_F(PromiseTest, AChainNobodySettlesIsFreedWithItsLastHandle) {
+TEST_F(PromiseTest, APromiseWhoseLastResolverGoesUnsettledIsCancelledAndItsChainRunsAndIsFreed) {
     auto sentinel = std::make_shared<int>(0);
     std::weak_ptr<int> watch = sentinel;
+    std::optional<Promise<int>> last;
     {
         auto [promise, resolver] = Promise<int>::pending();
-        promise.map([sentinel](int v) { return v + *sentinel; })
-            .then([sentinel](int v) { return Promise<int>::fulfilled(v); })
-            .ensure([sentinel] {});
+        auto copy = resolver;
+        last = promise.map([sentinel](int v) { return v + *sentinel; })
+                   .then([sentinel](int v) { return Promise<int>::fulfilled(v); })
+                   .catchError([this, sentinel](const PromiseError& e) { seen.push_back(e.text()); })
+                   .ensure([this, sentinel] { seen.push_back("ensure"); });
         sentinel.reset();
+        { auto dropped = std::move(resolver); }
+        world.runUntilIdle();
+        EXPECT_TRUE(promise.isPending()) << "a copy of the resolver is left";
+        EXPECT_TRUE(seen.empty());
     }
-    EXPECT_TRUE(watch.expired());
+    world.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"cancelled: dropped before settling", "ensure"}));
+    ASSERT_TRUE(last->error());
+    EXPECT_TRUE(last->error()->isCancelled());
+    last.reset();
+    EXPECT_TRUE(watch.expired()) << "the settled chain keeps nothing";
+}
+
+TEST_F(PromiseTest, AStepDroppedWithItsQueueCancelsTheNextPromise) {
+    auto doomed = orvane::DispatchQueue::create("doomed");
+    auto next = Promise<int>::fulfilled(1).map([this](int) { seen.push_back("ran"); }, doomed);
+    next.catchError([this](const PromiseError& e) { seen.push_back(e.text()); });
+    doomed.reset();
+    ASSERT_TRUE(next.error());
+    EXPECT_TRUE(next.error()->isCancelled());
+    world.runUntilIdle();
+    EXPECT_EQ(seen, std::vector<std::string>{"cancelled: dropped before settling"});
 }
 
 TEST_F(PromiseTest, ASettlementFromAnotherThreadRunsTheStepsOnTheirQueue) {
@@ -171,6 +194,7 @@ TEST_F(PromiseTest, ASettlementFromAnotherThreadRunsTheStepsOnTheirQueue) {
 TEST_F(PromiseTest, TheTransformationQueueIsItsOwnAndFollowsThePlatform) {
     auto transformation = PromiseQueues::transformation();
     EXPECT_EQ(PromiseQueues::transformation(), transformation);
+    EXPECT_EQ(DispatchQueueUtils::transformation(), transformation) << "one shared queue, two names";
     EXPECT_NE(transformation, DispatchQueueUtils::main());
     EXPECT_NE(transformation, DispatchQueueUtils::userInitiated());
     {

@@ -130,6 +130,29 @@ TEST(EspeakSpeechSynthesizerTest, WritesOneWavFilePerUtteranceInOrder) {
     EXPECT_GT(dataSizes[0], 2 * dataSizes[1]) << "the slowest rate first, then the fastest";
 }
 
+TEST(EspeakSpeechSynthesizerTest, AnUtteranceLongerThanAWavFileHoldsIsRefusedWholeWithALine) {
+    if (!voiceDataInstalled()) GTEST_SKIP() << "espeak-ng's voice data is not installed";
+    testsupport::TemporaryFolder folder("orvane-speech-");
+    ASSERT_FALSE(folder.path().empty());
+    const fs::path wavFolder = folder.path() / "speech";
+    ::testing::internal::CaptureStderr();
+    bool idle = false;
+    {
+        EspeakSpeechSynthesizer synthesizer(SpeechOutput::wavFiles(wavFolder, 1));
+        synthesizer.speak(SpeechUtterance{"Welcome to the shop on the corner. Today the bread is fresh.", 0.0F, 1.0F});
+        synthesizer.speak(SpeechUtterance{"Hi", 1.0F, 1.0F});
+        idle = EspeakSpeechSynthesizer::waitUntilIdleForTesting(kWaitSeconds);
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(errors, "ERROR platform/linux/EspeakSpeechSynthesizer - an utterance was dropped: its audio is longer "
+                      "than 1 s, the longest a WAV file holds\n");
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(wavFolder)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << "the short utterance only";
+    EXPECT_LT(readBytes(files[0]).size(), 44u + 2 * 22050u);
+}
+
 // Runs in a process of its own: espeak-ng is set up once per process.
 TEST(EspeakSpeechSynthesizerDeathTest, FailuresAreLinesOnStandardErrorNeverACrash) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

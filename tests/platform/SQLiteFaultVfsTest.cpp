@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,25 @@ protected:
         int count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
         sqlite3_finalize(statement);
         return count;
+    }
+
+    static std::string integrity(const Connection& db) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &statement, nullptr);
+        std::string answer = sqlite3_step(statement) == SQLITE_ROW
+                                 ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                                 : "no answer";
+        sqlite3_finalize(statement);
+        return answer;
+    }
+
+    static std::vector<int> values(const Connection& db) {
+        std::vector<int> found;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db.get(), "SELECT v FROM t ORDER BY rowid", -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) found.push_back(sqlite3_column_int(statement, 0));
+        sqlite3_finalize(statement);
+        return found;
     }
 
     SQLiteFaultVfs& vfs = SQLiteFaultVfs::shared();
@@ -95,6 +117,77 @@ TEST_F(SQLiteFaultVfsTest, ALockFaultStopsWritersAtOnceWhileReadsGoOn) {
         vfs.heal();
         EXPECT_EQ(exec(db, "BEGIN IMMEDIATE; INSERT INTO t VALUES ('b'); COMMIT"), SQLITE_OK);
         EXPECT_EQ(rowCount(db), 2);
+    }
+}
+
+TEST_F(SQLiteFaultVfsTest, APowerCutKeepsWhatEachSynchronousLevelPromisesAndAnIntactDatabase) {
+    // A write-ahead log checkpointed every few pages, so that cuts meet
+    // checkpoints and restarts of the log too.
+    struct Case {
+        const char* name;
+        const char* synchronous;
+        std::optional<Operation> cutBefore; // none: the power goes after every commit
+        int n;
+        bool viaSimFiles; // the world's power cut reaches the databases
+    };
+    const Case cases[] = {
+        {"FULL, after the commits", "FULL", std::nullopt, 0, false},
+        {"FULL, inside a write", "FULL", Operation::write, 37, false},
+        {"FULL, inside a later write", "FULL", Operation::write, 91, false},
+        {"FULL, inside a sync", "FULL", Operation::sync, 23, false},
+        {"FULL, at a write lock", "FULL", Operation::lock, 17, false},
+        {"NORMAL, after the commits", "NORMAL", std::nullopt, 0, true},
+        {"NORMAL, inside a write", "NORMAL", Operation::write, 61, false},
+        {"NORMAL, inside a sync", "NORMAL", Operation::sync, 3, false},
+    };
+    constexpr int kCommits = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vfs.heal();
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(root_ / (std::string("test.db") + suffix));
+        int committed = 0;
+        {
+            platform::sim::SimFiles files(root_);
+            files.useSQLiteFaultVfs();
+            auto db = open();
+            ASSERT_EQ(exec(db, std::string("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 4; "
+                                           "PRAGMA synchronous = ") +
+                                   c.synchronous + "; CREATE TABLE t (v INTEGER, pad TEXT)"),
+                      SQLITE_OK);
+            if (c.cutBefore) vfs.cutPowerBefore(*c.cutBefore, c.n);
+            for (int i = 1; i <= kCommits; ++i) {
+                if (exec(db, "INSERT INTO t VALUES (" + std::to_string(i) + ", zeroblob(900))") != SQLITE_OK) break;
+                committed = i;
+            }
+            if (c.cutBefore) {
+                EXPECT_FALSE(vfs.hasPower()) << "the cut came within the commits";
+                EXPECT_LT(committed, kCommits);
+            } else if (c.viaSimFiles) {
+                files.cutPower();
+                EXPECT_FALSE(vfs.hasPower());
+            } else {
+                vfs.cutPower();
+            }
+            EXPECT_NE(exec(db, "INSERT INTO t VALUES (0, '')"), SQLITE_OK) << "nothing reaches the disk now";
+            db.reset();
+            if (c.viaSimFiles) files.powerOn();
+            vfs.powerOn();
+        }
+
+        auto reopened = open();
+        EXPECT_EQ(integrity(reopened), "ok");
+        const std::vector<int> found = values(reopened);
+        std::vector<int> prefix(found.size());
+        std::iota(prefix.begin(), prefix.end(), 1);
+        EXPECT_EQ(found, prefix) << "the commits kept are the first ones, in order";
+        if (std::string(c.synchronous) == "FULL") {
+            EXPECT_EQ(static_cast<int>(found.size()), committed) << "every commit that succeeded is kept";
+        } else {
+            EXPECT_LE(static_cast<int>(found.size()), committed);
+            if (!c.cutBefore) {
+                EXPECT_LT(static_cast<int>(found.size()), committed) << "the commits since the last sync are lost";
+            }
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -40,6 +43,35 @@ bool dropsWhatIsPosted(ThreadedTaskRunner& runner) {
     runner.post(0, [flag = std::make_shared<Flag>(released)] {});
     return released->load();
 }
+
+void pinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof(set), &set);
+}
+
+// Runs the calling thread on `cpu` alone, below every ordinary thread, until
+// it is destroyed.
+class ScopedLowestPriority {
+public:
+    explicit ScopedLowestPriority(int cpu) {
+        sched_getaffinity(0, sizeof(affinity_), &affinity_);
+        pinTo(cpu);
+        nice_ = getpriority(PRIO_PROCESS, 0);
+        setpriority(PRIO_PROCESS, 0, 19); // this thread alone, on Linux
+    }
+    ~ScopedLowestPriority() {
+        setpriority(PRIO_PROCESS, 0, nice_);
+        sched_setaffinity(0, sizeof(affinity_), &affinity_);
+    }
+    ScopedLowestPriority(const ScopedLowestPriority&) = delete;
+    ScopedLowestPriority& operator=(const ScopedLowestPriority&) = delete;
+
+private:
+    cpu_set_t affinity_{};
+    int nice_ = 0;
+};
 
 // A runner whose worker is held by a task until the test opens the gate, and
 // which another thread destroys on request. The runner is reached through a
@@ -133,6 +165,49 @@ TEST(ThreadedTaskRunnerTest, ARunnerDestroyedByItsOwnTaskDropsTheRestWithoutDead
     }
     droppedFuture.wait();
     EXPECT_FALSE(laterRan.load());
+}
+
+TEST(ThreadedTaskRunnerTest, APostWhoseTaskDestroysTheRunnerAtOnceTouchesNothingOfItAfterward) {
+    // The posting thread shares one CPU with the worker and yields to it at
+    // every chance (the lowest priority): when the worker wakes (its timer fires) while
+    // a post holds the runner's lock, it takes the CPU the moment the post
+    // unlocks and runs the task just posted, which destroys the runner, before
+    // the post returns. A post that touches the runner after unlocking reads
+    // freed memory then (AddressSanitizer reports it).
+    const int cpu = sched_getcpu();
+    ASSERT_GE(cpu, 0);
+    ScopedLowestPriority idle(cpu);
+    constexpr int kRounds = 50;
+    constexpr int kPostsAtMost = 1'000'000;
+    for (int round = 0; round < kRounds; ++round) {
+        struct Round {
+            std::shared_ptr<ThreadedTaskRunner> runner;
+            std::atomic<bool> armed{false};
+            // The last task posted; -1 once a task has claimed the runner's
+            // destruction. Only the task of the latest post may claim it, and
+            // the poster claims each next post the same way: no post meets a
+            // destroyed runner.
+            std::atomic<int> turn{0};
+        };
+        auto shared = std::make_shared<Round>();
+        shared->runner = std::make_shared<ThreadedTaskRunner>("t");
+        ThreadedTaskRunner* raw = shared->runner.get();
+        ASSERT_TRUE(raw->runSync([cpu] { pinTo(cpu); }));
+        raw->post(200e-6, [shared] { shared->armed = true; });
+        for (int i = 1;; ++i) {
+            int previous = i - 1;
+            if (!shared->turn.compare_exchange_strong(previous, i)) break; // destroyed
+            if (i == kPostsAtMost) {
+                ASSERT_TRUE(shared->turn.compare_exchange_strong(previous = i, -1));
+                shared->runner.reset();
+                break;
+            }
+            raw->post(0, [shared, i] {
+                int mine = i;
+                if (shared->armed && shared->turn.compare_exchange_strong(mine, -1)) shared->runner.reset();
+            });
+        }
+    }
 }
 
 TEST(ThreadedTaskRunnerTest, RunSyncOntoAStoppingRunnerAnswersFalseWithoutRunningTheTask) {
