@@ -407,6 +407,12 @@ std::optional<Notification> SimNotificationCenter::deliveredNotification(const s
     return *found->second;
 }
 
+std::optional<Notification> SimNotificationCenter::latestDelivered() const {
+    std::lock_guard lock(mutex_);
+    if (delivered_.empty()) return std::nullopt;
+    return delivered_.back();
+}
+
 std::vector<SimNotificationCenter::AddedRequest> SimNotificationCenter::addedRequests() const {
     std::lock_guard lock(mutex_);
     return {added_.begin(), added_.end()};

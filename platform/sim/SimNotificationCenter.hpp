@@ -150,6 +150,8 @@ public:
     // none when there is none. Each copies one entry, whatever the lists hold.
     std::optional<NotificationRequest> pendingRequest(const std::string& identifier) const;
     std::optional<Notification> deliveredNotification(const std::string& identifier) const;
+    // The newest listed notification; none when none is listed.
+    std::optional<Notification> latestDelivered() const;
     std::vector<AddedRequest> addedRequests() const;
     std::vector<Presentation> presentations() const;
     std::vector<Response> responses() const;

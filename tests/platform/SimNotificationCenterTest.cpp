@@ -317,6 +317,8 @@ TEST_F(SimNotificationCenterTest, TheUserTapsDismissesAndClearsDeliveredNotifica
     EXPECT_EQ(centre.deliveredNotification("d")->request.identifier, "d");
     EXPECT_FALSE(centre.deliveredNotification("b"));
     EXPECT_FALSE(centre.pendingRequest("d"));
+    ASSERT_TRUE(centre.latestDelivered());
+    EXPECT_EQ(centre.latestDelivered()->request.identifier, "d");
 
     world.runUntilIdle();
     EXPECT_EQ(recorder->events,
@@ -328,6 +330,7 @@ TEST_F(SimNotificationCenterTest, TheUserTapsDismissesAndClearsDeliveredNotifica
 
     EXPECT_EQ(centre.clearAllDelivered(), 2u);
     EXPECT_FALSE(centre.tap("a"));
+    EXPECT_FALSE(centre.latestDelivered());
     world.runUntilIdle();
     EXPECT_EQ(recorder->events.size(), 4u);
 }
