@@ -7,7 +7,8 @@
 // Each day is generated from a small table below, parsed once, then played
 // (the host built, run and torn down) with its account written, as text or
 // with --json, into a stream that discards it. Reports the CPU time (user +
-// system) of the day and per simulated hour.
+// system) of the day and per simulated hour. A last case plays one place of
+// 1,000 to 5,000 contents entered once, and fits its CPU time to N.
 //
 //   bench_HostDayBench [benchmark flags]
 //   bench_HostDayBench --write-shopper-day=PATH   writes that day as a
@@ -282,9 +283,65 @@ void BM_CounterDay(benchmark::State& state) {
 void BM_ShopperDayJson(benchmark::State& state) {
     playDay(state, shopperDay(), host::Account::Format::json);
 }
+// One place of N contents, each of its own campaign, entered once in the
+// background: every content is scheduled as a notification and delivered.
+// The host's recording centre looks each request up by its identifier, so
+// the time grows linearly with N (the fitted complexity is reported).
+std::string placeOfManyContents(int contents) {
+    using json = nlohmann::ordered_json;
+    json list = json::array();
+    for (int i = 0; i < contents; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        list.push_back({{"id", id}, {"title", "Offer " + id}, {"campaign", {{"id", "k" + id}}}});
+    }
+    const json scenario{
+        {"name", "A place of many contents"},
+        {"settings", {{"launchState", "background"}, {"provider", {{"latency", 0}}}}},
+        {"catalogue", {{"places", {{{"placeId", "p"}, {"contents", list}}}}}},
+        {"timeline",
+         {{{"at", 1}, {"type", "places"}, {"places", {{{"id", "p"}}}}}, {{"at", 60}, {"type", "advance"}}}}};
+    return scenario.dump() + "\n";
+}
+
+void BM_PlaceOfManyContents(benchmark::State& state) {
+    const auto contents = static_cast<int>(state.range(0));
+    const auto loaded = host::ScenarioLoader::parse(placeOfManyContents(contents), "many contents", ".");
+    if (!loaded.scenario) {
+        state.SkipWithError(loaded.error.c_str());
+        return;
+    }
+    DiscardingOutput discarded;
+    std::ostream out(&discarded);
+    std::string failure;
+    for (auto _ : state) {
+        try {
+            host::HostApp app(*loaded.scenario, out, {});
+            app.run();
+        } catch (const std::exception& error) {
+            failure = error.what();
+            break;
+        }
+    }
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["account_MB"] = static_cast<double>(discarded.bytes) / static_cast<double>(state.iterations()) / 1e6;
+    state.SetLabel("one place of N contents entered once in the background");
+}
+
 BENCHMARK(BM_ShopperDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CounterDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShopperDayJson)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceOfManyContents)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Complexity(benchmark::oN);
 
 } // namespace
 

@@ -53,9 +53,10 @@ struct Notification {
     double date = 0; // seconds since 1970
 };
 
-// The user's answer to a delivered notification.
+// The user's answer to a delivered notification: the default action (the
+// user tapped the notification), the dismissal (the user swiped it away with
+// the dismiss action), or an action the application named.
 struct NotificationResponse {
-    // The default action (the user tapped the notification) or the dismissal.
     static constexpr const char* defaultActionIdentifier = "platform.notification.defaultAction";
     static constexpr const char* dismissActionIdentifier = "platform.notification.dismissAction";
 

@@ -388,9 +388,9 @@ void HostApp::wireInAppActions() {
 
 std::optional<std::string> HostApp::notificationTarget(const TimelineEvent& event) {
     if (event.notificationId) return event.notificationId;
-    const auto delivered = world_.notifications().delivered();
-    if (delivered.empty()) return std::nullopt;
-    return delivered.back().request.identifier;
+    const auto latest = world_.notifications().latestDelivered();
+    if (!latest) return std::nullopt;
+    return latest->request.identifier;
 }
 
 void HostApp::moveTo(double at) {

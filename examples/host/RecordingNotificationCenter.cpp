@@ -2,7 +2,7 @@
 
 #include "OrvaneCommon/NumberUtils.hpp"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace host {
 namespace {
@@ -75,48 +75,47 @@ void RecordingNotificationCenter::add(platform::NotificationRequest request, Add
 
 std::vector<std::string> RecordingNotificationCenter::attachmentsOf(const std::string& identifier) const {
     // The centre's copy of the request: pending, or delivered at once.
-    std::vector<platform::NotificationRequest> requests = center_->pending();
-    for (const auto& notification : center_->delivered()) requests.push_back(notification.request);
+    auto request = center_->pendingRequest(identifier);
+    if (!request) {
+        if (auto notification = center_->deliveredNotification(identifier)) request = std::move(notification->request);
+    }
     std::vector<std::string> identifiers;
-    for (const auto& request : requests) {
-        if (request.identifier != identifier) continue;
-        for (const auto& attachment : request.content.attachments) identifiers.push_back(attachment.identifier);
-        break;
+    if (request) {
+        for (const auto& attachment : request->content.attachments) identifiers.push_back(attachment.identifier);
     }
     return identifiers;
 }
 
 void RecordingNotificationCenter::checkDelivery(const std::string& identifier) {
-    const double now = now_();
-    for (const auto& notification : center_->delivered()) {
-        if (notification.request.identifier != identifier || notification.date != now) continue;
-        ++delivered_;
-        account_->record("notif", "delivered " + shown(notification.request), [&] {
-            return Account::Fields{{"action", "delivered"}, {"identifier", identifier}};
-        });
-        return;
-    }
+    const auto notification = center_->deliveredNotification(identifier);
+    if (!notification || notification->date != now_()) return;
+    ++delivered_;
+    account_->record("notif", "delivered " + shown(notification->request), [&] {
+        return Account::Fields{{"action", "delivered"}, {"identifier", identifier}};
+    });
 }
 
 void RecordingNotificationCenter::removePendingNotificationRequests(const std::vector<std::string>& identifiers) {
-    const auto pending = center_->pending();
-    for (const auto& request : pending) {
-        if (std::find(identifiers.begin(), identifiers.end(), request.identifier) == identifiers.end()) continue;
-        account_->record("notif", "cancelled " + shown(request) + " before its time", [&] {
-            return Account::Fields{{"action", "cancelled"}, {"identifier", request.identifier}};
+    std::unordered_set<std::string> seen;
+    for (const auto& identifier : identifiers) {
+        if (!seen.insert(identifier).second) continue;
+        const auto request = center_->pendingRequest(identifier);
+        if (!request) continue;
+        account_->record("notif", "cancelled " + shown(*request) + " before its time", [&] {
+            return Account::Fields{{"action", "cancelled"}, {"identifier", identifier}};
         });
     }
     center_->removePendingNotificationRequests(identifiers);
 }
 
 void RecordingNotificationCenter::removeDeliveredNotifications(const std::vector<std::string>& identifiers) {
-    const auto delivered = center_->delivered();
-    for (const auto& notification : delivered) {
-        if (std::find(identifiers.begin(), identifiers.end(), notification.request.identifier) == identifiers.end()) {
-            continue;
-        }
-        account_->record("notif", "withdrawn " + shown(notification.request) + " from the delivered list", [&] {
-            return Account::Fields{{"action", "withdrawn"}, {"identifier", notification.request.identifier}};
+    std::unordered_set<std::string> seen;
+    for (const auto& identifier : identifiers) {
+        if (!seen.insert(identifier).second) continue;
+        const auto notification = center_->deliveredNotification(identifier);
+        if (!notification) continue;
+        account_->record("notif", "withdrawn " + shown(notification->request) + " from the delivered list", [&] {
+            return Account::Fields{{"action", "withdrawn"}, {"identifier", identifier}};
         });
     }
     center_->removeDeliveredNotifications(identifiers);

@@ -17,7 +17,10 @@ namespace host {
 // scheduled (with the identifiers of the images the centre keeps for it) or
 // refused by the centre when its answer comes, each one
 // delivered at its time, each pending one cancelled and each delivered one
-// withdrawn by the kit (identifiers the centre did not list are left out).
+// withdrawn by the kit (identifiers the centre did not list are left out,
+// the others written in the order the kit named them). Each line looks up
+// the one request it names: the work is linear in what the kit asks, not in
+// what the centre holds.
 //
 // Delivery: for each accepted timed request, a check runs on `runner` at the
 // request's due time, after the centre's own firing (equal due times run in

@@ -33,6 +33,10 @@ constexpr int kMaxRepeat = 10000;
 constexpr std::int64_t kMaxSteps = 200000;
 constexpr std::int64_t kMaxSightings = 1000000;
 constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
+// Contents of the whole catalogue: a place entered hands all of its contents
+// to the kit, which may schedule each as a notification. 100,000 contents
+// entered at once play in well under a minute of CPU.
+constexpr std::size_t kMaxContents = 100000;
 // A catalogue path, as written in the scenario.
 constexpr std::size_t kMaxPathBytes = 1024;
 const char* const kUuidExample = "\"B9407F30-F5F8-466E-AFF9-25556B57FE6D\"";
@@ -359,6 +363,7 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
     const Node places = required(node, "places", "a list of places with their contents");
     list(places, "a list of places with their contents");
     std::map<std::string, std::string> contentPaths; // content id -> where first seen
+    std::size_t contentCount = 0;
     for (std::size_t i = 0; i < places.value.size(); ++i) {
         const Node place = places.element(i);
         object(place, {"name", "placeId", "beacon", "contents"}, "a place object");
@@ -383,6 +388,9 @@ void readCatalogue(const Node& node, Catalogue& catalogue) {
         list(contents, "a list of contents");
         for (std::size_t j = 0; j < contents.value.size(); ++j) {
             const Node content = contents.element(j);
+            if (++contentCount > kMaxContents) {
+                fail(content, "over the cap of " + std::to_string(kMaxContents) + " contents in the whole catalogue");
+            }
             object(content,
                    {"id", "title", "message", "url", "image", "dwellTime", "exit", "persistent", "group", "campaign",
                     "inApp", "conditions", "customConditions", "actionProximity"},

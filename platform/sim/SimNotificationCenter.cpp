@@ -1,6 +1,6 @@
 #include "platform/sim/SimNotificationCenter.hpp"
 
-#include "platform/ImageCodec.hpp"
+#include "platform/AttachmentFile.hpp"
 #include "platform/FileDescriptor.hpp"
 
 #include <algorithm>
@@ -16,10 +16,6 @@
 
 namespace platform::sim {
 namespace {
-
-bool named(const std::vector<std::string>& identifiers, const std::string& identifier) {
-    return std::find(identifiers.begin(), identifiers.end(), identifier) != identifiers.end();
-}
 
 std::string errnoText(int error) {
     return std::error_code(error, std::generic_category()).message();
@@ -76,47 +72,23 @@ std::optional<NotificationError> SimNotificationCenter::keepAttachments(
     kept.clear();
     std::optional<NotificationError> refusal;
     for (const auto& attachment : attachments) {
-        auto refuse = [&](const std::string& why) {
-            refusal = NotificationError{invalidAttachmentErrorCode,
-                                        "The attachment \"" + attachment.identifier + "\" " + why + "."};
-        };
-        FileDescriptor in(::open(attachment.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info {};
-        if (in.get() < 0) {
-            const int error = errno;
-            if (error == ENOENT) {
-                refuse("has no file at " + attachment.file.string());
-            } else if (error == ELOOP) {
-                refuse("is not a regular file");
-            } else {
-                refuse("cannot be read: " + errnoText(error));
-            }
-        } else if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            refuse("is not a regular file");
-        } else {
-            std::array<std::uint8_t, 8> head{};
-            ssize_t n = ::pread(in.get(), head.data(), head.size(), 0);
-            if (n <= 0 ||
-                sniffImageFormat(std::span(head.data(), static_cast<std::size_t>(n))) == ImageFormat::unknown) {
-                refuse("is not an image");
-            } else {
-                std::error_code ignored;
-                std::filesystem::create_directories(attachmentsFolder_, ignored);
-                // A folder kept from an earlier world may hold copies already.
-                std::filesystem::path copy;
-                do {
-                    copy = attachmentsFolder_ /
-                           (std::to_string(++attachmentCopies_) + "-" + attachment.file.filename().string());
-                } while (std::filesystem::symlink_status(copy, ignored).type() !=
-                         std::filesystem::file_type::not_found);
-                if (std::string problem = copyFile(in.get(), copy); !problem.empty()) {
-                    refuse("cannot be copied: " + problem);
-                } else {
-                    kept.push_back(NotificationAttachment{attachment.identifier, copy});
-                }
-            }
-        }
+        std::unique_ptr<FileDescriptor> in;
+        refusal = openAttachmentFile(attachment.identifier, attachment.file, in);
         if (refusal) break;
+        std::error_code ignored;
+        std::filesystem::create_directories(attachmentsFolder_, ignored);
+        // A folder kept from an earlier world may hold copies already.
+        std::filesystem::path copy;
+        do {
+            copy =
+                attachmentsFolder_ / (std::to_string(++attachmentCopies_) + "-" + attachment.file.filename().string());
+        } while (std::filesystem::symlink_status(copy, ignored).type() != std::filesystem::file_type::not_found);
+        if (std::string problem = copyFile(in->get(), copy); !problem.empty()) {
+            refusal = NotificationError{invalidAttachmentErrorCode, "The attachment \"" + attachment.identifier +
+                                                                        "\" cannot be copied: " + problem + "."};
+            break;
+        }
+        kept.push_back(NotificationAttachment{attachment.identifier, copy});
     }
     if (refusal) {
         for (const auto& copy : kept) ::unlink(copy.file.c_str());
@@ -204,9 +176,19 @@ void SimNotificationCenter::fire(const std::string& identifier, std::uint64_t to
 }
 
 void SimNotificationCenter::listDelivered(Notification notification) {
-    const std::string& identifier = notification.request.identifier;
-    std::erase_if(delivered_, [&](const Notification& n) { return n.request.identifier == identifier; });
+    auto [slot, inserted] = deliveredById_.try_emplace(notification.request.identifier);
+    if (!inserted) delivered_.erase(slot->second);
     delivered_.push_back(std::move(notification));
+    slot->second = std::prev(delivered_.end());
+}
+
+std::optional<Notification> SimNotificationCenter::unlistDelivered(const std::string& identifier) {
+    const auto found = deliveredById_.find(identifier);
+    if (found == deliveredById_.end()) return std::nullopt;
+    std::optional<Notification> notification(std::move(*found->second));
+    delivered_.erase(found->second);
+    deliveredById_.erase(found);
+    return notification;
 }
 
 void SimNotificationCenter::presentIfActive(const Notification& notification) {
@@ -273,7 +255,7 @@ void SimNotificationCenter::removeDeliveredNotifications(const std::vector<std::
     std::lock_guard lock(mutex_);
     ++deliveredRemovals_;
     removedDelivered_.insert(removedDelivered_.end(), identifiers.begin(), identifiers.end());
-    std::erase_if(delivered_, [&](const Notification& n) { return named(identifiers, n.request.identifier); });
+    for (const auto& identifier : identifiers) unlistDelivered(identifier);
 }
 
 void SimNotificationCenter::getPendingNotificationRequests(PendingHandler handler) {
@@ -351,39 +333,31 @@ std::size_t SimNotificationCenter::releaseAddCompletions() {
 }
 
 bool SimNotificationCenter::tap(const std::string& identifier) {
-    Notification notification;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = std::find_if(delivered_.begin(), delivered_.end(),
-                               [&](const Notification& n) { return n.request.identifier == identifier; });
-        if (it == delivered_.end()) return false;
-        notification = *it;
-    }
-    postResponse(std::move(notification), NotificationResponse::defaultActionIdentifier);
+    auto notification = deliveredNotification(identifier);
+    if (!notification) return false;
+    postResponse(std::move(*notification), NotificationResponse::defaultActionIdentifier);
     return true;
 }
 
 bool SimNotificationCenter::dismiss(const std::string& identifier) {
-    Notification notification;
+    std::optional<Notification> notification;
     {
         std::lock_guard lock(mutex_);
-        auto it = std::find_if(delivered_.begin(), delivered_.end(),
-                               [&](const Notification& n) { return n.request.identifier == identifier; });
-        if (it == delivered_.end()) return false;
-        notification = std::move(*it);
-        delivered_.erase(it);
+        notification = unlistDelivered(identifier);
     }
-    postResponse(std::move(notification), NotificationResponse::dismissActionIdentifier);
+    if (!notification) return false;
+    postResponse(std::move(*notification), NotificationResponse::dismissActionIdentifier);
     return true;
 }
 
 bool SimNotificationCenter::clearDelivered(const std::string& identifier) {
     std::lock_guard lock(mutex_);
-    return std::erase_if(delivered_, [&](const Notification& n) { return n.request.identifier == identifier; }) > 0;
+    return unlistDelivered(identifier).has_value();
 }
 
 std::size_t SimNotificationCenter::clearAllDelivered() {
     std::lock_guard lock(mutex_);
+    deliveredById_.clear();
     return std::exchange(delivered_, {}).size();
 }
 
@@ -416,7 +390,27 @@ std::vector<NotificationRequest> SimNotificationCenter::pending() const {
 
 std::vector<Notification> SimNotificationCenter::delivered() const {
     std::lock_guard lock(mutex_);
-    return delivered_;
+    return {delivered_.begin(), delivered_.end()};
+}
+
+std::optional<NotificationRequest> SimNotificationCenter::pendingRequest(const std::string& identifier) const {
+    std::lock_guard lock(mutex_);
+    const auto found = pendingById_.find(identifier);
+    if (found == pendingById_.end()) return std::nullopt;
+    return found->second->request;
+}
+
+std::optional<Notification> SimNotificationCenter::deliveredNotification(const std::string& identifier) const {
+    std::lock_guard lock(mutex_);
+    const auto found = deliveredById_.find(identifier);
+    if (found == deliveredById_.end()) return std::nullopt;
+    return *found->second;
+}
+
+std::optional<Notification> SimNotificationCenter::latestDelivered() const {
+    std::lock_guard lock(mutex_);
+    if (delivered_.empty()) return std::nullopt;
+    return delivered_.back();
 }
 
 std::vector<SimNotificationCenter::AddedRequest> SimNotificationCenter::addedRequests() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Application.hpp"
+#include "platform/AttachmentFile.hpp"
 #include "platform/Clock.hpp"
 #include "platform/NotificationCenter.hpp"
 #include "platform/TaskRunner.hpp"
@@ -56,11 +57,10 @@ namespace platform::sim {
 //
 // Attachments: as on a phone, the centre keeps its own copy of each
 // attachment's file, so that the application may delete its file once add()
-// returns. An attachment is refused when its file is missing, is not a
-// regular file (a link, even to an image, is refused: it is opened with
-// O_NOFOLLOW), cannot be read or copied, or does not start with a JPEG, PNG
-// or GIF signature (platform::sniffImageFormat on its first bytes; nothing is
-// decoded). Accepted, the request is pending (and later delivered) with each
+// returns. An attachment is refused when platform::openAttachmentFile
+// refuses it (the one check of the platform: missing, not a regular file,
+// unreadable, not starting as an image) or when it cannot be copied.
+// Accepted, the request is pending (and later delivered) with each
 // attachment's file replaced by the copy: "<n>-<file name>" in the centre's
 // attachments folder, mode 0600. The copies stay until the folder goes (the
 // world removes its own folder); addedRequests() keeps the request as handed.
@@ -76,7 +76,7 @@ public:
     static constexpr int notAllowedErrorCode = 1;
     static constexpr int invalidTriggerErrorCode = 2;
     static constexpr int invalidIdentifierErrorCode = 3;
-    static constexpr int invalidAttachmentErrorCode = 4;
+    static constexpr int invalidAttachmentErrorCode = kInvalidAttachmentErrorCode;
 
     // `attachmentsFolder` holds the copies of attachments (created when the
     // first one is kept).
@@ -146,6 +146,12 @@ public:
 
     std::vector<NotificationRequest> pending() const;
     std::vector<Notification> delivered() const;
+    // The pending request / the listed notification with this identifier;
+    // none when there is none. Each copies one entry, whatever the lists hold.
+    std::optional<NotificationRequest> pendingRequest(const std::string& identifier) const;
+    std::optional<Notification> deliveredNotification(const std::string& identifier) const;
+    // The newest listed notification; none when none is listed.
+    std::optional<Notification> latestDelivered() const;
     std::vector<AddedRequest> addedRequests() const;
     std::vector<Presentation> presentations() const;
     std::vector<Response> responses() const;
@@ -176,6 +182,9 @@ private:
     void scheduleFiring(double delaySeconds, const std::string& identifier, std::uint64_t token);
     void fire(const std::string& identifier, std::uint64_t token);
     void listDelivered(Notification notification); // REQUIRES: mutex_ held
+    // Takes `identifier` off the delivered list; answers it, none when it was
+    // not listed. REQUIRES: mutex_ held.
+    std::optional<Notification> unlistDelivered(const std::string& identifier);
     void presentIfActive(const Notification& notification);
     void postResponse(Notification notification, const char* actionIdentifier);
     void post(Task task);
@@ -195,7 +204,9 @@ private:
     // In the order of their adds; an identifier is pending once at most.
     std::list<Pending> pending_;
     std::unordered_map<std::string, std::list<Pending>::iterator> pendingById_;
-    std::vector<Notification> delivered_;
+    // Oldest first; an identifier is listed once at most.
+    std::list<Notification> delivered_;
+    std::unordered_map<std::string, std::list<Notification>::iterator> deliveredById_;
     std::uint64_t nextToken_ = 1;
     bool allowed_ = true;
     std::optional<NotificationError> authorizationError_;

@@ -8,6 +8,8 @@
 #include "OrvaneActions/notification/builder/NotificationImageTask.hpp"
 #include "OrvaneActions/notification/builder/PlaceImageManager.hpp"
 #include "OrvaneActions/utils/ImageUtils.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/Promise.hpp"
 #include "platform/imagecodec/LinuxImageCodec.hpp"
 #include "platform/sim/World.hpp"
 #include "support/ImageFixtures.hpp"
@@ -261,6 +263,93 @@ public:
     }
     std::vector<std::shared_ptr<orvane::PlaceNotificationImage>> shown;
 };
+
+// The queue each step runs on: the file work (sweep and write, inside
+// getImageURL) and the resize on the transformation queue, the answer on main.
+TEST_F(ImageDownloadTest, FileWorkRunsOnTheTransformationQueueAndOnlyTheResultOnMain) {
+    struct Recording final : orvane::AsyncTaskDownloadImage {
+        using AsyncTaskDownloadImage::AsyncTaskDownloadImage;
+        std::optional<fs::path> getImageURL(const std::string& imageName, const std::string& cacheFile,
+                                            const Bytes& data) override {
+            onMain = orvane::DispatchQueueUtils::main()->isCurrent();
+            onTransformation = orvane::PromiseQueues::transformation()->isCurrent();
+            return AsyncTaskDownloadImage::getImageURL(imageName, cacheFile, data);
+        }
+        bool onMain = true;
+        bool onTransformation = false;
+    };
+    const auto recording = std::make_shared<Recording>(downloader);
+    downloader->answer = orvane::Downloader::Bytes(png(10, 10));
+    bool answeredOnMain = false;
+    const auto image = settle(recording->downloadImage("https://example.com/a.png", "image").map([&](const auto& i) {
+        answeredOnMain = orvane::DispatchQueueUtils::main()->isCurrent();
+        return i;
+    }));
+    ASSERT_TRUE(image.value() && (*image.value())->getUrl());
+    EXPECT_FALSE(recording->onMain);
+    EXPECT_TRUE(recording->onTransformation);
+    EXPECT_TRUE(answeredOnMain);
+}
+
+// The image folders under the temporary folder.
+std::size_t imageFolders(platform::sim::World& world) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(world.files().temporaryDirectory())) {
+        if (entry.path().filename().string().rfind(orvane::AsyncTaskDownloadImage::kFolderPrefix, 0) == 0) ++count;
+    }
+    return count;
+}
+
+// A downloaded image's folder goes with the last holder of the image, on the
+// transformation queue: an image dropped by the in-app side, one whose file
+// the platform refuses as an attachment, one that answered after the
+// notification's time limit.
+TEST_F(ImageDownloadTest, AnImageFolderGoesWithTheLastHolderOfItsImage) {
+    orvane::PlaceImageManager manager(downloader);
+    downloader->answer = orvane::Downloader::Bytes(png(40, 20));
+    {
+        auto action = std::make_shared<actionstest::TestInAppAction>("a1");
+        action->setImage("https://example.com/banner");
+        auto holder = *settle(manager.downloadInAppActionImagePromise(action)).value();
+        ASSERT_TRUE(holder->getImageNSURL());
+        EXPECT_EQ(imageFolders(world), 1u);
+        auto copy = std::make_shared<orvane::RemoteImage>(*holder->remoteImage());
+        holder.reset();
+        world.runUntilIdle();
+        EXPECT_EQ(imageFolders(world), 1u) << "a copy of the image still holds it";
+        copy.reset();
+        EXPECT_EQ(imageFolders(world), 1u) << "removed in the background, not on the spot";
+    }
+    world.runUntilIdle();
+    EXPECT_EQ(imageFolders(world), 0u);
+
+    {
+        auto holder = *settle(manager.downloadPlaceNotificationImage(withImage())).value();
+        ASSERT_TRUE(holder->getImageURL());
+        std::ofstream(*holder->getImageURL(), std::ios::trunc) << "<html>";
+        testsupport::ScopedLogCapture log;
+        const auto content = orvane::ImageNotificationBuilder().generateNotificationForIOS10AndPlus(holder);
+        EXPECT_TRUE(content.attachments.empty());
+    }
+    world.runUntilIdle();
+    EXPECT_EQ(imageFolders(world), 0u);
+
+    orvane::NotificationImageTask task(downloader);
+    task.setTimeLimit(5);
+    const auto display = std::make_shared<RecordingDisplay>();
+    downloader->answer.reset();
+    {
+        testsupport::ScopedLogCapture log;
+        task.launchNotificationTask(withImage(), display);
+        world.advance(5);
+    }
+    ASSERT_EQ(display->shown.size(), 1u);
+    ASSERT_EQ(downloader->pending.size(), 1u);
+    downloader->pending[0].fulfil(orvane::Downloader::Bytes(png(40, 20)));
+    downloader->pending.clear();
+    world.runUntilIdle();
+    EXPECT_EQ(imageFolders(world), 0u);
+}
 
 // Each road of a launch shows the notification exactly once: with its image,
 // or without it (after the two lines) when the download fails, is cancelled

@@ -183,6 +183,38 @@ TEST(NotificationBridgeTest, EarlierDelegateKeepsItsCallbacksAfterTheReceiver) {
                                         "earlier didReceive other", "earlier openSettings none"}));
 }
 
+// Only a tap reaches the receiver (the parser that opens the link and reports
+// the notification as received); a dismissal or a named action reaches the
+// listed delegates alone, each completed once.
+TEST(NotificationBridgeTest, OnlyTheDefaultActionReachesTheReceiver) {
+    World world;
+    auto journal = newJournal();
+    auto earlier = std::make_shared<RecordingDelegate>("earlier", journal);
+    world.notifications().setDelegate(earlier);
+    auto dispatcher = NotificationDelegateDispatcher::instance();
+    auto receiver = std::make_shared<RecordingReceiver>(journal);
+    dispatcher->registerReceiverDelegate(receiver);
+    world.application().setApplicationState(platform::ApplicationState::background);
+    for (const char* identifier : {"tapped", "dismissed"}) {
+        world.notifications().deliverRemote(request(identifier, {{"json", identifier}}));
+    }
+
+    ASSERT_TRUE(world.notifications().tap("tapped"));
+    ASSERT_TRUE(world.notifications().dismiss("dismissed"));
+    world.runUntilIdle();
+    bool completed = false;
+    platform::NotificationResponse named{{request("named", {{"json", "named"}}), 0}, "reply"};
+    dispatcher->didReceive(named, [&] { completed = true; });
+
+    EXPECT_EQ(*journal, (std::vector<std::string>{"receiver {\"json\":\"tapped\"}", "earlier didReceive tapped",
+                                                  "earlier didReceive dismissed", "earlier didReceive named"}));
+    EXPECT_TRUE(completed);
+    const auto responses = world.notifications().responses();
+    ASSERT_EQ(responses.size(), 2U);
+    EXPECT_EQ(responses[1].actionIdentifier, platform::NotificationResponse::dismissActionIdentifier);
+    EXPECT_EQ(responses[1].completions, 1U);
+}
+
 TEST(NotificationBridgeTest, DelegateListKeepsOneBoxPerDelegateAndSkipsDeadOnes) {
     World world;
     auto dispatcher = NotificationDelegateDispatcher::instance();

@@ -40,6 +40,15 @@ protected:
 
 const std::string kEvents = R"("catalogue": {"places": []}, "timeline": )";
 
+// A catalogue of one place holding `count` contents, and no timeline.
+std::string manyContents(int count) {
+    std::string contents;
+    for (int i = 0; i < count; ++i) {
+        contents += std::string(i == 0 ? "" : ",") + R"({"id": "c)" + std::to_string(i) + R"(", "title": ""})";
+    }
+    return R"({"catalogue": {"places": [{"placeId": "p", "contents": [)" + contents + R"(]}]}, "timeline": []})";
+}
+
 // A timeline of `events` ranging events at one-second passes, each of
 // `repeat` passes seeing `beacons` beacons, then the `more` events given;
 // the kit watches `watched` UUIDs.
@@ -156,6 +165,8 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         {"too many sightings with watched UUIDs", rangingTimeline(1, 10000, 0, "", 101),
          ": timeline[0]: over the cap of 1000000 sightings in the whole timeline (one per beacon and one per "
          "watched UUID of each ranging pass, one per place of a places event)\n"},
+        {"too many contents", manyContents(100001),
+         ": catalogue.places[0].contents[100000]: over the cap of 100000 contents in the whole catalogue\n"},
         // Files that are not regular files are refused without reading (or waiting for) them.
         {"FIFO", "", ": cannot read: it is a FIFO, not a regular file\n", makeFifo},
         {"link to /dev/zero", "", ": cannot read: it is a device, not a regular file\n",

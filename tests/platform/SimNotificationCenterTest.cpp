@@ -162,7 +162,10 @@ TEST_F(SimNotificationCenterTest, RemovalAndReplacementCancelTheEarlierFiring) {
     world.advance(5);
     centre.add(request("a", 20, false, "second"), nullptr); // replaces: fires 20 s from now
     EXPECT_EQ(identifiers(centre.pending()), (std::vector<std::string>{"b", "a"}));
+    ASSERT_TRUE(centre.pendingRequest("a"));
+    EXPECT_EQ(centre.pendingRequest("a")->content.title, "second");
     centre.removePendingNotificationRequests({"b", "unknown"});
+    EXPECT_FALSE(centre.pendingRequest("b"));
     EXPECT_EQ(identifiers(centre.pending()), (std::vector<std::string>{"a"}));
 
     world.advance(19.5);
@@ -309,6 +312,13 @@ TEST_F(SimNotificationCenterTest, TheUserTapsDismissesAndClearsDeliveredNotifica
     centre.openSettings(std::nullopt);
     EXPECT_TRUE(recorder->events.empty()); // callbacks are posted
     EXPECT_EQ(identifiers(centre.delivered()), (std::vector<std::string>{"a", "d"}));
+    // Looked up by identifier: listed ones only.
+    ASSERT_TRUE(centre.deliveredNotification("d"));
+    EXPECT_EQ(centre.deliveredNotification("d")->request.identifier, "d");
+    EXPECT_FALSE(centre.deliveredNotification("b"));
+    EXPECT_FALSE(centre.pendingRequest("d"));
+    ASSERT_TRUE(centre.latestDelivered());
+    EXPECT_EQ(centre.latestDelivered()->request.identifier, "d");
 
     world.runUntilIdle();
     EXPECT_EQ(recorder->events,
@@ -320,6 +330,7 @@ TEST_F(SimNotificationCenterTest, TheUserTapsDismissesAndClearsDeliveredNotifica
 
     EXPECT_EQ(centre.clearAllDelivered(), 2u);
     EXPECT_FALSE(centre.tap("a"));
+    EXPECT_FALSE(centre.latestDelivered());
     world.runUntilIdle();
     EXPECT_EQ(recorder->events.size(), 4u);
 }

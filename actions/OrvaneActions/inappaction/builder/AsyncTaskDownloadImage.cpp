@@ -1,6 +1,8 @@
 #include "OrvaneActions/inappaction/builder/AsyncTaskDownloadImage.hpp"
 
+#include "OrvaneActions/utils/ImageFolder.hpp"
 #include "OrvaneActions/utils/ImageUtils.hpp"
+#include "OrvaneCommon/DispatchQueueUtils.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Files.hpp"
 #include "platform/Platform.hpp"
@@ -89,16 +91,20 @@ Promise<std::shared_ptr<RemoteImage>> AsyncTaskDownloadImage::downloadImage(cons
         return Promise<std::shared_ptr<RemoteImage>>::rejected(
             PromiseError::other("the image download is not owned by a shared pointer"));
     }
+    // Checks, resize, sweep and file write run on the transformation queue,
+    // one image after the other; only the finished image reaches main.
+    const auto transformation = PromiseQueues::transformation();
     return downloader_->downloadFile(imageName)
         .then(
-            [self](const std::any& value) -> Promise<std::shared_ptr<const platform::Bytes>> {
+            [self, imageName, cacheFile,
+             transformation](const std::any& value) -> Promise<std::shared_ptr<RemoteImage>> {
                 const auto* bytes = std::any_cast<Downloader::Bytes>(&value);
                 if (bytes == nullptr) {
-                    return Promise<std::shared_ptr<const platform::Bytes>>::rejected(
+                    return Promise<std::shared_ptr<RemoteImage>>::rejected(
                         PromiseError::badInput("the download is not bytes"));
                 }
                 if (platform::sniffImageFormat(*bytes) == platform::ImageFormat::unknown) {
-                    return Promise<std::shared_ptr<const platform::Bytes>>::rejected(
+                    return Promise<std::shared_ptr<RemoteImage>>::rejected(
                         PromiseError::badInput("the download is not an image (" + std::to_string(bytes->size()) +
                                                " bytes of no image format)"));
                 }
@@ -106,20 +112,23 @@ Promise<std::shared_ptr<RemoteImage>> AsyncTaskDownloadImage::downloadImage(cons
                 if (services && services->imageCodec) {
                     const auto size = services->imageCodec->size(*bytes);
                     if (size && size->pixelCount() > platform::kMaxImagePixels) {
-                        return Promise<std::shared_ptr<const platform::Bytes>>::rejected(
+                        return Promise<std::shared_ptr<RemoteImage>>::rejected(
                             PromiseError::badInput("the image is too large (" + std::to_string(size->width) + " x " +
                                                    std::to_string(size->height) + " pixels)"));
                     }
                 }
-                return Promise<std::shared_ptr<const platform::Bytes>>::fulfilled(
-                    std::make_shared<const platform::Bytes>(self->resizeImage(*bytes)));
+                platform::Bytes banner = self->resizeImage(*bytes);
+                auto file = self->getImageURL(imageName, cacheFile, banner);
+                std::shared_ptr<const ImageFolder> folder;
+                if (file && services && services->files &&
+                    isImageFolder(file->parent_path(), services->files->temporaryDirectory())) {
+                    folder = std::make_shared<const ImageFolder>(file->parent_path(), transformation);
+                }
+                return Promise<std::shared_ptr<RemoteImage>>::fulfilled(
+                    std::make_shared<RemoteImage>(std::move(banner), std::move(file), std::move(folder)));
             },
-            PromiseQueues::transformation())
-        .map(
-            [self, imageName, cacheFile](const std::shared_ptr<const platform::Bytes>& bytes) {
-                return std::make_shared<RemoteImage>(*bytes, self->getImageURL(imageName, cacheFile, *bytes));
-            },
-            DispatchQueueUtils::main());
+            transformation)
+        .map([](const std::shared_ptr<RemoteImage>& image) { return image; }, DispatchQueueUtils::main());
 }
 
 platform::Bytes AsyncTaskDownloadImage::resizeImage(const platform::Bytes& data) {

@@ -19,14 +19,21 @@ namespace orvane {
 // The download's bytes must be a JPEG, PNG or GIF (their signature) of at
 // most 50 megapixels (their header): anything else rejects the promise
 // (bad input), as does a downloader's answer that is not bytes. Images that
-// do not decode are kept as downloaded. The resize runs on the promise
-// facility's transformation queue, the file is written on the main queue.
+// do not decode are kept as downloaded.
+//
+// Queues: the downloader answers where it answers; the checks, the resize,
+// the sweep and the file write run on the promise facility's transformation
+// queue (serial, in the background), and so does the removal of a folder;
+// only the finished RemoteImage (or the rejection) reaches the main queue,
+// where the promise settles. No file work is done on main.
 //
 // Files: each download gets a new folder "orvane-image-XXXXXX" under the
 // platform's temporary folder, holding "<cacheFile>.<png|jpg|gif>" (the
-// extension of the bytes' real format). A notification's folder goes once
-// its attachment holds the centre's copy (removeImageFolder); the folders
-// left by earlier runs are swept at the first download of each platform.
+// extension of the bytes' real format). The RemoteImage owns that folder
+// (ImageFolder): it goes when the last holder of the image lets go. A
+// notification's folder goes sooner, once its attachment holds the centre's
+// copy (removeImageFolder). The folders left by a crashed run are swept at
+// the first download of each platform.
 //
 // REQUIRES: owned by a shared_ptr (its download steps hold it while they run).
 class AsyncTaskDownloadImage : public std::enable_shared_from_this<AsyncTaskDownloadImage> {
@@ -38,8 +45,8 @@ public:
     virtual ~AsyncTaskDownloadImage() = default;
 
     // The image at `imageName` (an address), resized and written to a file
-    // named after `cacheFile`: a RemoteImage with the bytes and the file (no
-    // file when it could not be written: one error line).
+    // named after `cacheFile`: a RemoteImage with the bytes, the file (no
+    // file when it could not be written: one error line) and its folder.
     virtual Promise<std::shared_ptr<RemoteImage>> downloadImage(const std::string& imageName,
                                                                 const std::string& cacheFile);
 
@@ -49,7 +56,8 @@ public:
 
     // Writes `data` to a new folder's file named after `cacheFile`, with the
     // extension of the bytes' format (that of the address when the bytes
-    // carry none). None on failure, after one error line.
+    // carry none). None on failure, after one error line. Runs on the
+    // transformation queue (sweeping earlier runs' folders first).
     virtual std::optional<std::filesystem::path> getImageURL(const std::string& imageName, const std::string& cacheFile,
                                                              const platform::Bytes& data);
 

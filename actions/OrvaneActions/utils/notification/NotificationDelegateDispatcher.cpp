@@ -131,8 +131,12 @@ std::vector<Weak> NotificationDelegateDispatcher::delegateWeakList() const {
 void NotificationDelegateDispatcher::didReceive(const platform::NotificationResponse& response,
                                                 std::function<void()> completion) {
     followPlatform();
-    if (const auto receiver = receiverDelegate()) {
-        receiver->didReceivePlaceNotification(userInfoOf(response.notification));
+    // A dismissal or a named action is no tap: it opens nothing and is not
+    // reported as received.
+    if (response.actionIdentifier == platform::NotificationResponse::defaultActionIdentifier) {
+        if (const auto receiver = receiverDelegate()) {
+            receiver->didReceivePlaceNotification(userInfoOf(response.notification));
+        }
     }
     auto answer = once(std::move(completion));
     bool handled = false;

@@ -17,9 +17,11 @@ namespace orvane {
 // The one delegate of the notification centre for the whole process. It takes
 // the centre's delegate slot, keeps the delegate that was there before, and
 // fans each callback out to the kit's listeners and to the listed delegates:
-//  - a tap (or dismissal) goes first to the receiver delegate, with the
-//    notification's user info (none when it carries none), then to each
-//    listed delegate that handles it;
+//  - a tap (the response's default action) goes first to the receiver
+//    delegate, with the notification's user info (none when it carries
+//    none), then to each listed delegate that handles it;
+//  - any other response (a dismissal, a named action) goes to each listed
+//    delegate that handles it, and to nothing else;
 //  - a foreground presentation goes to each listed delegate that handles it,
 //    then, unless the user info holds true under the kit's source key
 //    (NotificationManager::KEY_NOTIFICATION_MANAGER_SOURCE), to the display
