@@ -40,8 +40,8 @@ void SimHttpService::send(HttpRequest request, Completion completion) {
     }
 
     Reply reply;
-    if (!isHttpUrl(request.url)) {
-        reply = Reply::failure(HttpError::Kind::refusedScheme, "not an http or https address: " + request.url);
+    if (auto refusal = refusalOf(request)) {
+        reply = Reply::failure(refusal->kind, std::move(refusal->message));
     } else if (!scripted) {
         reply = Reply::answer(notScriptedStatus, "not scripted: " + request.url);
     } else if (scripted->silent) {

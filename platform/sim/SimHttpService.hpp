@@ -17,7 +17,8 @@ namespace platform::sim {
 // it, on the world's virtual time.
 //
 // Answers:
-//  - An address that is not http or https is refused (refusedScheme).
+//  - A request that no backend sends is refused (refusalOf): an address that
+//    is not http or https, a header holding CR or LF.
 //  - A scripted address answers its reply, `delaySeconds` after the request.
 //    A reply whose delay passes the request's total limit completes as a
 //    timeout when that limit runs out; a body over the request's cap

@@ -24,6 +24,7 @@ PromiseError errorOf(const platform::HttpError& error, const std::string& addres
     case Kind::cancelled: return PromiseError::cancelled("download of " + address + " stopped: " + error.message);
     case Kind::timeout: return PromiseError::other("download of " + address + " timed out: " + error.message);
     case Kind::tooLarge: return PromiseError::other("download of " + address + " too large: " + error.message);
+    case Kind::invalidRequest: return PromiseError::badInput("download of " + address + " refused: " + error.message);
     case Kind::network: break;
     }
     return PromiseError::other("download of " + address + " failed: " + error.message);
