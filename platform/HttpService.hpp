@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace platform {
@@ -51,11 +52,23 @@ struct HttpError {
     std::string message;
 };
 
-// A response, or the error that stopped the request. A response with any
-// status (404 included) is not an error.
-struct HttpResult {
-    std::optional<HttpResponse> response;
-    std::optional<HttpError> error;
+// How a request ended: with a response, or with the error that stopped it;
+// always exactly one of the two. A response with any status (404 included)
+// is not an error.
+class HttpResult {
+public:
+    // Implicit, so that a completion is called with either.
+    HttpResult(HttpResponse response) : outcome_(std::move(response)) {}
+    HttpResult(HttpError error) : outcome_(std::move(error)) {}
+
+    // The response, or null when the request ended with an error.
+    const HttpResponse* response() const { return std::get_if<HttpResponse>(&outcome_); }
+    HttpResponse* response() { return std::get_if<HttpResponse>(&outcome_); }
+    // The error, or null when a response came.
+    const HttpError* error() const { return std::get_if<HttpError>(&outcome_); }
+
+private:
+    std::variant<HttpResponse, HttpError> outcome_;
 };
 
 // Sends HTTP requests. Each request is completed exactly once: with the

@@ -220,12 +220,10 @@ NextHop nextHop(Transfer& t) {
 }
 
 HttpResult outcome(Transfer& t, CURLcode code) {
-    HttpResult result;
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-        result.response = HttpResponse{static_cast<int>(status), std::move(t.body)};
-        return result;
+        return HttpResponse{static_cast<int>(status), std::move(t.body)};
     }
     std::string message = curl_easy_strerror(code);
     if (t.errorText[0] != '\0') message += std::string(": ") + t.errorText;
@@ -238,8 +236,7 @@ HttpResult outcome(Transfer& t, CURLcode code) {
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
         kind = HttpError::Kind::refusedScheme;
     }
-    result.error = HttpError{kind, std::move(message)};
-    return result;
+    return HttpError{kind, std::move(message)};
 }
 
 void complete(std::unique_ptr<Transfer> transfer, HttpResult result) {
@@ -249,9 +246,7 @@ void complete(std::unique_ptr<Transfer> transfer, HttpResult result) {
 }
 
 HttpResult cancelled() {
-    HttpResult result;
-    result.error = HttpError{HttpError::Kind::cancelled, "the HTTP service stopped"};
-    return result;
+    return HttpError{HttpError::Kind::cancelled, "the HTTP service stopped"};
 }
 
 } // namespace
@@ -288,14 +283,11 @@ void LinuxHttpService::Worker::run() {
         }
         for (auto& transfer : fresh) {
             if (transfer->early) {
-                HttpResult result;
-                result.error = *transfer->early;
-                complete(std::move(transfer), std::move(result));
+                HttpError error = std::move(*transfer->early);
+                complete(std::move(transfer), std::move(error));
             } else if (!multi || !prepare(*transfer, certificateAuthorities) ||
                        curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-                HttpResult result;
-                result.error = HttpError{HttpError::Kind::network, "could not start the transfer"};
-                complete(std::move(transfer), std::move(result));
+                complete(std::move(transfer), HttpError{HttpError::Kind::network, "could not start the transfer"});
             } else {
                 CURL* easy = transfer->easy;
                 active.emplace(easy, std::move(transfer));
@@ -316,16 +308,13 @@ void LinuxHttpService::Worker::run() {
             if (code == CURLE_OK) {
                 auto next = nextHop(*transfer);
                 if (next.error) {
-                    HttpResult result;
-                    result.error = std::move(next.error);
-                    complete(std::move(transfer), std::move(result));
+                    complete(std::move(transfer), std::move(*next.error));
                     continue;
                 }
                 if (next.url) {
                     if (!aim(*transfer, *next.url) || curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-                        HttpResult result;
-                        result.error = HttpError{HttpError::Kind::network, "could not follow the redirect"};
-                        complete(std::move(transfer), std::move(result));
+                        complete(std::move(transfer),
+                                 HttpError{HttpError::Kind::network, "could not follow the redirect"});
                     } else {
                         CURL* easy = transfer->easy;
                         active.emplace(easy, std::move(transfer));

@@ -1,4 +1,4 @@
-// The libcurl service against a loopback server.
+// The libcurl service against a loopback server: what only it does.
 #include "platform/linux/LinuxHttpService.hpp"
 
 #include "LoopbackHttpServer.hpp"
@@ -55,27 +55,8 @@ protected:
     LinuxHttpService http;
 };
 
-TEST_F(LinuxHttpServiceTest, AnswersStatusAndBodyWhateverTheStatus) {
-    struct Case {
-        const char* path;
-        int status;
-        std::string body;
-    };
-    const std::vector<Case> cases{{"/bytes", 200, loopbackBytes},
-                                  {"/missing.html", 404, loopbackPage},
-                                  {"/page.html", 200, loopbackPage},
-                                  {"/hop", 200, loopbackBytes}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        auto result = fetch(http, get(server.url(c.path), 5, 1024));
-        ASSERT_TRUE(result) << "no answer within the bound";
-        ASSERT_TRUE(result->response) << (result->error ? result->error->message : "");
-        EXPECT_FALSE(result->error);
-        EXPECT_EQ(result->response->status, c.status);
-        EXPECT_EQ(std::string(result->response->body.begin(), result->response->body.end()), c.body);
-    }
-}
-
+// What both services do is in HttpServiceContractTest; these are the libcurl
+// service's own roads.
 TEST_F(LinuxHttpServiceTest, FailuresComeBackAsTheirKind) {
     struct Case {
         const char* name;
@@ -83,8 +64,6 @@ TEST_F(LinuxHttpServiceTest, FailuresComeBackAsTheirKind) {
         HttpError::Kind kind;
     };
     const std::vector<Case> cases{
-        {"a slow answer against a short limit", get(server.url("/slow"), 0.3), HttpError::Kind::timeout},
-        {"a chunked body over the cap", get(server.url("/chunked"), 5, 100 * 1024), HttpError::Kind::tooLarge},
         {"a body announced over the cap", get(server.url("/page.html"), 5, 8), HttpError::Kind::tooLarge},
         {"a redirect to another scheme", get(server.url("/redirect")), HttpError::Kind::refusedScheme},
     };
@@ -92,9 +71,9 @@ TEST_F(LinuxHttpServiceTest, FailuresComeBackAsTheirKind) {
         SCOPED_TRACE(c.name);
         auto result = fetch(http, c.request);
         ASSERT_TRUE(result) << "no answer within the bound";
-        ASSERT_TRUE(result->error);
-        EXPECT_FALSE(result->response);
-        EXPECT_EQ(result->error->kind, c.kind) << result->error->message;
+        ASSERT_TRUE(result->error());
+        EXPECT_FALSE(result->response());
+        EXPECT_EQ(result->error()->kind, c.kind) << result->error()->message;
     }
 }
 
@@ -103,8 +82,8 @@ TEST_F(LinuxHttpServiceTest, AnotherSchemeIsRefusedWithoutARequest) {
                                    std::string("file:///etc/hostname"), std::string("")}) {
         auto result = fetch(http, get(url));
         ASSERT_TRUE(result) << url;
-        ASSERT_TRUE(result->error) << url;
-        EXPECT_EQ(result->error->kind, HttpError::Kind::refusedScheme) << url;
+        ASSERT_TRUE(result->error()) << url;
+        EXPECT_EQ(result->error()->kind, HttpError::Kind::refusedScheme) << url;
     }
     EXPECT_EQ(server.requests(), 0);
 }
@@ -122,8 +101,8 @@ TEST(LinuxHttpServiceStopTest, StoppingAnswersRequestsInFlightAsCancelled) {
     http.reset();
     ASSERT_EQ(result.wait_for(0s), std::future_status::ready) << "the destructor returned before completing";
     auto r = result.get();
-    ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->kind, HttpError::Kind::cancelled);
+    ASSERT_TRUE(r.error());
+    EXPECT_EQ(r.error()->kind, HttpError::Kind::cancelled);
     EXPECT_EQ(completions, 1);
 }
 
@@ -133,8 +112,8 @@ std::string redirectTo(const LoopbackHttpServer& from, const std::string& to, in
 }
 
 std::string bodyOf(const std::optional<HttpResult>& result) {
-    if (!result || !result->response) return "(no response)";
-    return std::string(result->response->body.begin(), result->response->body.end());
+    if (!result || !result->response()) return "(no response)";
+    return std::string(result->response()->body.begin(), result->response()->body.end());
 }
 
 // Before, curl followed every redirect with the request's headers, so an
@@ -182,8 +161,8 @@ TEST(LinuxHttpServiceRedirectTest, TooManyRedirectsEndTheRequest) {
     auto result = fetch(http, get(url));
     EXPECT_EQ(bodyOf(result), "GET - ");
     auto tooMany = fetch(http, get(redirectTo(server, url)));
-    ASSERT_TRUE(tooMany && tooMany->error);
-    EXPECT_EQ(tooMany->error->kind, HttpError::Kind::network) << tooMany->error->message;
+    ASSERT_TRUE(tooMany && tooMany->error());
+    EXPECT_EQ(tooMany->error()->kind, HttpError::Kind::network) << tooMany->error()->message;
 }
 
 // Before, a redirect from https to http was followed: the rest of the
@@ -203,8 +182,8 @@ TEST(LinuxHttpServiceRedirectTest, ARequestStartedOnHttpsNeverGoesOnOnHttp) {
 
     auto downgraded = fetch(http, get(redirectTo(secure, plain.url("/echo"))));
     ASSERT_TRUE(downgraded) << "no answer within the bound";
-    ASSERT_TRUE(downgraded->error);
-    EXPECT_EQ(downgraded->error->kind, HttpError::Kind::refusedScheme) << downgraded->error->message;
+    ASSERT_TRUE(downgraded->error());
+    EXPECT_EQ(downgraded->error()->kind, HttpError::Kind::refusedScheme) << downgraded->error()->message;
     EXPECT_EQ(plain.requests(), 1) << "only the upgraded request's first hop reaches the plain server";
 }
 
@@ -223,9 +202,9 @@ TEST(LinuxHttpServiceHeaderTest, AHeaderHoldingALineBreakIsRefusedAndNothingIsSe
         request.headers = {{"Accept", "*/*"}, header};
         auto result = fetch(http, request);
         ASSERT_TRUE(result) << "no answer within the bound";
-        ASSERT_TRUE(result->error) << bodyOf(result);
-        EXPECT_EQ(result->error->kind, HttpError::Kind::invalidRequest);
-        EXPECT_NE(result->error->message.find("line break"), std::string::npos) << result->error->message;
+        ASSERT_TRUE(result->error()) << bodyOf(result);
+        EXPECT_EQ(result->error()->kind, HttpError::Kind::invalidRequest);
+        EXPECT_NE(result->error()->message.find("line break"), std::string::npos) << result->error()->message;
     }
     EXPECT_EQ(server.requests(), 0);
 }
