@@ -1,5 +1,6 @@
 #include "platform/HttpService.hpp"
 
+#include "platform/Text.hpp"
 #include "platform/Url.hpp"
 
 #include <algorithm>
@@ -17,6 +18,20 @@ bool isHttpUrl(const std::string& url) {
     };
     // The scheme must be followed by "//" and a host, as curl expects.
     return (is("http") || is("https")) && url.compare(scheme.size(), 3, "://") == 0 && url.size() > scheme.size() + 3;
+}
+
+std::optional<HttpError> refusalOf(const HttpRequest& request) {
+    if (!isHttpUrl(request.url)) {
+        return HttpError{HttpError::Kind::refusedScheme, "not an http or https address: " + request.url};
+    }
+    auto breaksLine = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
+    for (const auto& [name, value] : request.headers) {
+        if (breaksLine(name) || breaksLine(value)) {
+            return HttpError{HttpError::Kind::invalidRequest,
+                             "the request header \"" + printableText(name) + "\" holds a line break (CR or LF)"};
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace platform {
@@ -16,11 +17,16 @@ struct HttpRequest {
     // An absolute http or https address; any other scheme is refused.
     std::string url;
     HttpMethod method = HttpMethod::get;
-    // Request headers, sent in order ("Name", "value").
+    // Request headers, sent in order ("Name", "value"), to the request's own
+    // origin only (see HttpService). A name or value holding CR or LF is
+    // refused (invalidRequest) and nothing is sent.
     std::vector<std::pair<std::string, std::string>> headers;
     // Sent with post; ignored for get.
     std::vector<std::uint8_t> body;
-    // Seconds to connect, and for the whole exchange; 0: no limit.
+    // Seconds to connect (for https, the TLS handshake included), and for the
+    // whole exchange, redirects included. 0: no limit of that kind (in
+    // practice: a backend may stop at its longest, weeks); a connection is
+    // then bounded by the total limit, if any.
     double connectTimeoutSeconds = 0;
     double totalTimeoutSeconds = 0;
     // Most bytes of reply body accepted; 0: no cap.
@@ -35,27 +41,45 @@ struct HttpResponse {
 
 struct HttpError {
     enum class Kind {
-        timeout,       // a time limit of the request ran out
-        tooLarge,      // the body passed the request's cap
-        refusedScheme, // the address, or a redirect, is not http or https
-        cancelled,     // the service was stopped before an answer
-        network,       // anything else: name resolution, connection, TLS, protocol
+        timeout,        // a time limit of the request ran out
+        tooLarge,       // the body passed the request's cap
+        refusedScheme,  // the address, or a redirect, is not http or https, or leaves https for http
+        invalidRequest, // the request cannot be sent as it is: a header holding CR or LF
+        cancelled,      // the service was stopped before an answer
+        network,        // anything else: name resolution, connection, TLS, protocol
     };
     Kind kind = Kind::network;
     std::string message;
 };
 
-// A response, or the error that stopped the request. A response with any
-// status (404 included) is not an error.
-struct HttpResult {
-    std::optional<HttpResponse> response;
-    std::optional<HttpError> error;
+// How a request ended: with a response, or with the error that stopped it;
+// always exactly one of the two. A response with any status (404 included)
+// is not an error.
+class HttpResult {
+public:
+    // Implicit, so that a completion is called with either.
+    HttpResult(HttpResponse response) : outcome_(std::move(response)) {}
+    HttpResult(HttpError error) : outcome_(std::move(error)) {}
+
+    // The response, or null when the request ended with an error.
+    const HttpResponse* response() const { return std::get_if<HttpResponse>(&outcome_); }
+    HttpResponse* response() { return std::get_if<HttpResponse>(&outcome_); }
+    // The error, or null when a response came.
+    const HttpError* error() const { return std::get_if<HttpError>(&outcome_); }
+
+private:
+    std::variant<HttpResponse, HttpError> outcome_;
 };
 
 // Sends HTTP requests. Each request is completed exactly once: with the
 // response, or with an error.
 //
-//  - Redirects are followed (a bounded number), to http and https addresses only.
+//  - Redirects are followed (a bounded number), to http and https addresses
+//    only. A request that started on https goes on on https only: a redirect
+//    to http ends it as refusedScheme.
+//  - The request's headers go to its own origin (scheme, host and port) only:
+//    once a redirect leaves that origin, the rest of the chain is followed
+//    without them.
 //  - The completion runs on a thread of the service, never inside send(),
 //    and never with a lock of the service held.
 //  - Destroying the service completes the requests it had not answered with
@@ -71,5 +95,9 @@ public:
 
 // Whether `url` starts with "http://" or "https://" (in any case).
 bool isHttpUrl(const std::string& url);
+
+// Why `request` cannot be sent at all (refusedScheme, invalidRequest), or
+// nothing. Every backend refuses such a request without sending anything.
+std::optional<HttpError> refusalOf(const HttpRequest& request);
 
 } // namespace platform

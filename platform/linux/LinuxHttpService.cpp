@@ -1,12 +1,20 @@
 #include "platform/linux/LinuxHttpService.hpp"
 
+#include "platform/Text.hpp"
+#include "platform/Url.hpp"
+
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,8 +23,14 @@
 namespace platform::linuxos {
 namespace {
 
-constexpr long maxRedirects = 5;
-[[maybe_unused]] constexpr const char* allowedProtocols = "http,https";
+constexpr int maxRedirects = 5;
+constexpr const char* allowedProtocols = "http,https";
+// The longest connect limit curl keeps (about 24.8 days), for "no limit":
+// curl has no setting for none. Its 0 means a default of 300 s, and a larger
+// value wraps round to that default too.
+constexpr long noConnectLimit = std::numeric_limits<int>::max();
+
+using SteadyClock = std::chrono::steady_clock;
 
 // One request on its way: its easy handle, what it has received, and how it
 // ends. Owned by the worker.
@@ -30,6 +44,16 @@ struct Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
     // Set when the transfer ends before any network traffic.
     std::optional<HttpError> early;
+
+    // The redirect chain: where it started, how many redirects were
+    // followed, whether the request's headers still go along (only while
+    // every address has the request's origin), and the method now in use.
+    SteadyClock::time_point started;
+    std::string origin;
+    bool startedOnHttps = false;
+    int redirects = 0;
+    bool sendsHeaders = true;
+    bool posts = false;
 
     Transfer(HttpRequest r, HttpService::Completion c) : request(std::move(r)), completion(std::move(c)) {}
     ~Transfer() {
@@ -58,28 +82,89 @@ long milliseconds(double seconds) {
     return ms > 2e9 ? 2000000000L : static_cast<long>(ms);
 }
 
-// Sets up the easy handle; false when curl refused an option.
-bool prepare(Transfer& t) {
+std::string lowercase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isHttpsUrl(const std::string& url) {
+    return lowercase(std::string(uriScheme(url))) == "https";
+}
+
+// "scheme://host:port" of `url`, the port written out when it is the
+// scheme's default; empty when curl cannot read the address.
+std::string originOf(const std::string& url) {
+    CURLU* parts = curl_url();
+    if (!parts) return {};
+    std::string origin;
+    if (curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            origin = lowercase(scheme) + "://" + lowercase(host) + ":" + port;
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(parts);
+    return origin;
+}
+
+// Sets what changes from one address of the chain to the next: the address,
+// the headers, the method and the time left. False when curl refused an option.
+bool aim(Transfer& t, const std::string& url) {
+    CURL* e = t.easy;
+    bool ok = curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.sendsHeaders ? t.headers : nullptr) == CURLE_OK;
+    if (t.posts) {
+        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size())) ==
+                       CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data()) == CURLE_OK;
+    } else {
+        ok = ok && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+    }
+    const long connect = t.request.connectTimeoutSeconds > 0 ? milliseconds(t.request.connectTimeoutSeconds)
+                                                             : noConnectLimit;
+    ok = ok && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect) == CURLE_OK;
+    long total = 0;
+    if (t.request.totalTimeoutSeconds > 0) {
+        const std::chrono::duration<double> spent = SteadyClock::now() - t.started;
+        total = std::max(1L, milliseconds(t.request.totalTimeoutSeconds - spent.count()));
+    }
+    ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, total) == CURLE_OK;
+    t.body.clear();
+    t.overCap = false;
+    t.errorText[0] = '\0';
+    return ok;
+}
+
+// Sets up the easy handle for the request's own address; false when curl
+// refused an option.
+bool prepare(Transfer& t, const std::string& certificateAuthorities) {
     t.easy = curl_easy_init();
     if (!t.easy) return false;
+    t.started = SteadyClock::now();
+    t.origin = originOf(t.request.url);
+    t.startedOnHttps = isHttpsUrl(t.request.url);
+    t.posts = t.request.method == HttpMethod::post;
     CURL* e = t.easy;
-    bool ok = curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    bool ok = curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
 #if LIBCURL_VERSION_NUM >= 0x075500 // 7.85: protocols named in a text; the bitmask is deprecated
     ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, allowedProtocols) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols) == CURLE_OK;
 #else
     ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
-    ok = ok &&
-         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
 #endif
-    ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK;
+    // Redirects are followed by the worker, which checks each one first.
+    ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    ok = ok &&
-         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(t.request.connectTimeoutSeconds)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(t.request.totalTimeoutSeconds)) == CURLE_OK;
+    if (!certificateAuthorities.empty()) {
+        ok = ok && curl_easy_setopt(e, CURLOPT_CAINFO, certificateAuthorities.c_str()) == CURLE_OK;
+    }
     if (t.request.maxResponseBytes > 0) {
         // Stops at once a body announced too long; the write callback stops the others.
         ok = ok && curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
@@ -94,24 +179,51 @@ bool prepare(Transfer& t) {
         if (!more) return false;
         t.headers = more;
     }
-    if (t.headers) ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers) == CURLE_OK;
-    if (t.request.method == HttpMethod::post) {
-        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size())) ==
-                       CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data()) == CURLE_OK;
-    } else {
-        ok = ok && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+    return ok && aim(t, t.request.url);
+}
+
+// What a hop that ended well leads to: the answer (nothing), the next
+// address, or an error that ends the request.
+struct NextHop {
+    std::optional<std::string> url;
+    std::optional<HttpError> error;
+};
+
+NextHop nextHop(Transfer& t) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
+    char* location = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return {};
+    std::string url = location;
+    if (t.redirects == maxRedirects) {
+        return {std::nullopt,
+                HttpError{HttpError::Kind::network, "more than " + std::to_string(maxRedirects) + " redirects"}};
     }
-    return ok;
+    if (!isHttpUrl(url)) {
+        return {std::nullopt,
+                HttpError{HttpError::Kind::refusedScheme, "redirect to another scheme refused: " + printableText(url)}};
+    }
+    if (t.startedOnHttps && !isHttpsUrl(url)) {
+        return {std::nullopt, HttpError{HttpError::Kind::refusedScheme,
+                                        "redirect from https to http refused: " + printableText(url)}};
+    }
+    if (t.request.totalTimeoutSeconds > 0 &&
+        SteadyClock::now() - t.started >= std::chrono::duration<double>(t.request.totalTimeoutSeconds)) {
+        return {std::nullopt, HttpError{HttpError::Kind::timeout, "the total limit ran out at a redirect"}};
+    }
+    ++t.redirects;
+    if (t.sendsHeaders && (t.origin.empty() || originOf(url) != t.origin)) t.sendsHeaders = false;
+    // As browsers do: 303 asks for a GET, and so do 301 and 302 after a POST.
+    if (status == 303 || status == 301 || status == 302) t.posts = false;
+    return {std::move(url), std::nullopt};
 }
 
 HttpResult outcome(Transfer& t, CURLcode code) {
-    HttpResult result;
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-        result.response = HttpResponse{static_cast<int>(status), std::move(t.body)};
-        return result;
+        return HttpResponse{static_cast<int>(status), std::move(t.body)};
     }
     std::string message = curl_easy_strerror(code);
     if (t.errorText[0] != '\0') message += std::string(": ") + t.errorText;
@@ -124,8 +236,7 @@ HttpResult outcome(Transfer& t, CURLcode code) {
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
         kind = HttpError::Kind::refusedScheme;
     }
-    result.error = HttpError{kind, std::move(message)};
-    return result;
+    return HttpError{kind, std::move(message)};
 }
 
 void complete(std::unique_ptr<Transfer> transfer, HttpResult result) {
@@ -135,9 +246,7 @@ void complete(std::unique_ptr<Transfer> transfer, HttpResult result) {
 }
 
 HttpResult cancelled() {
-    HttpResult result;
-    result.error = HttpError{HttpError::Kind::cancelled, "the HTTP service stopped"};
-    return result;
+    return HttpError{HttpError::Kind::cancelled, "the HTTP service stopped"};
 }
 
 } // namespace
@@ -153,6 +262,8 @@ struct LinuxHttpService::Worker {
     CURLM* multi = nullptr;
     // Wakes a worker that has no multi handle to wait on.
     std::condition_variable wake;
+    // Constant after construction.
+    std::string certificateAuthorities;
 
     std::thread thread;
 
@@ -172,13 +283,11 @@ void LinuxHttpService::Worker::run() {
         }
         for (auto& transfer : fresh) {
             if (transfer->early) {
-                HttpResult result;
-                result.error = *transfer->early;
-                complete(std::move(transfer), std::move(result));
-            } else if (!multi || !prepare(*transfer) || curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-                HttpResult result;
-                result.error = HttpError{HttpError::Kind::network, "could not start the transfer"};
-                complete(std::move(transfer), std::move(result));
+                HttpError error = std::move(*transfer->early);
+                complete(std::move(transfer), std::move(error));
+            } else if (!multi || !prepare(*transfer, certificateAuthorities) ||
+                       curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+                complete(std::move(transfer), HttpError{HttpError::Kind::network, "could not start the transfer"});
             } else {
                 CURL* easy = transfer->easy;
                 active.emplace(easy, std::move(transfer));
@@ -195,7 +304,25 @@ void LinuxHttpService::Worker::run() {
             auto transfer = std::move(it->second);
             active.erase(it);
             curl_multi_remove_handle(multi, transfer->easy);
-            auto result = outcome(*transfer, message->data.result);
+            const CURLcode code = message->data.result;
+            if (code == CURLE_OK) {
+                auto next = nextHop(*transfer);
+                if (next.error) {
+                    complete(std::move(transfer), std::move(*next.error));
+                    continue;
+                }
+                if (next.url) {
+                    if (!aim(*transfer, *next.url) || curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+                        complete(std::move(transfer),
+                                 HttpError{HttpError::Kind::network, "could not follow the redirect"});
+                    } else {
+                        CURL* easy = transfer->easy;
+                        active.emplace(easy, std::move(transfer));
+                    }
+                    continue;
+                }
+            }
+            auto result = outcome(*transfer, code);
             complete(std::move(transfer), std::move(result));
         }
         // Woken early by send() and by the destructor.
@@ -217,9 +344,10 @@ void LinuxHttpService::Worker::run() {
     multi = nullptr;
 }
 
-LinuxHttpService::LinuxHttpService() : worker_(std::make_shared<Worker>()) {
+LinuxHttpService::LinuxHttpService(std::string certificateAuthorities) : worker_(std::make_shared<Worker>()) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    worker_->certificateAuthorities = std::move(certificateAuthorities);
     worker_->multi = curl_multi_init();
     worker_->thread = std::thread([worker = worker_] { worker->run(); });
 }
@@ -241,10 +369,7 @@ LinuxHttpService::~LinuxHttpService() {
 
 void LinuxHttpService::send(HttpRequest request, Completion completion) {
     auto transfer = std::make_unique<Transfer>(std::move(request), std::move(completion));
-    if (!isHttpUrl(transfer->request.url)) {
-        transfer->early =
-            HttpError{HttpError::Kind::refusedScheme, "not an http or https address: " + transfer->request.url};
-    }
+    transfer->early = refusalOf(transfer->request);
     {
         std::lock_guard lock(worker_->mutex);
         worker_->incoming.push_back(std::move(transfer));

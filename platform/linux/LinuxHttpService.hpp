@@ -3,6 +3,7 @@
 #include "platform/HttpService.hpp"
 
 #include <memory>
+#include <string>
 
 namespace platform::linuxos {
 
@@ -11,7 +12,13 @@ namespace platform::linuxos {
 //
 //  - Only http and https, for the address and for each redirect (at most
 //    five are followed); another scheme completes as refusedScheme, an
-//    address of another scheme without any network traffic.
+//    address of another scheme without any network traffic. The service
+//    follows redirects itself (not curl), so that it checks each one first:
+//    from https only to https, the headers only to the request's origin;
+//    301 and 302 after a POST, and 303, go on as a GET.
+//  - A connect limit of 0 sets curl's longest, about 24.8 days: in practice
+//    none (curl's own 0 would mean 300 s). The total limit covers the whole
+//    chain of redirects.
 //  - TLS peers and host names are verified; no signals are used.
 //  - The body cap is enforced while the body arrives, whatever the length the
 //    server announces (or none, as with a chunked body).
@@ -21,7 +28,9 @@ namespace platform::linuxos {
 // Thread-safe. A completion may destroy the service.
 class LinuxHttpService final : public HttpService {
 public:
-    LinuxHttpService();
+    // `certificateAuthorities`: a PEM file of the authorities to trust instead
+    // of the system's; empty: the system's.
+    explicit LinuxHttpService(std::string certificateAuthorities = {});
     ~LinuxHttpService() override;
     LinuxHttpService(const LinuxHttpService&) = delete;
     LinuxHttpService& operator=(const LinuxHttpService&) = delete;

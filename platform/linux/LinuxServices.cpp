@@ -25,11 +25,12 @@ std::filesystem::path defaultDataFolder() {
     return "orvane-data";
 }
 
-std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder, SpeechOutput speech) {
+std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder, SpeechOutput speech,
+                                              std::vector<std::string> openedSchemes) {
     auto services = std::make_shared<Services>();
     services->clock = std::make_shared<SystemClock>();
     services->runners = std::make_shared<ThreadedTaskRunnerFactory>();
-    services->application = std::make_shared<LinuxApplication>();
+    services->application = std::make_shared<LinuxApplication>("xdg-open", std::nullopt, std::move(openedSchemes));
     auto files = std::make_shared<FolderFiles>(dataFolder);
     files->useShippedBundleResources();
     services->files = files;
@@ -48,8 +49,9 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     return services;
 }
 
-void installServices(const std::filesystem::path& dataFolder, SpeechOutput speech) {
-    platform::install(makeDefaultServices(dataFolder, std::move(speech)));
+void installServices(const std::filesystem::path& dataFolder, SpeechOutput speech,
+                     std::vector<std::string> openedSchemes) {
+    platform::install(makeDefaultServices(dataFolder, std::move(speech), std::move(openedSchemes)));
 }
 
 } // namespace platform::linuxos

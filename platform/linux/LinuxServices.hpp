@@ -2,9 +2,12 @@
 
 #include "platform/Platform.hpp"
 #include "platform/linux/EspeakSpeechSynthesizer.hpp"
+#include "platform/linux/LinuxApplication.hpp"
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace platform::linuxos {
 
@@ -13,7 +16,8 @@ namespace platform::linuxos {
 std::filesystem::path defaultDataFolder();
 
 // Real backends: system clock, threaded queues on a steady clock, the
-// application object (always active, URLs opened with xdg-open),
+// application object (always active, URLs of `openedSchemes` opened with
+// xdg-open),
 // property-list key-value store and files under `dataFolder`, speech through
 // espeak-ng to `speech` (played by default; a machine without a sound card
 // asks for WAV files), an audio session with nothing to prepare, HTTP through
@@ -23,12 +27,14 @@ std::filesystem::path defaultDataFolder();
 // (LinuxDevice, polled on a runner labelled "platform.device"). Location, motion and notifications
 // have no Linux backend and stay empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
-                                              SpeechOutput speech = SpeechOutput::playback());
+                                              SpeechOutput speech = SpeechOutput::playback(),
+                                              std::vector<std::string> openedSchemes = defaultOpenedSchemes());
 
 // Builds the real backends over `dataFolder` and installs them as the platform
 // (platform::install). A Linux application calls it once at start-up, before
 // it creates any kit object.
 void installServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
-                     SpeechOutput speech = SpeechOutput::playback());
+                     SpeechOutput speech = SpeechOutput::playback(),
+                     std::vector<std::string> openedSchemes = defaultOpenedSchemes());
 
 } // namespace platform::linuxos

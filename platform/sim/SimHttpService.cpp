@@ -8,7 +8,7 @@ namespace platform::sim {
 
 SimHttpService::Reply SimHttpService::Reply::answer(int status, std::vector<std::uint8_t> body, double delaySeconds) {
     Reply reply;
-    reply.result.response = HttpResponse{status, std::move(body)};
+    reply.result = HttpResponse{status, std::move(body)};
     reply.delaySeconds = delaySeconds;
     return reply;
 }
@@ -19,15 +19,13 @@ SimHttpService::Reply SimHttpService::Reply::answer(int status, const std::strin
 
 SimHttpService::Reply SimHttpService::Reply::failure(HttpError::Kind kind, std::string message, double delaySeconds) {
     Reply reply;
-    reply.result.error = HttpError{kind, std::move(message)};
+    reply.result = HttpError{kind, std::move(message)};
     reply.delaySeconds = delaySeconds;
     return reply;
 }
 
 SimHttpService::Reply SimHttpService::Reply::silence() {
-    Reply reply;
-    reply.silent = true;
-    return reply;
+    return Reply{};
 }
 
 SimHttpService::SimHttpService(std::shared_ptr<TaskRunner> runner) : runner_(std::move(runner)) {}
@@ -41,28 +39,37 @@ void SimHttpService::send(HttpRequest request, Completion completion) {
     }
 
     Reply reply;
-    if (!isHttpUrl(request.url)) {
-        reply = Reply::failure(HttpError::Kind::refusedScheme, "not an http or https address: " + request.url);
+    if (auto refusal = refusalOf(request)) {
+        reply = Reply::failure(refusal->kind, std::move(refusal->message));
     } else if (!scripted) {
         reply = Reply::answer(notScriptedStatus, "not scripted: " + request.url);
-    } else if (scripted->silent) {
-        // Kept, never called, until the world goes: dropping it now would
-        // tell the caller that the request was given up.
-        runner_->post(std::numeric_limits<double>::infinity(), [kept = std::move(completion)] {});
-        return;
+    } else if (!scripted->result) {
+        const double connect = request.connectTimeoutSeconds;
+        const double total = request.totalTimeoutSeconds;
+        if (!(connect > 0) && !(total > 0)) {
+            // No limit: no end. The completion is kept, never called, until
+            // the world goes: dropping it would tell the caller that the
+            // request was given up.
+            runner_->post(std::numeric_limits<double>::infinity(), [kept = std::move(completion)] {});
+            return;
+        }
+        if (connect > 0 && (!(total > 0) || connect < total)) {
+            reply = Reply::failure(HttpError::Kind::timeout, "no connection within the connect limit", connect);
+        } else {
+            reply = Reply::failure(HttpError::Kind::timeout, "no answer within the total limit", total);
+        }
     } else {
         reply = std::move(*scripted);
         if (request.totalTimeoutSeconds > 0 && reply.delaySeconds > request.totalTimeoutSeconds) {
             reply = Reply::failure(HttpError::Kind::timeout, "no answer within the total limit",
                                    request.totalTimeoutSeconds);
-        } else if (reply.result.response && request.maxResponseBytes > 0 &&
-                   reply.result.response->body.size() > request.maxResponseBytes) {
+        } else if (reply.result->response() && request.maxResponseBytes > 0 &&
+                   reply.result->response()->body.size() > request.maxResponseBytes) {
             reply = Reply::failure(HttpError::Kind::tooLarge, "reply body over the cap", reply.delaySeconds);
         }
     }
-    runner_->post(reply.delaySeconds, [completion = std::move(completion), result = std::move(reply.result)]() mutable {
-        completion(std::move(result));
-    });
+    runner_->post(reply.delaySeconds, [completion = std::move(completion),
+                                       result = std::move(*reply.result)]() mutable { completion(std::move(result)); });
 }
 
 void SimHttpService::script(const std::string& url, Reply reply) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,16 @@ namespace platform::sim {
 // it, on the world's virtual time.
 //
 // Answers:
-//  - An address that is not http or https is refused (refusedScheme).
+//  - A request that no backend sends is refused (refusalOf): an address that
+//    is not http or https, a header holding CR or LF.
 //  - A scripted address answers its reply, `delaySeconds` after the request.
 //    A reply whose delay passes the request's total limit completes as a
 //    timeout when that limit runs out; a body over the request's cap
 //    completes as tooLarge (after the delay). There is no connect phase: the
 //    connect limit is only recorded.
-//  - A silent address never answers, whatever the limits: the way to test a
-//    caller's own limits.
+//  - A silent address never answers, as a host that takes no connection:
+//    the request completes as a timeout when the first of its limits
+//    (connect or total) runs out, and never without any limit.
 //  - Any other address answers status 404 with the body "not scripted: <address>".
 // Every completion is posted to the runner and runs at the world's next
 // runUntilIdle() or advance(), never inside send(); answers still waiting when
@@ -35,11 +38,11 @@ class SimHttpService final : public HttpService {
 public:
     static constexpr int notScriptedStatus = 404;
 
-    // What an address answers: a response or an error, after a delay; or nothing.
+    // What an address answers: a response or an error, after a delay; or
+    // nothing (silence).
     struct Reply {
-        HttpResult result;
+        std::optional<HttpResult> result;
         double delaySeconds = 0;
-        bool silent = false;
 
         static Reply answer(int status, std::vector<std::uint8_t> body, double delaySeconds = 0);
         static Reply answer(int status, const std::string& body, double delaySeconds = 0);

@@ -71,8 +71,9 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
           "download failed for the following place: books-sale \"Paperbacks three for two\": bad input: the "
           "download is not an image",
           "[   20.700] notif     scheduled books-sale \"Paperbacks three for two\", due in 1.0 s\n",
-          "download failed for the following place: florist-tulips \"Tulips are in\": no answer within 30.0 s",
-          "[   70.500] notif     scheduled florist-tulips \"Tulips are in\", due in 1.0 s\n",
+          "download failed for the following place: florist-tulips \"Tulips are in\": download of "
+          "https://example.com/img/tulips.png timed out: no connection within the connect limit",
+          "[   50.500] notif     scheduled florist-tulips \"Tulips are in\", due in 1.0 s\n",
           "[    0.900] speech    spoken \"Fresh bread comes out of the oven at noon.\" (rate 0.4, pitch 1.2)",
           "[   91.500] speech    spoken \"Show this screen at the till: your fifth coffee is free.\" (rate 0.4, "
           "pitch 1.2)"}},

@@ -1,8 +1,10 @@
-// The libcurl service against a loopback server.
+// The libcurl service against a loopback server: what only it does.
 #include "platform/linux/LinuxHttpService.hpp"
 
+#include "LoopbackHttpServer.hpp"
+#include "support/TemporaryFolder.hpp"
+
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,92 +25,11 @@ using platform::HttpRequest;
 using platform::HttpResult;
 using platform::linuxos::LinuxHttpService;
 
-// A generous bound for an answer: past it, the test fails.
-constexpr auto bound = 10s;
-
-const std::string htmlPage = "<!DOCTYPE html><html><body>gone</body></html>";
-
-class LoopbackServer {
-public:
-    LoopbackServer() {
-        server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests_; });
-        server_.Get("/bytes", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string("\x89PNG\r\n\x1a\n\0\xff", 10), "image/png");
-        });
-        server_.Get("/missing.html", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content(htmlPage, "text/html");
-        });
-        server_.Get("/page.html",
-                    [](const httplib::Request&, httplib::Response& res) { res.set_content(htmlPage, "text/html"); });
-        // Answers once the test releases it (or after the bound).
-        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(mutex_);
-            ++slowEntered_;
-            released_.notify_all();
-            released_.wait_for(lock, bound, [this] { return release_; });
-            res.set_content("late", "text/plain");
-        });
-        // A chunked body of unknown length, 1 MiB in 64 KiB chunks.
-        server_.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [](std::size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= (1u << 20)) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 const std::string chunk(64 * 1024, 'x');
-                                                 return sink.write(chunk.data(), chunk.size());
-                                             });
-        });
-        server_.Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("ftp://127.0.0.1:" + std::to_string(port_) + "/bytes");
-        });
-        server_.Get("/hop",
-                    [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(url("/bytes")); });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] {
-            server_.listen_after_bind();
-            listening_.set_value();
-        });
-    }
-    ~LoopbackServer() {
-        releaseSlow();
-        // stop() does nothing until the server runs: ask until its loop ends.
-        auto ended = listening_.get_future();
-        do {
-            server_.stop();
-        } while (ended.wait_for(10ms) != std::future_status::ready);
-        thread_.join();
-    }
-
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int port() const { return port_; }
-    int requests() const { return requests_; }
-    // Waits, bounded, until a request of /slow reached the handler.
-    bool waitForSlow() {
-        std::unique_lock lock(mutex_);
-        return released_.wait_for(lock, bound, [this] { return slowEntered_ > 0; });
-    }
-    void releaseSlow() {
-        {
-            std::lock_guard lock(mutex_);
-            release_ = true;
-        }
-        released_.notify_all();
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = -1;
-    std::thread thread_;
-    std::promise<void> listening_; // set when the server's loop has ended
-    std::atomic<int> requests_{0};
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool release_ = false;
-    int slowEntered_ = 0;
-};
+using testsupport::loopbackBytes;
+using testsupport::LoopbackCertificate;
+using testsupport::LoopbackHttpServer;
+using testsupport::loopbackPage;
+constexpr auto bound = testsupport::loopbackBound;
 
 // Sends `request` and waits for its completion, bounded.
 std::optional<HttpResult> fetch(platform::HttpService& http, HttpRequest request) {
@@ -130,31 +51,12 @@ HttpRequest get(std::string url, double total = 5, std::size_t cap = 0) {
 
 class LinuxHttpServiceTest : public ::testing::Test {
 protected:
-    LoopbackServer server;
+    LoopbackHttpServer server;
     LinuxHttpService http;
 };
 
-TEST_F(LinuxHttpServiceTest, AnswersStatusAndBodyWhateverTheStatus) {
-    struct Case {
-        const char* path;
-        int status;
-        std::string body;
-    };
-    const std::vector<Case> cases{{"/bytes", 200, std::string("\x89PNG\r\n\x1a\n\0\xff", 10)},
-                                  {"/missing.html", 404, htmlPage},
-                                  {"/page.html", 200, htmlPage},
-                                  {"/hop", 200, std::string("\x89PNG\r\n\x1a\n\0\xff", 10)}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        auto result = fetch(http, get(server.url(c.path), 5, 1024));
-        ASSERT_TRUE(result) << "no answer within the bound";
-        ASSERT_TRUE(result->response) << (result->error ? result->error->message : "");
-        EXPECT_FALSE(result->error);
-        EXPECT_EQ(result->response->status, c.status);
-        EXPECT_EQ(std::string(result->response->body.begin(), result->response->body.end()), c.body);
-    }
-}
-
+// What both services do is in HttpServiceContractTest; these are the libcurl
+// service's own roads.
 TEST_F(LinuxHttpServiceTest, FailuresComeBackAsTheirKind) {
     struct Case {
         const char* name;
@@ -162,8 +64,6 @@ TEST_F(LinuxHttpServiceTest, FailuresComeBackAsTheirKind) {
         HttpError::Kind kind;
     };
     const std::vector<Case> cases{
-        {"a slow answer against a short limit", get(server.url("/slow"), 0.3), HttpError::Kind::timeout},
-        {"a chunked body over the cap", get(server.url("/chunked"), 5, 100 * 1024), HttpError::Kind::tooLarge},
         {"a body announced over the cap", get(server.url("/page.html"), 5, 8), HttpError::Kind::tooLarge},
         {"a redirect to another scheme", get(server.url("/redirect")), HttpError::Kind::refusedScheme},
     };
@@ -171,9 +71,9 @@ TEST_F(LinuxHttpServiceTest, FailuresComeBackAsTheirKind) {
         SCOPED_TRACE(c.name);
         auto result = fetch(http, c.request);
         ASSERT_TRUE(result) << "no answer within the bound";
-        ASSERT_TRUE(result->error);
-        EXPECT_FALSE(result->response);
-        EXPECT_EQ(result->error->kind, c.kind) << result->error->message;
+        ASSERT_TRUE(result->error());
+        EXPECT_FALSE(result->response());
+        EXPECT_EQ(result->error()->kind, c.kind) << result->error()->message;
     }
 }
 
@@ -182,14 +82,14 @@ TEST_F(LinuxHttpServiceTest, AnotherSchemeIsRefusedWithoutARequest) {
                                    std::string("file:///etc/hostname"), std::string("")}) {
         auto result = fetch(http, get(url));
         ASSERT_TRUE(result) << url;
-        ASSERT_TRUE(result->error) << url;
-        EXPECT_EQ(result->error->kind, HttpError::Kind::refusedScheme) << url;
+        ASSERT_TRUE(result->error()) << url;
+        EXPECT_EQ(result->error()->kind, HttpError::Kind::refusedScheme) << url;
     }
     EXPECT_EQ(server.requests(), 0);
 }
 
 TEST(LinuxHttpServiceStopTest, StoppingAnswersRequestsInFlightAsCancelled) {
-    LoopbackServer server;
+    LoopbackHttpServer server;
     auto http = std::make_unique<LinuxHttpService>();
     std::promise<HttpResult> answer;
     auto result = answer.get_future();
@@ -201,9 +101,112 @@ TEST(LinuxHttpServiceStopTest, StoppingAnswersRequestsInFlightAsCancelled) {
     http.reset();
     ASSERT_EQ(result.wait_for(0s), std::future_status::ready) << "the destructor returned before completing";
     auto r = result.get();
-    ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->kind, HttpError::Kind::cancelled);
+    ASSERT_TRUE(r.error());
+    EXPECT_EQ(r.error()->kind, HttpError::Kind::cancelled);
     EXPECT_EQ(completions, 1);
+}
+
+std::string redirectTo(const LoopbackHttpServer& from, const std::string& to, int status = 302) {
+    return from.url("/redirect-to?status=" + std::to_string(status) +
+                    "&url=" + httplib::detail::encode_query_param(to));
+}
+
+std::string bodyOf(const std::optional<HttpResult>& result) {
+    if (!result || !result->response()) return "(no response)";
+    return std::string(result->response()->body.begin(), result->response()->body.end());
+}
+
+// Before, curl followed every redirect with the request's headers, so an
+// upload key went to whatever host a redirect named.
+TEST(LinuxHttpServiceRedirectTest, HeadersGoToTheRequestsOriginOnlyAndRedirectsKeepTheirMethod) {
+    LoopbackHttpServer home;
+    LoopbackHttpServer elsewhere;
+    LinuxHttpService http;
+    struct Case {
+        const char* name;
+        std::string url;
+        platform::HttpMethod method;
+        std::string answer;
+    };
+    const auto post = platform::HttpMethod::post;
+    const auto getMethod = platform::HttpMethod::get;
+    const std::vector<Case> cases{
+        {"same origin", redirectTo(home, home.url("/echo")), getMethod, "GET secret "},
+        {"another port", redirectTo(home, elsewhere.url("/echo")), getMethod, "GET - "},
+        {"away and back", redirectTo(home, redirectTo(elsewhere, home.url("/echo"))), getMethod, "GET - "},
+        {"another host name for the same server",
+         redirectTo(home, "http://localhost:" + std::to_string(home.port()) + "/echo"), getMethod, "GET - "},
+        {"307 keeps the POST", redirectTo(home, home.url("/echo"), 307), post, "POST secret data"},
+        {"308 keeps the POST elsewhere", redirectTo(home, elsewhere.url("/echo"), 308), post, "POST - data"},
+        {"303 asks for a GET", redirectTo(home, home.url("/echo"), 303), post, "GET secret "},
+        {"302 after a POST is a GET", redirectTo(home, home.url("/echo"), 302), post, "GET secret "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = get(c.url);
+        request.method = c.method;
+        request.headers = {{"X-Upload-Key", "secret"}};
+        if (c.method == post) request.body = {'d', 'a', 't', 'a'};
+        auto result = fetch(http, request);
+        ASSERT_TRUE(result) << "no answer within the bound";
+        EXPECT_EQ(bodyOf(result), c.answer);
+    }
+}
+
+TEST(LinuxHttpServiceRedirectTest, TooManyRedirectsEndTheRequest) {
+    LoopbackHttpServer server;
+    LinuxHttpService http;
+    std::string url = server.url("/echo");
+    for (int i = 0; i < 5; ++i) url = redirectTo(server, url);
+    auto result = fetch(http, get(url));
+    EXPECT_EQ(bodyOf(result), "GET - ");
+    auto tooMany = fetch(http, get(redirectTo(server, url)));
+    ASSERT_TRUE(tooMany && tooMany->error());
+    EXPECT_EQ(tooMany->error()->kind, HttpError::Kind::network) << tooMany->error()->message;
+}
+
+// Before, a redirect from https to http was followed: the rest of the
+// exchange went in clear text.
+TEST(LinuxHttpServiceRedirectTest, ARequestStartedOnHttpsNeverGoesOnOnHttp) {
+    testsupport::TemporaryFolder folder("orvane-https-");
+    LoopbackCertificate certificate(folder.path() / "authority.pem");
+    ASSERT_TRUE(certificate.ready());
+    LoopbackHttpServer secure(&certificate);
+    LoopbackHttpServer plain;
+    LinuxHttpService http(certificate.pemFile().string());
+
+    auto onHttps = fetch(http, get(redirectTo(secure, secure.url("/echo"))));
+    EXPECT_EQ(bodyOf(onHttps), "GET - ");
+    auto upgraded = fetch(http, get(redirectTo(plain, secure.url("/echo"))));
+    EXPECT_EQ(bodyOf(upgraded), "GET - ");
+
+    auto downgraded = fetch(http, get(redirectTo(secure, plain.url("/echo"))));
+    ASSERT_TRUE(downgraded) << "no answer within the bound";
+    ASSERT_TRUE(downgraded->error());
+    EXPECT_EQ(downgraded->error()->kind, HttpError::Kind::refusedScheme) << downgraded->error()->message;
+    EXPECT_EQ(plain.requests(), 1) << "only the upgraded request's first hop reaches the plain server";
+}
+
+// Before, a value holding CR LF reached the server as a header line of its own.
+TEST(LinuxHttpServiceHeaderTest, AHeaderHoldingALineBreakIsRefusedAndNothingIsSent) {
+    LoopbackHttpServer server;
+    LinuxHttpService http;
+    const std::vector<std::pair<std::string, std::string>> headers{
+        {"X-Upload-Key", "secret\r\nX-Injected: 1"},
+        {"X-Upload-Key", "secret\n"},
+        {"X-Upload-Key", "a\rb"},
+        {"X-Up\r\nload", "secret"},
+    };
+    for (const auto& header : headers) {
+        auto request = get(server.url("/echo"));
+        request.headers = {{"Accept", "*/*"}, header};
+        auto result = fetch(http, request);
+        ASSERT_TRUE(result) << "no answer within the bound";
+        ASSERT_TRUE(result->error()) << bodyOf(result);
+        EXPECT_EQ(result->error()->kind, HttpError::Kind::invalidRequest);
+        EXPECT_NE(result->error()->message.find("line break"), std::string::npos) << result->error()->message;
+    }
+    EXPECT_EQ(server.requests(), 0);
 }
 
 } // namespace

@@ -13,11 +13,12 @@ using platform::HttpRequest;
 using platform::HttpResult;
 using platform::sim::SimHttpService;
 
-HttpRequest requestOf(std::string url, double totalLimit = 0, std::size_t cap = 0) {
+HttpRequest requestOf(std::string url, double totalLimit = 0, std::size_t cap = 0, double connectLimit = 0) {
     HttpRequest request;
     request.url = std::move(url);
     request.totalTimeoutSeconds = totalLimit;
     request.maxResponseBytes = cap;
+    request.connectTimeoutSeconds = connectLimit;
     return request;
 }
 
@@ -63,6 +64,24 @@ TEST_F(SimHttpServiceTest, AnswersEachKindOfScriptAtItsVirtualTime) {
          1,
          {},
          HttpError::Kind::network},
+        {"silence against the total limit",
+         SimHttpService::Reply::silence(),
+         requestOf("http://a/", 3),
+         3,
+         {},
+         HttpError::Kind::timeout},
+        {"silence against a shorter connect limit",
+         SimHttpService::Reply::silence(),
+         requestOf("http://a/", 3, 0, 2),
+         2,
+         {},
+         HttpError::Kind::timeout},
+        {"silence against a connect limit alone",
+         SimHttpService::Reply::silence(),
+         requestOf("http://a/", 0, 0, 4),
+         4,
+         {},
+         HttpError::Kind::timeout},
         {"another scheme",
          SimHttpService::Reply::answer(200, bytes),
          requestOf("ftp://a/"),
@@ -85,35 +104,34 @@ TEST_F(SimHttpServiceTest, AnswersEachKindOfScriptAtItsVirtualTime) {
         ASSERT_EQ(results.size(), 1u);
         const auto& result = results.front();
         if (c.status) {
-            ASSERT_TRUE(result.response);
-            EXPECT_FALSE(result.error);
-            EXPECT_EQ(result.response->status, *c.status);
-            EXPECT_EQ(std::string(result.response->body.begin(), result.response->body.end()), bytes);
+            ASSERT_TRUE(result.response());
+            EXPECT_FALSE(result.error());
+            EXPECT_EQ(result.response()->status, *c.status);
+            EXPECT_EQ(std::string(result.response()->body.begin(), result.response()->body.end()), bytes);
         } else {
-            ASSERT_TRUE(result.error);
-            EXPECT_FALSE(result.response);
-            EXPECT_EQ(result.error->kind, *c.error);
+            ASSERT_TRUE(result.error());
+            EXPECT_FALSE(result.response());
+            EXPECT_EQ(result.error()->kind, *c.error);
         }
         world.advance(100);
         EXPECT_EQ(results.size(), 1u) << "completed twice";
     }
 }
 
-TEST_F(SimHttpServiceTest, UnscriptedAddressesAnswer404AndSilentOnesNever) {
+TEST_F(SimHttpServiceTest, UnscriptedAddressesAnswer404AndSilentOnesWithoutLimitsNever) {
     http.script("http://silent/", SimHttpService::Reply::silence());
-    send(requestOf("http://silent/", 1));
+    send(requestOf("http://silent/"));
     send(requestOf("http://elsewhere/x"));
     world.advance(1000);
     ASSERT_EQ(results.size(), 1u);
-    ASSERT_TRUE(results[0].response);
-    EXPECT_EQ(results[0].response->status, SimHttpService::notScriptedStatus);
-    const auto& body = results[0].response->body;
+    ASSERT_TRUE(results[0].response());
+    EXPECT_EQ(results[0].response()->status, SimHttpService::notScriptedStatus);
+    const auto& body = results[0].response()->body;
     EXPECT_EQ(std::string(body.begin(), body.end()), "not scripted: http://elsewhere/x");
 
     const auto requests = http.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].url, "http://silent/");
-    EXPECT_EQ(requests[0].totalTimeoutSeconds, 1);
     EXPECT_EQ(requests[1].url, "http://elsewhere/x");
 }
 

@@ -24,6 +24,7 @@ PromiseError errorOf(const platform::HttpError& error, const std::string& addres
     case Kind::cancelled: return PromiseError::cancelled("download of " + address + " stopped: " + error.message);
     case Kind::timeout: return PromiseError::other("download of " + address + " timed out: " + error.message);
     case Kind::tooLarge: return PromiseError::other("download of " + address + " too large: " + error.message);
+    case Kind::invalidRequest: return PromiseError::badInput("download of " + address + " refused: " + error.message);
     case Kind::network: break;
     }
     return PromiseError::other("download of " + address + " failed: " + error.message);
@@ -51,15 +52,12 @@ Promise<std::any> HttpDownloader::downloadFile(const std::string& address) {
     request.maxResponseBytes = maxBytes;
     auto [promise, resolver] = Promise<std::any>::pending();
     http_->send(std::move(request), [resolver = resolver, address](platform::HttpResult result) {
-        if (result.error) {
-            resolver.reject(errorOf(*result.error, address));
-        } else if (!result.response) {
-            resolver.reject(PromiseError::other("download of " + address + " failed: no response"));
-        } else if (result.response->status < 200 || result.response->status > 299) {
-            resolver.reject(
-                PromiseError::other("HTTP status " + std::to_string(result.response->status) + " for " + address));
+        if (const auto* error = result.error()) {
+            resolver.reject(errorOf(*error, address));
+        } else if (auto* response = result.response(); response->status < 200 || response->status > 299) {
+            resolver.reject(PromiseError::other("HTTP status " + std::to_string(response->status) + " for " + address));
         } else {
-            resolver.fulfil(std::any(Bytes(std::move(result.response->body))));
+            resolver.fulfil(std::any(Bytes(std::move(response->body))));
         }
     });
     return promise;
