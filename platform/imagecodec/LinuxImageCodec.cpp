@@ -87,15 +87,92 @@ public:
         out_.height = to.height;
         out_.layout = PixelLayout::rgba;
         const std::size_t rowFloats = std::size_t{to.width} * 4;
-        return tryResize(out_.pixels, rowFloats * to.height) &&
-               tryResize(sums_, rowFloats * (ordered ? std::min<std::uint32_t>(2, to.height) : to.height)) &&
-               tryResize(line_, rowFloats);
+        if (!tryResize(out_.pixels, rowFloats * to.height) ||
+            !tryResize(sums_, rowFloats * (ordered ? std::min<std::uint32_t>(2, to.height) : to.height)) ||
+            !tryResize(line_, rowFloats) || !tryResize(columns_, to.width)) {
+            return false;
+        }
+        // Target pixel X spans [X * from, (X + 1) * from) in units where a
+        // source pixel spans `to`; at most one source pixel straddles its end.
+        const std::uint64_t width = from.width;
+        const std::uint64_t target = to.width;
+        for (std::uint64_t x = 0; x < target; ++x) {
+            Column& column = columns_[x];
+            const std::uint64_t end = (x + 1) * width;
+            column.begin = static_cast<std::uint32_t>((x * width + target - 1) / target);
+            column.end = static_cast<std::uint32_t>(end / target);
+            column.straddles = end % target != 0;
+            column.first = static_cast<float>(end - std::uint64_t{column.end} * target) / static_cast<float>(width);
+            column.second = static_cast<float>(target) / static_cast<float>(width) - column.first;
+        }
+        return true;
     }
 
     // `count` rgba pixels of row y, at x = x0, x0 + step, ...
     void addRow(const std::uint8_t* pixels, std::uint32_t y, std::uint32_t x0, std::uint32_t step,
                 std::uint32_t count) noexcept {
         std::fill(line_.begin(), line_.end(), 0.0f);
+        if (step == 1 && x0 == 0 && count == from_.width) {
+            addWholeRow(pixels);
+        } else {
+            addSparseRow(pixels, x0, step, count);
+        }
+        addLine(y);
+    }
+
+    // The target image, rgba.
+    Image finish() noexcept {
+        for (; pending_ < to_.height; ++pending_) emit(pending_);
+        return std::move(out_);
+    }
+
+private:
+    struct Column {
+        std::uint32_t begin = 0; // the source pixels wholly inside: [begin, end)
+        std::uint32_t end = 0;
+        bool straddles = false; // source pixel `end` is shared with the next column,
+        float first = 0;        // weighing this much here
+        float second = 0;       // and this much there
+    };
+
+    // A whole row, column by column: the pixels inside one add up in
+    // integers (a row is at most 65535 pixels of 255 x 255 each).
+    void addWholeRow(const std::uint8_t* pixels) noexcept {
+        const float whole = static_cast<float>(to_.width) / static_cast<float>(from_.width);
+        float* cell = line_.data();
+        for (const Column& column : columns_) {
+            std::uint32_t red = 0;
+            std::uint32_t green = 0;
+            std::uint32_t blue = 0;
+            std::uint32_t alphas = 0;
+            for (const std::uint8_t* p = pixels + std::size_t{column.begin} * 4;
+                 p != pixels + std::size_t{column.end} * 4; p += 4) {
+                const std::uint32_t alpha = p[3];
+                red += p[0] * alpha;
+                green += p[1] * alpha;
+                blue += p[2] * alpha;
+                alphas += alpha;
+            }
+            cell[0] += static_cast<float>(red) * whole;
+            cell[1] += static_cast<float>(green) * whole;
+            cell[2] += static_cast<float>(blue) * whole;
+            cell[3] += static_cast<float>(alphas) * whole;
+            if (column.straddles) {
+                const std::uint8_t* p = pixels + std::size_t{column.end} * 4;
+                const std::uint32_t alpha = p[3];
+                const float values[4] = {static_cast<float>(p[0] * alpha), static_cast<float>(p[1] * alpha),
+                                         static_cast<float>(p[2] * alpha), static_cast<float>(alpha)};
+                for (int c = 0; c < 4; ++c) {
+                    cell[c] += values[c] * column.first;
+                    cell[4 + c] += values[c] * column.second;
+                }
+            }
+            cell += 4;
+        }
+    }
+
+    // Pixels x0, x0 + step, ... of a row (a pass of an interlaced image).
+    void addSparseRow(const std::uint8_t* pixels, std::uint32_t x0, std::uint32_t step, std::uint32_t count) noexcept {
         // Positions in units of 1 / (from x to) of the image's width: a source
         // pixel spans to.width units, a target one from.width.
         const std::uint64_t sourceSpan = to_.width;
@@ -106,26 +183,48 @@ public:
         auto target = static_cast<std::uint32_t>(begin / targetSpan);
         std::uint64_t boundary = (std::uint64_t{target} + 1) * targetSpan;
         const std::uint64_t advance = std::uint64_t{step} * sourceSpan;
-        for (std::uint32_t i = 0; i < count; ++i, pixels += 4, begin += advance) {
-            while (boundary <= begin) {
-                ++target;
-                boundary += targetSpan;
-            }
-            const float alpha = pixels[3];
-            const float values[4] = {pixels[0] * alpha, pixels[1] * alpha, pixels[2] * alpha, alpha};
+        // Pixels wholly inside the current target pixel add up in integers,
+        // weighed once when the run ends.
+        std::uint64_t run[4] = {0, 0, 0, 0};
+        auto flush = [&] {
             float* cell = line_.data() + std::size_t{target} * 4;
+            for (int c = 0; c < 4; ++c) {
+                cell[c] += static_cast<float>(run[c]) * whole;
+                run[c] = 0;
+            }
+        };
+        for (std::uint32_t i = 0; i < count; ++i, pixels += 4, begin += advance) {
+            if (boundary <= begin) {
+                flush();
+                do {
+                    ++target;
+                    boundary += targetSpan;
+                } while (boundary <= begin);
+            }
+            const std::uint32_t alpha = pixels[3];
             const std::uint64_t end = begin + sourceSpan;
             if (end <= boundary) {
-                for (int c = 0; c < 4; ++c) cell[c] += values[c] * whole;
-            } else {
-                const float first = static_cast<float>(boundary - begin) * unit;
-                const float second = static_cast<float>(end - boundary) * unit;
-                for (int c = 0; c < 4; ++c) {
-                    cell[c] += values[c] * first;
-                    cell[4 + c] += values[c] * second;
-                }
+                run[0] += pixels[0] * alpha;
+                run[1] += pixels[1] * alpha;
+                run[2] += pixels[2] * alpha;
+                run[3] += alpha;
+                continue;
+            }
+            const float values[4] = {static_cast<float>(pixels[0] * alpha), static_cast<float>(pixels[1] * alpha),
+                                     static_cast<float>(pixels[2] * alpha), static_cast<float>(alpha)};
+            float* cell = line_.data() + std::size_t{target} * 4;
+            const float first = static_cast<float>(boundary - begin) * unit;
+            const float second = static_cast<float>(end - boundary) * unit;
+            for (int c = 0; c < 4; ++c) {
+                cell[c] += values[c] * first;
+                cell[4 + c] += values[c] * second;
             }
         }
+        flush();
+    }
+
+    // Adds the row reduced across (line_) to the target rows it covers.
+    void addLine(std::uint32_t y) noexcept {
         const std::uint64_t rowSpan = to_.height;
         const std::uint64_t cellSpan = from_.height;
         const std::uint64_t top = std::uint64_t{y} * rowSpan;
@@ -136,26 +235,19 @@ public:
             for (; pending_ < row; ++pending_) emit(pending_);
         }
         if (top + rowSpan <= rowEnd) {
-            addLine(row, static_cast<float>(rowSpan) * rowUnit);
+            addLineTo(row, static_cast<float>(rowSpan) * rowUnit);
         } else {
-            addLine(row, static_cast<float>(rowEnd - top) * rowUnit);
-            addLine(row + 1, static_cast<float>(top + rowSpan - rowEnd) * rowUnit);
+            addLineTo(row, static_cast<float>(rowEnd - top) * rowUnit);
+            addLineTo(row + 1, static_cast<float>(top + rowSpan - rowEnd) * rowUnit);
         }
     }
 
-    // The target image, rgba.
-    Image finish() noexcept {
-        for (; pending_ < to_.height; ++pending_) emit(pending_);
-        return std::move(out_);
-    }
-
-private:
     float* sumsOf(std::uint32_t row) noexcept {
         const std::uint32_t slot = ordered_ ? row % 2 : row;
         return sums_.data() + std::size_t{slot} * to_.width * 4;
     }
 
-    void addLine(std::uint32_t row, float weight) noexcept {
+    void addLineTo(std::uint32_t row, float weight) noexcept {
         float* sums = sumsOf(row);
         for (std::size_t i = 0; i < line_.size(); ++i) sums[i] += line_[i] * weight;
     }
@@ -184,6 +276,7 @@ private:
     Image out_;
     std::vector<float> sums_; // target rows x 4: premultiplied colour, alpha
     std::vector<float> line_; // one source row, reduced across
+    std::vector<Column> columns_;
 };
 
 // ---- JPEG ------------------------------------------------------------------
