@@ -361,6 +361,10 @@ Bytes zeroPng(std::uint32_t side, int colourType, int depth, bool interlaced) {
     png_set_IHDR(writer, info, side, side, depth, colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(writer, 9);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_color colour{10, 20, 30};
+        png_set_PLTE(writer, info, &colour, 1);
+    }
     png_write_info(writer, info);
     const int passes = png_set_interlace_handling(writer);
     Bytes row(png_get_rowbytes(writer, info), 0);
@@ -395,11 +399,14 @@ auto constantRow(std::uint32_t width) {
 // The largest square side within kMaxImagePixels.
 constexpr std::uint32_t kLargestSide = 7071;
 static_assert(std::uint64_t{kLargestSide} * kLargestSide <= platform::kMaxImagePixels);
-// The largest square side whose data (filter byte and rows, not interlaced)
-// fit kMaxPngDataBytes at `bytesPerPixel`.
-std::uint32_t largestPngSide(std::uint64_t bytesPerPixel) {
+// The largest square side whose work (data: a filter byte and the row; and
+// 2 bytes a pixel, 6 interlaced) fits kMaxPngWork at `bitsPerPixel`.
+std::uint32_t largestPngSide(std::uint64_t bitsPerPixel, bool interlaced = false) {
+    auto work = [&](std::uint64_t side) {
+        return side * (1 + (side * bitsPerPixel + 7) / 8) + (interlaced ? 6 : 2) * side * side;
+    };
     std::uint32_t side = 1;
-    while (std::uint64_t{side + 1} * (1 + (side + 1) * bytesPerPixel) <= platform::kMaxPngDataBytes) ++side;
+    while (work(side + 1) <= platform::kMaxPngWork) ++side;
     return side - 16; // Adam7's passes add a filter byte to each of their rows
 }
 // The largest side, a multiple of 16, whose 4:2:0 coefficients (3 bytes a
@@ -419,10 +426,11 @@ struct Input {
 
 const Input kInputs[] = {
     {"photo 4000x3000 baseline JPEG", [] { return photo(); }},
-    {"PNG 7071x7071 grey 1-bit", [] { return zeroPng(kLargestSide, PNG_COLOR_TYPE_GRAY, 1, false); }},
-    {"PNG rgba 8-bit at the data limit", [] { return zeroPng(largestPngSide(4), PNG_COLOR_TYPE_RGBA, 8, false); }},
-    {"PNG rgba 16-bit Adam7 at the data limit",
-     [] { return zeroPng(largestPngSide(8), PNG_COLOR_TYPE_RGBA, 16, true); }},
+    {"PNG grey 1-bit at the limit", [] { return zeroPng(largestPngSide(1), PNG_COLOR_TYPE_GRAY, 1, false); }},
+    {"PNG palette 8-bit at the limit", [] { return zeroPng(largestPngSide(8), PNG_COLOR_TYPE_PALETTE, 8, false); }},
+    {"PNG rgba 8-bit at the limit", [] { return zeroPng(largestPngSide(32), PNG_COLOR_TYPE_RGBA, 8, false); }},
+    {"PNG rgba 16-bit Adam7 at the limit",
+     [] { return zeroPng(largestPngSide(64, true), PNG_COLOR_TYPE_RGBA, 16, true); }},
     {"JPEG 7071x7071 baseline 4:4:4",
      [] { return encodeJpeg(kLargestSide, kLargestSide, 75, false, true, constantRow(kLargestSide)); }},
     {"JPEG progressive 4:2:0 at the budget, 32 scans",

@@ -34,12 +34,16 @@ struct PixelSize {
 // The limits of decoding. decode() and thumbnail() refuse an image over them
 // (ImageErrorCode::tooLarge) from its header, before they allocate its pixels;
 // decodableSize() tells it from the header alone. They bound what any input
-// can cost (see Memory below), and its time: at most about 4 times what a
-// 12-megapixel photo's banner takes (bench/ImageThumbnailBench).
+// can cost (see Memory below), and its time: within 4 times what a
+// 12-megapixel photo's thumbnail takes (bench/ImageThumbnailBench measures
+// the worst accepted input of each format: at most about 3 times).
 //  - kMaxImagePixels (50 megapixels), and no side over kMaxImageSide;
 //  - a GIF: kMaxGifPixels (its logical screen);
-//  - a PNG: its image data, once inflated, within kMaxPngDataBytes (a 12
-//    megapixel image in rgba, 16 in rgb, 50 in grey);
+//  - a PNG: its work within kMaxPngWork: its data once inflated, plus 2
+//    bytes a pixel (what turning the rows to rgba and reducing them costs
+//    beside inflating; 6 when interlaced, whose passes are reduced pixel by
+//    pixel): about 10 megapixels in rgba, 12 in rgb, 21 with a palette, 30 in
+//    grey at 1 bit;
 //  - a JPEG of several scans (progressive, or one scan a component): its
 //    coefficients, which libjpeg keeps whole, within kJpegCoefficientBudget
 //    (about 8 megapixels at 4:2:0, 4 at 4:4:4). Past kMaxJpegScans scans
@@ -47,7 +51,7 @@ struct PixelSize {
 inline constexpr std::uint64_t kMaxImagePixels = 50'000'000;
 inline constexpr std::uint32_t kMaxImageSide = 65'535;
 inline constexpr std::uint64_t kMaxGifPixels = 2'097'152; // 2048 x 1024
-inline constexpr std::uint64_t kMaxPngDataBytes = std::uint64_t{48} << 20;
+inline constexpr std::uint64_t kMaxPngWork = std::uint64_t{64} << 20;
 inline constexpr std::size_t kJpegCoefficientBudget = std::size_t{24} << 20;
 inline constexpr int kMaxJpegScans = 32;
 
@@ -55,7 +59,7 @@ inline constexpr int kMaxJpegScans = 32;
 // beside the bytes it is given and the pixels it answers) stays within
 // kImageWorkingBudget, plus for thumbnail() 16 bytes per pixel of the answer.
 // A banner's thumbnail (at most 1125 x 1125 pixels, 5 MB) thus takes at most
-// 32 + 20 + 5 = 57 MB whatever the input; measured, at most 28 MB. decode()
+// 32 + 20 + 5 = 57 MB whatever the input; measured, at most 31 MB. decode()
 // answers the whole image: its pixels are the caller's to budget (at most
 // kMaxImagePixels x 4 bytes).
 inline constexpr std::size_t kImageWorkingBudget = std::size_t{32} << 20;

@@ -549,6 +549,7 @@ std::uint32_t bigEndian32(const std::uint8_t* at) {
 struct PngHeader {
     PixelSize size;
     std::uint64_t dataBytes = 0; // the image data once inflated: filter bytes and rows, every pass
+    bool interlaced = false;
 };
 
 // The IHDR chunk, which a PNG must start with: the 33 first bytes are all
@@ -577,7 +578,8 @@ ImageResult<PngHeader> pngHeader(std::span<const std::uint8_t> bytes) {
     auto rowsBytes = [&](std::uint64_t columns, std::uint64_t rows) {
         return columns == 0 ? 0 : rows * (1 + (columns * bitsPerPixel + 7) / 8);
     };
-    if (bytes[28] == PNG_INTERLACE_ADAM7) {
+    header.interlaced = bytes[28] == PNG_INTERLACE_ADAM7;
+    if (header.interlaced) {
         for (int pass = 0; pass < 7; ++pass) {
             header.dataBytes += rowsBytes(PNG_PASS_COLS(std::uint64_t{size.width}, pass),
                                           PNG_PASS_ROWS(std::uint64_t{size.height}, pass));
@@ -590,10 +592,12 @@ ImageResult<PngHeader> pngHeader(std::span<const std::uint8_t> bytes) {
 
 std::optional<ImageError> pngOverLimits(const PngHeader& header) {
     if (auto shared = overSharedLimits("PNG", header.size)) return shared;
-    if (header.dataBytes > kMaxPngDataBytes) {
-        return error(ImageErrorCode::tooLarge, "PNG: the image has " + describe(header.size) + " whose data take " +
-                                                   std::to_string(header.dataBytes >> 20) + " MB, more than " +
-                                                   std::to_string(kMaxPngDataBytes >> 20));
+    const std::uint64_t work = header.dataBytes + (header.interlaced ? 6 : 2) * header.size.pixelCount();
+    if (work > kMaxPngWork) {
+        return error(ImageErrorCode::tooLarge, "PNG: the image has " + describe(header.size) + ", whose data (" +
+                                                   std::to_string(header.dataBytes >> 20) +
+                                                   " MB) and pixels are more work than " +
+                                                   std::to_string(kMaxPngWork >> 20) + " MB");
     }
     return std::nullopt;
 }

@@ -438,9 +438,10 @@ TEST_F(ImageCodecTest, InputsOverTheLimitsAreRefusedFromTheirHeader) {
          withJpegSize(encodeJpeg(halves(64, 48, red, blue)), 4000, 4000),
          {4000, 4000},
          true},
-        // rgba: 4 bytes a pixel and a filter byte a row, once inflated.
-        {"PNG whose data pass their limit", withPngSize(rgba, 3600, 3600), {3600, 3600}, false},
-        {"PNG whose data are within it", withPngSize(rgba, 3500, 3500), {3500, 3500}, true},
+        // rgba: 4 bytes a pixel and a filter byte a row once inflated, and 2
+        // bytes a pixel to reduce.
+        {"PNG of more work than its limit", withPngSize(rgba, 3400, 3400), {3400, 3400}, false},
+        {"PNG within it", withPngSize(rgba, 3200, 3200), {3200, 3200}, true},
         {"PNG with a side over 65535", withPngSize(rgba, 70000, 2), {70000, 2}, false},
     };
     for (const auto& c : cases) {
