@@ -1,8 +1,11 @@
 // Reads the input as an image with the real codec. Whatever the bytes, no call
 // crashes; when the header reads, a decode has the header's size, a thumbnail
-// the fitted size, and a PNG of the decoded pixels decodes back to them.
-// Images over 4 megapixels are only sized (the codec's own limit is far
-// higher; the fuzzer would spend its time on large allocations).
+// the fitted size, and a PNG of the decoded pixels decodes back to them. The
+// limits agree: decodableSize() answers the header's size or tooLarge, and
+// an image it refuses is refused by decode() and thumbnail() too (tooLarge);
+// one they decode it takes. Images over 4 megapixels are only sized (the
+// codec's own limits are higher; the fuzzer would spend its time on large
+// allocations).
 
 #include "platform/ImageCodec.hpp"
 #include "platform/imagecodec/LinuxImageCodec.hpp"
@@ -26,9 +29,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::imagecodec::LinuxImageCodec codec;
     const std::span<const std::uint8_t> bytes(data, size);
     auto header = codec.size(bytes);
-    if (!header.ok() || header->pixelCount() > kFuzzPixels) return 0;
+    auto decodable = codec.decodableSize(bytes);
+    require(header.ok() || !decodable.ok());
+    if (!header.ok()) return 0;
+    if (decodable.ok()) require(*decodable == *header);
+    const bool refused = !decodable.ok() && decodable.error().code == platform::ImageErrorCode::tooLarge;
+    require(decodable.ok() || refused); // the header reads: only its limits can refuse it
+    if (refused) {
+        const auto decoded = codec.decode(bytes);
+        require(!decoded.ok() && decoded.error().code == platform::ImageErrorCode::tooLarge);
+        const auto thumbnail = codec.thumbnail(bytes, 100);
+        require(!thumbnail.ok() && thumbnail.error().code == platform::ImageErrorCode::tooLarge);
+        return 0;
+    }
+    if (header->pixelCount() > kFuzzPixels) return 0;
 
     auto image = codec.decode(bytes);
+    require(!image.ok() || decodable.ok());
     if (image.ok()) {
         require(image->size() == *header);
         require(image->pixels.size() == image->width * std::size_t{image->height} * image->bytesPerPixel());
@@ -44,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint32_t maxPixelSize = 1 + (size > 0 ? data[size - 1] : 0);
     auto thumbnail = codec.thumbnail(bytes, maxPixelSize);
-    if (thumbnail.ok()) require(thumbnail->size() == platform::fitWithin(*header, maxPixelSize));
+    if (thumbnail.ok()) {
+        require(decodable.ok());
+        require(thumbnail->size() == platform::fitWithin(*header, maxPixelSize));
+    }
     return 0;
 }

@@ -31,10 +31,38 @@ struct PixelSize {
     friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 
-// The most pixels the codec decodes (50 megapixels): decode() and thumbnail()
-// refuse a larger image (ImageErrorCode::tooLarge) before they allocate its
-// pixels. Callers that refuse such images earlier read the size() first.
+// The limits of decoding. decode() and thumbnail() refuse an image over them
+// (ImageErrorCode::tooLarge) from its header, before they allocate its pixels;
+// decodableSize() tells it from the header alone. They bound what any input
+// can cost (see Memory below), and its time: within 4 times what a
+// 12-megapixel photo's thumbnail takes (bench/ImageThumbnailBench measures
+// the worst accepted input of each format: at most about 3 times).
+//  - kMaxImagePixels (50 megapixels), and no side over kMaxImageSide;
+//  - a GIF: kMaxGifPixels (its logical screen);
+//  - a PNG: its work within kMaxPngWork: its data once inflated, plus 2
+//    bytes a pixel (what turning the rows to rgba and reducing them costs
+//    beside inflating; 6 when interlaced, whose passes are reduced pixel by
+//    pixel): about 10 megapixels in rgba, 12 in rgb, 21 with a palette, 30 in
+//    grey at 1 bit;
+//  - a JPEG of several scans (progressive, or one scan a component): its
+//    coefficients, which libjpeg keeps whole, within kJpegCoefficientBudget
+//    (about 8 megapixels at 4:2:0, 4 at 4:4:4). Past kMaxJpegScans scans
+//    the file is malformed (each scan is a pass over every coefficient).
 inline constexpr std::uint64_t kMaxImagePixels = 50'000'000;
+inline constexpr std::uint32_t kMaxImageSide = 65'535;
+inline constexpr std::uint64_t kMaxGifPixels = 2'097'152; // 2048 x 1024
+inline constexpr std::uint64_t kMaxPngWork = std::uint64_t{64} << 20;
+inline constexpr std::size_t kJpegCoefficientBudget = std::size_t{24} << 20;
+inline constexpr int kMaxJpegScans = 32;
+
+// Memory: whatever the input, a call's working memory (what it allocates
+// beside the bytes it is given and the pixels it answers) stays within
+// kImageWorkingBudget, plus for thumbnail() 16 bytes per pixel of the answer.
+// A banner's thumbnail (at most 1125 x 1125 pixels, 5 MB) thus takes at most
+// 32 + 20 + 5 = 57 MB whatever the input; measured, at most 31 MB. decode()
+// answers the whole image: its pixels are the caller's to budget (at most
+// kMaxImagePixels x 4 bytes).
+inline constexpr std::size_t kImageWorkingBudget = std::size_t{32} << 20;
 
 // The size that fits `size` within `maxPixelSize` on both sides, keeping its
 // aspect, never larger than `size`:
@@ -115,7 +143,8 @@ private:
 // Input: bytes of a JPEG, PNG or GIF file, told apart by their signature
 // (sniffImageFormat); bytes of any other kind are refused with unknownFormat,
 // and never reach a decoder. Hostile input (truncated, corrupt, huge) answers
-// an error; nothing aborts or throws.
+// an error; nothing aborts or throws. A truncated image is malformed, never
+// answered with made-up pixels.
 //
 // Threads: every operation may be called from any thread, concurrently.
 class ImageCodec {
@@ -129,6 +158,12 @@ public:
     // any size). For a GIF, its logical screen, which its first frame fills.
     // Errors: unknownFormat, malformed.
     virtual ImageResult<PixelSize> size(std::span<const std::uint8_t> bytes) const = 0;
+
+    // size(), when decode() and thumbnail() would take the image: tooLarge
+    // when its header puts it over the limits above. Header alone, as size();
+    // a caller checks it before it hands the image on to be decoded.
+    // Errors: unknownFormat, malformed, tooLarge.
+    virtual ImageResult<PixelSize> decodableSize(std::span<const std::uint8_t> bytes) const = 0;
 
     // The first frame, whole, at full size: JPEG as rgb, PNG and GIF as rgba.
     // No orientation metadata is applied.

@@ -60,25 +60,24 @@ std::optional<PixelSize> gifSize(std::span<const std::uint8_t> bytes, std::strin
     return PixelSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
 }
 
-std::optional<Image> gifFirstFrame(std::span<const std::uint8_t> bytes, std::string& error) {
+void StbFree::operator()(std::uint8_t* pixels) const {
+    stbi_image_free(pixels);
+}
+
+std::optional<GifFrame> gifFirstFrame(std::span<const std::uint8_t> bytes, std::string& error) {
     if (!fitsInt(bytes, error)) return std::nullopt;
     int width = 0;
     int height = 0;
     int components = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &components, 4);
-    if (pixels == nullptr || width <= 0 || height <= 0) {
+    GifFrame frame;
+    frame.pixels.reset(
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &components, 4));
+    if (!frame.pixels || width <= 0 || height <= 0) {
         error = failure();
-        stbi_image_free(pixels);
         return std::nullopt;
     }
-    Image image;
-    image.width = static_cast<std::uint32_t>(width);
-    image.height = static_cast<std::uint32_t>(height);
-    image.layout = PixelLayout::rgba;
-    image.pixels.assign(pixels, pixels + std::size_t{image.width} * image.height * 4);
-    stbi_image_free(pixels);
-    return image;
+    frame.size = PixelSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    return frame;
 }
 
 bool resample(const Image& image, PixelSize size, Image& out) {

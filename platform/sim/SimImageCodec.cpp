@@ -17,6 +17,7 @@ const char* nameOf(ImageOperation operation) {
     case ImageOperation::thumbnail: return "thumbnail";
     case ImageOperation::crop: return "crop";
     case ImageOperation::encodePng: return "PNG encoding";
+    case ImageOperation::decodableSize: return "decodable size";
     }
     return "image operation";
 }
@@ -32,7 +33,7 @@ ImageErrorCode injectedCode(ImageOperation operation) {
 } // namespace
 
 SimImageCodec::SimImageCodec(std::shared_ptr<const ImageCodec> codec) : codec_(std::move(codec)) {
-    static_assert(static_cast<std::size_t>(ImageOperation::encodePng) + 1 == kOperations, "one countdown each");
+    static_assert(static_cast<std::size_t>(ImageOperation::decodableSize) + 1 == kOperations, "one countdown each");
 }
 
 std::shared_ptr<const ImageCodec> SimImageCodec::enter(ImageOperation operation, bool& fail) const {
@@ -59,6 +60,12 @@ ImageResult<PixelSize> SimImageCodec::size(std::span<const std::uint8_t> bytes) 
     bool fail = false;
     auto codec = enter(ImageOperation::size, fail);
     return codec ? codec->size(bytes) : failure<PixelSize>(ImageOperation::size, fail);
+}
+
+ImageResult<PixelSize> SimImageCodec::decodableSize(std::span<const std::uint8_t> bytes) const {
+    bool fail = false;
+    auto codec = enter(ImageOperation::decodableSize, fail);
+    return codec ? codec->decodableSize(bytes) : failure<PixelSize>(ImageOperation::decodableSize, fail);
 }
 
 ImageResult<Image> SimImageCodec::decode(std::span<const std::uint8_t> bytes) const {

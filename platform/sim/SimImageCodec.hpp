@@ -10,7 +10,7 @@
 namespace platform::sim {
 
 // The operations of ImageCodec, for scripting and counting.
-enum class ImageOperation { format, size, decode, thumbnail, crop, encodePng };
+enum class ImageOperation { format, size, decode, thumbnail, crop, encodePng, decodableSize };
 
 // The simulated world's image codec: a forwarder to a real codec that the
 // test or host injects (the simulated world has none of its own), with hooks
@@ -22,7 +22,8 @@ enum class ImageOperation { format, size, decode, thumbnail, crop, encodePng };
 // Faults: one countdown per operation, as SimFiles: failNth(op, n) makes the
 // nth call of `op` from now fail, once, without reaching the codec. An
 // injected failure answers unknown (format), invalidArgument (crop),
-// encodingFailed (encodePng) or malformed (size, decode, thumbnail), its
+// encodingFailed (encodePng) or malformed (size, decodableSize, decode,
+// thumbnail), its
 // message ending in "(simulated)".
 //
 // Thread-safe; the injected codec is called without the lock held.
@@ -32,6 +33,7 @@ public:
 
     ImageFormat format(std::span<const std::uint8_t> bytes) const override;
     ImageResult<PixelSize> size(std::span<const std::uint8_t> bytes) const override;
+    ImageResult<PixelSize> decodableSize(std::span<const std::uint8_t> bytes) const override;
     ImageResult<Image> decode(std::span<const std::uint8_t> bytes) const override;
     ImageResult<Image> thumbnail(std::span<const std::uint8_t> bytes, std::uint32_t maxPixelSize) const override;
     ImageResult<Image> crop(const Image& image, const PixelRect& rect) const override;
@@ -48,7 +50,7 @@ public:
     std::size_t callCount(ImageOperation operation) const;
 
 private:
-    static constexpr std::size_t kOperations = 6;
+    static constexpr std::size_t kOperations = 7;
 
     // Counts a call of `operation`; answers the codec to call, or null with
     // `fail` set when the call fails on cue.

@@ -45,6 +45,17 @@ Bytes png(std::uint32_t width, std::uint32_t height) {
         .value();
 }
 
+// A GIF of 2 x 2 pixels whose logical screen is side x side.
+Bytes gifOnScreen(std::uint16_t side) {
+    Bytes gif =
+        testsupport::encodeGif(2, 2, {testsupport::red, testsupport::blue}, {testsupport::gifHalves(2, 2, 0, 1)});
+    for (std::size_t at : {6, 8}) {
+        gif[at] = static_cast<std::uint8_t>(side & 0xFF);
+        gif[at + 1] = static_cast<std::uint8_t>(side >> 8);
+    }
+    return gif;
+}
+
 platform::PixelSize sizeOf(const Bytes& bytes) {
     const auto size = platform::imagecodec::LinuxImageCodec().size(bytes);
     return size ? *size : platform::PixelSize{};
@@ -162,8 +173,9 @@ TEST_F(ImageDownloadTest, WritesTheBannerToANewFileNamedByItsFormat) {
 }
 
 // What fails the download: the downloader's error, an answer that is not
-// bytes, bytes of no image format (an error page), an image over 50
-// megapixels by its header. A file that cannot be written keeps the bytes.
+// bytes, bytes of no image format (an error page), an image over the codec's
+// limits by its header (50 megapixels; a GIF's logical screen over 2). A file
+// that cannot be written keeps the bytes.
 TEST_F(ImageDownloadTest, RejectsWhatIsNoImageAndKeepsTheBytesOfAnUnwrittenFile) {
     struct Case {
         const char* label;
@@ -177,6 +189,8 @@ TEST_F(ImageDownloadTest, RejectsWhatIsNoImageAndKeepsTheBytesOfAnUnwrittenFile)
         {"not bytes", std::string("text"), std::nullopt, PromiseError::Kind::badInput},
         {"an error page", orvane::Downloader::Bytes(html), std::nullopt, PromiseError::Kind::badInput},
         {"too many pixels", orvane::Downloader::Bytes(testsupport::withPngSize(png(4, 4), 10000, 5001)), std::nullopt,
+         PromiseError::Kind::badInput},
+        {"a small GIF on a 7000 x 7000 screen", orvane::Downloader::Bytes(gifOnScreen(7000)), std::nullopt,
          PromiseError::Kind::badInput},
     };
     for (const auto& c : cases) {

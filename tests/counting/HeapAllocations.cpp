@@ -9,9 +9,11 @@
 namespace {
 
 std::atomic<std::uint64_t> allocations{0};
+thread_local std::size_t failingFrom = 0;
 
 void* allocate(std::size_t size, std::size_t alignment = 0) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    if (failingFrom != 0 && size >= failingFrom) throw std::bad_alloc();
     if (size == 0) size = 1;
     void* p = alignment ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
                         : std::malloc(size);
@@ -46,6 +48,10 @@ namespace testsupport {
 
 std::uint64_t heapAllocations() {
     return allocations.load(std::memory_order_relaxed);
+}
+
+void failAllocationsFrom(std::size_t bytes) {
+    failingFrom = bytes;
 }
 
 } // namespace testsupport

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ using testsupport::putBigEndian32;
 using testsupport::red;
 using testsupport::withPngSize;
 
-Bytes encodeJpeg(const Image& image, int quality = 90) {
+Bytes encodeJpeg(const Image& image, int quality = 90, bool progressive = false) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -50,6 +52,7 @@ Bytes encodeJpeg(const Image& image, int quality = 90) {
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo); // 10 scans
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + std::size_t{cinfo.next_scanline} * image.width * 3);
@@ -62,10 +65,11 @@ Bytes encodeJpeg(const Image& image, int quality = 90) {
     return bytes;
 }
 
-// `jpeg` with the size its SOF0 header announces changed.
+// `jpeg` with the size its frame header (baseline or progressive) announces
+// changed.
 Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
     for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
             jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
             jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
             jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
@@ -73,21 +77,120 @@ Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
             return jpeg;
         }
     }
-    ADD_FAILURE() << "no SOF0 marker";
+    ADD_FAILURE() << "no frame header";
     return jpeg;
 }
 
-// `jpeg` up to the end of its first scan header: markers and tables, no
-// entropy-coded data.
-Bytes upToScan(const Bytes& jpeg) {
+// `jpeg` up to the end of its nth scan header: for the first, markers and
+// tables, no entropy-coded data.
+Bytes upToScan(const Bytes& jpeg, int nth = 1) {
     for (std::size_t i = 2; i + 3 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA && --nth == 0) {
             const std::size_t length = (std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
             return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i + 2 + length));
         }
     }
     ADD_FAILURE() << "no SOS marker";
     return jpeg;
+}
+
+// `jpeg` (libjpeg's simple progression: 10 scans) with its last scan
+// repeated until it has `scans` scans.
+Bytes withScans(const Bytes& jpeg, int scans) {
+    std::size_t last = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last = i;
+    }
+    const auto end = static_cast<std::ptrdiff_t>(jpeg.size() - 2); // the EOI marker
+    Bytes out(jpeg.begin(), jpeg.begin() + end);
+    for (int n = 10; n < scans; ++n)
+        out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(last), jpeg.begin() + end);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A GIF of a few dozen bytes whose logical screen is width x height and whose
+// one frame is one pixel.
+Bytes gifOfOnePixel(std::uint16_t width, std::uint16_t height) {
+    Bytes gif = {'G',
+                 'I',
+                 'F',
+                 '8',
+                 '9',
+                 'a',
+                 static_cast<std::uint8_t>(width & 0xFF),
+                 static_cast<std::uint8_t>(width >> 8),
+                 static_cast<std::uint8_t>(height & 0xFF),
+                 static_cast<std::uint8_t>(height >> 8),
+                 0x80,
+                 0,
+                 0, // a global table of 2 colours
+                 0,
+                 0,
+                 0,
+                 255,
+                 255,
+                 255,
+                 0x2C,
+                 0,
+                 0,
+                 0,
+                 0,
+                 1,
+                 0,
+                 1,
+                 0,
+                 0, // the frame: 1 x 1 at the top left
+                 2,
+                 2,
+                 0x44,
+                 0x01,
+                 0, // LZW: clear, colour 0, end
+                 0x3B};
+    return gif;
+}
+
+// `image` (rgba) as an interlaced (Adam7) PNG, written here: the codec
+// writes none.
+Bytes adam7Png(const Image& image) {
+    Bytes raw;
+    static constexpr std::uint32_t kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static constexpr std::uint32_t kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    for (int pass = 0; pass < 7; ++pass) {
+        if (kStart[pass][0] >= image.width || kStart[pass][1] >= image.height) continue;
+        for (std::uint32_t y = kStart[pass][1]; y < image.height; y += kStep[pass][1]) {
+            raw.push_back(0); // no filter
+            for (std::uint32_t x = kStart[pass][0]; x < image.width; x += kStep[pass][0]) {
+                const auto* p = image.pixels.data() + (std::size_t{y} * image.width + x) * 4;
+                raw.insert(raw.end(), p, p + 4);
+            }
+        }
+    }
+    uLongf length = compressBound(static_cast<uLong>(raw.size()));
+    Bytes data(length);
+    EXPECT_EQ(compress(data.data(), &length, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+    data.resize(length);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const Bytes& body) {
+        const std::size_t at = png.size();
+        png.resize(at + 4);
+        putBigEndian32(png, at, static_cast<std::uint32_t>(body.size()));
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), body.begin(), body.end());
+        const auto crc = crc32(0, png.data() + at + 4, static_cast<uInt>(body.size() + 4));
+        png.resize(png.size() + 4);
+        putBigEndian32(png, png.size() - 4, static_cast<std::uint32_t>(crc));
+    };
+    Bytes header(13);
+    putBigEndian32(header, 0, image.width);
+    putBigEndian32(header, 4, image.height);
+    header[8] = 8;  // bits a sample
+    header[9] = 6;  // rgba
+    header[12] = 1; // Adam7
+    chunk("IHDR", header);
+    chunk("IDAT", data);
+    chunk("IEND", {});
+    return png;
 }
 
 Rgb pixelAt(const Image& image, std::uint32_t x, std::uint32_t y) {
@@ -258,6 +361,7 @@ TEST_F(ImageCodecTest, BadInputAnswersAnErrorAndNeverReachesTheWrongDecoder) {
     const Bytes jpeg = encodeJpeg(halves(64, 48, red, blue));
     const Bytes pngBytes = png(halves(30, 20, red, blue));
     const Bytes gif = encodeGif(6, 4, {red, blue}, {gifHalves(6, 4, 0, 1)});
+    const Bytes progressive = encodeJpeg(halves(64, 48, red, blue), 90, true);
     auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
     auto cut = [](const Bytes& b, std::size_t n) {
         return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
@@ -289,6 +393,10 @@ TEST_F(ImageCodecTest, BadInputAnswersAnErrorAndNeverReachesTheWrongDecoder) {
              return b;
          }(),
          ImageErrorCode::malformed},
+        // libjpeg would answer the missing rows as grey.
+        {"JPEG cut right after its first scan header", upToScan(jpeg), ImageErrorCode::malformed},
+        {"JPEG cut in its scan data", cut(jpeg, jpeg.size() - 40), ImageErrorCode::malformed},
+        {"progressive JPEG cut after its first scans", upToScan(progressive, 4), ImageErrorCode::malformed},
         {"GIF header only", cut(gif, 13), ImageErrorCode::malformed},
         {"GIF signature only", cut(gif, 6), ImageErrorCode::malformed},
     };
@@ -305,6 +413,114 @@ TEST_F(ImageCodecTest, BadInputAnswersAnErrorAndNeverReachesTheWrongDecoder) {
     auto zero = codec.thumbnail(jpeg, 0);
     ASSERT_FALSE(zero.ok());
     EXPECT_EQ(zero.error().code, ImageErrorCode::invalidArgument);
+}
+
+// Inputs whose header puts them over the limits cost nothing: each is
+// refused from its header, by decodableSize, decode and thumbnail alike,
+// while size() still reads it. Inputs just within them are taken.
+TEST_F(ImageCodecTest, InputsOverTheLimitsAreRefusedFromTheirHeader) {
+    const Bytes progressive = encodeJpeg(halves(64, 48, red, blue), 90, true);
+    const Bytes rgba = png(Image{2, 2, PixelLayout::rgba, Bytes(16, 200)});
+    const struct {
+        const char* name;
+        Bytes bytes;
+        PixelSize size;
+        bool taken;
+    } cases[] = {
+        // 7000 x 7000 is 49 megapixels: stb would take 9 bytes a pixel of it.
+        {"GIF of 7000 x 7000 with a 1 x 1 frame", gifOfOnePixel(7000, 7000), {7000, 7000}, false},
+        {"GIF one column over its limit", gifOfOnePixel(2049, 1024), {2049, 1024}, false},
+        {"GIF at its limit", gifOfOnePixel(2048, 1024), {2048, 1024}, true},
+        // 4000 x 4000 at 4:2:0: 48 MB of coefficients.
+        {"progressive JPEG over its coefficients", withJpegSize(progressive, 4000, 4000), {4000, 4000}, false},
+        {"progressive JPEG within them", withJpegSize(progressive, 2000, 2000), {2000, 2000}, true},
+        {"baseline JPEG of the same size",
+         withJpegSize(encodeJpeg(halves(64, 48, red, blue)), 4000, 4000),
+         {4000, 4000},
+         true},
+        // rgba: 4 bytes a pixel and a filter byte a row once inflated, and 2
+        // bytes a pixel to reduce.
+        {"PNG of more work than its limit", withPngSize(rgba, 3400, 3400), {3400, 3400}, false},
+        {"PNG within it", withPngSize(rgba, 3200, 3200), {3200, 3200}, true},
+        {"PNG with a side over 65535", withPngSize(rgba, 70000, 2), {70000, 2}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto size = codec.size(c.bytes);
+        ASSERT_TRUE(size.ok()) << size.error().message;
+        EXPECT_EQ(*size, c.size);
+        auto decodable = codec.decodableSize(c.bytes);
+        EXPECT_EQ(decodable.ok(), c.taken) << (decodable.ok() ? "" : decodable.error().message);
+        if (c.taken) continue;
+        EXPECT_EQ(decodable.error().code, ImageErrorCode::tooLarge);
+        EXPECT_NE(decodable.error().message.find("the image has "), std::string::npos) << decodable.error().message;
+        for (const auto& refused : {codec.decode(c.bytes), codec.thumbnail(c.bytes, 1125)}) {
+            ASSERT_FALSE(refused.ok());
+            EXPECT_EQ(refused.error().code, ImageErrorCode::tooLarge) << refused.error().message;
+        }
+    }
+    // The GIF at its limit is decoded: its one pixel, the rest transparent.
+    auto thumbnail = codec.thumbnail(gifOfOnePixel(2048, 1024), 100);
+    ASSERT_TRUE(thumbnail.ok()) << thumbnail.error().message;
+    EXPECT_EQ(thumbnail->size(), (PixelSize{100, 50}));
+    EXPECT_EQ(thumbnail->pixels[3 + 4 * 99], 0);
+}
+
+// Each scan is a pass over every coefficient, and a file may repeat one: past
+// kMaxJpegScans scans the file is malformed, found while it is read.
+TEST_F(ImageCodecTest, AJpegPastTheScanLimitIsMalformed) {
+    const Bytes progressive = encodeJpeg(halves(64, 48, red, blue), 90, true);
+    auto atLimit = codec.thumbnail(withScans(progressive, platform::kMaxJpegScans), 32);
+    ASSERT_TRUE(atLimit.ok()) << atLimit.error().message;
+    EXPECT_TRUE(near(pixelAt(*atLimit, 0, 12), red));
+    EXPECT_TRUE(near(pixelAt(*atLimit, 31, 12), blue));
+    for (int scans : {platform::kMaxJpegScans + 1, 10000}) {
+        SCOPED_TRACE(scans);
+        const Bytes bytes = withScans(progressive, scans);
+        EXPECT_TRUE(codec.decodableSize(bytes).ok()); // the header cannot tell
+        for (const auto& refused : {codec.decode(bytes), codec.thumbnail(bytes, 32)}) {
+            ASSERT_FALSE(refused.ok());
+            EXPECT_EQ(refused.error().code, ImageErrorCode::malformed);
+            EXPECT_EQ(refused.error().message, "JPEG: more than 32 scans");
+        }
+    }
+}
+
+// A PNG thumbnail is averaged from the rows as they are read, an interlaced
+// image's passes as they come: each pixel weighs by the area it covers, and
+// colour by alpha (transparent pixels do not darken their neighbours).
+TEST_F(ImageCodecTest, APngThumbnailAveragesTheRowsAsTheyAreRead) {
+    // 37 x 23: left of x = 18 opaque red; right of it blue, every other pixel
+    // transparent black.
+    Image image{37, 23, PixelLayout::rgba, {}};
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const bool left = x < 18;
+            const bool clear = !left && (x + y) % 2 == 1;
+            const Rgb c = left ? red : (clear ? Rgb{0, 0, 0} : blue);
+            image.pixels.insert(image.pixels.end(), {c[0], c[1], c[2], std::uint8_t(clear ? 0 : 255)});
+        }
+    }
+    const Bytes interlaced = adam7Png(image);
+    auto whole = codec.decode(interlaced);
+    ASSERT_TRUE(whole.ok()) << whole.error().message;
+    EXPECT_EQ(whole->pixels, image.pixels);
+
+    auto plain = codec.thumbnail(png(image), 8);
+    auto passes = codec.thumbnail(interlaced, 8);
+    ASSERT_TRUE(plain.ok()) << plain.error().message;
+    ASSERT_TRUE(passes.ok()) << passes.error().message;
+    EXPECT_EQ(plain->size(), (PixelSize{8, 5}));
+    ASSERT_EQ(passes->size(), plain->size());
+    for (std::size_t i = 0; i < plain->pixels.size(); ++i) {
+        EXPECT_NEAR(plain->pixels[i], passes->pixels[i], 1) << "byte " << i;
+    }
+    for (std::uint32_t y = 0; y < 5; ++y) {
+        EXPECT_EQ(pixelAt(*plain, 0, y), red);
+        EXPECT_EQ(plain->pixels[(y * 8) * 4 + 3], 255);
+        EXPECT_TRUE(near(pixelAt(*plain, 7, y), blue, 2));
+        EXPECT_NEAR(plain->pixels[(y * 8 + 7) * 4 + 3], 128, 24);
+    }
 }
 
 TEST_F(ImageCodecTest, CropsInsideTheImageAndRefusesOutside) {

@@ -110,11 +110,11 @@ Promise<std::shared_ptr<RemoteImage>> AsyncTaskDownloadImage::downloadImage(cons
                 }
                 const auto services = platform::installedServices();
                 if (services && services->imageCodec) {
-                    const auto size = services->imageCodec->size(*bytes);
-                    if (size && size->pixelCount() > platform::kMaxImagePixels) {
+                    // Over the codec's limits (its working memory): the failure road.
+                    const auto size = services->imageCodec->decodableSize(*bytes);
+                    if (!size && size.error().code == platform::ImageErrorCode::tooLarge) {
                         return Promise<std::shared_ptr<RemoteImage>>::rejected(
-                            PromiseError::badInput("the image is too large (" + std::to_string(size->width) + " x " +
-                                                   std::to_string(size->height) + " pixels)"));
+                            PromiseError::badInput("the image is too large (" + size.error().message + ")"));
                     }
                 }
                 platform::Bytes banner = self->resizeImage(*bytes);

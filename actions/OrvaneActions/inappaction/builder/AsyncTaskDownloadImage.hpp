@@ -16,8 +16,9 @@ namespace orvane {
 // Downloads an image through the host's downloader, shrinks it to a banner
 // for the main screen and writes it to a new file of its own.
 //
-// The download's bytes must be a JPEG, PNG or GIF (their signature) of at
-// most 50 megapixels (their header): anything else rejects the promise
+// The download's bytes must be a JPEG, PNG or GIF (their signature) within
+// the codec's decoding limits (decodableSize: 50 megapixels, fewer for a GIF
+// or a progressive JPEG, by their header): anything else rejects the promise
 // (bad input), as does a downloader's answer that is not bytes. Images that
 // do not decode are kept as downloaded.
 //
