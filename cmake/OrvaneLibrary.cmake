@@ -45,8 +45,10 @@ function(orvane_library)
   endif()
   if(NOT sources)
     # A deliverable that has no code yet is still built, as an empty library.
+    # Written once: a configure run that rewrote it would rebuild the
+    # library and relink everything that links it.
     set(sources "${CMAKE_CURRENT_BINARY_DIR}/${LIB_NAME}_empty.cpp")
-    file(WRITE "${sources}" "// ${LIB_NAME} has no sources yet.\n")
+    file(CONFIGURE OUTPUT "${sources}" CONTENT "// ${LIB_NAME} has no sources yet.\n")
   endif()
   if(NOT LIB_INCLUDE_ROOT)
     get_filename_component(LIB_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
