@@ -13,17 +13,23 @@
 //  - alternating: two disjoint lists A, B, A, B..., each content at a place of
 //    its own, so every treatment withdraws the other list's notifications and
 //    launches its own.
-// Treatments per second. The floor beside it: the four list files written
-// whole (received, redundant and displayed lists of the same contents, an
-// empty to-finalise list) by a store that has written nothing yet. (A
-// manager's store writes only the lists whose files do not hold them
-// already, so a treatment that changes nothing writes no file.)
-// Goal: within 2x of the four-file save.
+// Treatments per second. The floor beside it is the I/O an alternating
+// treatment must do, made directly: its three list files written whole (the
+// received, displayed and to-finalise lists of the same contents, by a store
+// that has written nothing yet) and its one commit of the capping store (two
+// filter rows a campaign updated in one transaction). (A manager's store
+// writes only the lists whose files do not hold them already, so a treatment
+// that changes nothing writes no file and commits nothing.)
+// Goal: within 2x of the floor.
 //
-// The files are synced for real (the simulated world's folder is on disk), so
-// the times are wall-clock times. Each case also reports the atomic file
-// writes it made per iteration ("file_writes").
+// The files and the database are synced for real (the simulated world's
+// folder is on disk), so wall-clock time mostly measures the disk: each case
+// reports the wall-clock time ("Time") and the CPU time of the thread that
+// runs it all ("CPU") side by side; the ratio of the CPU times speaks of the
+// code. Each case also reports the atomic file writes it made per iteration
+// ("file_writes").
 #include "OrvaneActions/model/Campaign.hpp"
+#include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
 #include "OrvaneActions/model/DisplayPlaceNotificationDelegate.hpp"
 #include "OrvaneActions/model/Interval.hpp"
 #include "OrvaneActions/model/NotificationTask.hpp"
@@ -59,7 +65,7 @@ using orvane::ValueMap;
 using Notifications = orvane::MultiNotificationManager::Notifications;
 using Contents = orvane::MultiNotificationManager::Contents;
 
-constexpr const char* kGoal = "treatments; goal: within 2x of the four-file save";
+constexpr const char* kGoal = "treatments; goal: within 2x of the floor";
 
 using benchsupport::BenchCampaign;
 using benchsupport::BenchNotification;
@@ -202,32 +208,47 @@ void BM_MultiTreatmentAlternatingLists(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiTreatmentAlternatingLists)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_FourFileSave(benchmark::State& state) {
+void BM_TreatmentIoFloor(benchmark::State& state) {
     platform::sim::World world;
     prepare(world);
     const int size = static_cast<int>(state.range(0));
     const auto json = std::make_shared<BenchJsonManager>();
     const auto list = contents("a", size);
     const Contents same(list.begin(), list.end());
-    const Contents none;
+    const char* const filters[] = {orvane::NotificationFilterCampaignCooldownTimer::FILTER_NAME,
+                                   orvane::NotificationFilterCampaignSpamMax::FILTER_NAME};
+    orvane::CampaignDatabaseHolder capping;
+    for (const auto& notification : list) {
+        for (const char* filter : filters) capping.addCampaign(*notification->getCampaign(), filter, "{}");
+    }
+    std::int64_t round = 0;
+    std::int64_t updated = 0;
     const auto writesBefore = fileWrites(world);
     for (auto _ : state) {
         // A new store each time: a store does not write again what its files
-        // already hold, and the floor is the four files written whole.
+        // already hold, and the floor is the three files written whole.
         orvane::NotificationManagerDataHolder store;
         store.registerPlaceJsonManager(json);
         store.save(same);
-        store.saveRedundant(same);
         store.saveDisplayedContent(same);
-        store.saveToFinaliseContent(none);
+        store.saveToFinaliseContent(same);
+        const std::string values = "{\"round\":" + std::to_string(++round) + "}";
+        capping.batch([&] {
+            for (const auto& notification : list) {
+                for (const char* filter : filters) {
+                    updated += capping.updateCampaign(notification->getCampaign()->getId(), filter, values);
+                }
+            }
+        });
     }
     const auto writes = fileWrites(world) - writesBefore;
     orvane::NotificationManagerDataHolder reader;
     reader.registerPlaceJsonManager(json);
     if (reader.getLastDisplayedContent().size() != same.size())
         state.SkipWithError("the displayed list was not written");
+    if (updated != state.iterations() * 2 * size) state.SkipWithError("a capping row was not updated");
     report(state, writes, "the floor");
 }
-BENCHMARK(BM_FourFileSave)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreatmentIoFloor)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -45,8 +45,10 @@ function(orvane_library)
   endif()
   if(NOT sources)
     # A deliverable that has no code yet is still built, as an empty library.
+    # Written once: a configure run that rewrote it would rebuild the
+    # library and relink everything that links it.
     set(sources "${CMAKE_CURRENT_BINARY_DIR}/${LIB_NAME}_empty.cpp")
-    file(WRITE "${sources}" "// ${LIB_NAME} has no sources yet.\n")
+    file(CONFIGURE OUTPUT "${sources}" CONTENT "// ${LIB_NAME} has no sources yet.\n")
   endif()
   if(NOT LIB_INCLUDE_ROOT)
     get_filename_component(LIB_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
@@ -150,5 +152,11 @@ function(orvane_test)
   add_executable(${T_NAME} ${sources})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   orvane_warnings(${T_NAME})
+  # Under the sanitizers the tests' own code builds without optimisation, a
+  # good deal cheaper: the sanitizers check it all the same, the kit stays at
+  # -O1, and the plain build's -O2 reports the warnings optimisation finds.
+  if(ORVANE_SANITIZE)
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()

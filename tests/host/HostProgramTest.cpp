@@ -83,7 +83,7 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
     std::size_t played = 0;
     for (const auto& entry : fs::directory_iterator(ORVANE_HOST_SCENARIOS)) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".json" || name.ends_with(".catalogue.json")) continue;
+        if (entry.path().extension() != ".json") continue;
         SCOPED_TRACE(name);
         ++played;
         const auto result = hosttest::run({entry.path().string()});
@@ -136,7 +136,7 @@ TEST(HostProgramTest, TheReadmeSamplesAreRealOutput) {
     std::string written = account.out;
     for (const auto& entry : fs::directory_iterator(ORVANE_HOST_SCENARIOS)) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".json" || name.ends_with(".catalogue.json")) continue;
+        if (entry.path().extension() != ".json") continue;
         const auto result = hosttest::run({entry.path().string()});
         ASSERT_EQ(result.code, 0) << name;
         written += result.out;
