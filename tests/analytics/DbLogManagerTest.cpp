@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -391,6 +392,60 @@ TEST_F(DbLogManagerTest, RowsSavedBeforeTheProcessIsKilledAreThereOnReopen) {
     std::vector<std::string> expected;
     for (int i = 0; i < 6; ++i) expected.push_back(std::to_string(i + 1) + ":0:" + record("REDIRECT", i));
     EXPECT_EQ(rowsOf(*db), expected);
+}
+
+TEST(DbLogManagerPowerCutTest, APowerCutLeavesAnIntactFileHoldingAPrefixOfTheCommitsInOrder) {
+    // At level NORMAL a commit is not synced: a cut may lose the last ones,
+    // never one before a survivor, and never the file's integrity. The log is
+    // copied back (and synced) after every tenth record, from the fifth on.
+    struct Cut {
+        const char* name;
+        std::optional<Operation> inside;
+        int nth;
+    };
+    const Cut cuts[] = {
+        {"after the last commit", std::nullopt, 0},
+        {"inside a write", Operation::write, 30},
+        {"inside a sync", Operation::sync, 3},
+        {"at a write lock", Operation::lock, 20},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        platform::sim::World world; // a folder of its own
+        auto clock = std::make_shared<testsupport::ManualTime>();
+        auto& vfs = world.files().useSQLiteFaultVfs();
+        std::vector<std::string> saved;
+        {
+            testsupport::ScopedLogCapture quiet;
+            auto store = std::make_shared<DbLogManager>(clock);
+            ASSERT_NE(store->getDatabase(), nullptr);
+            if (cut.inside) vfs.cutPowerBefore(*cut.inside, cut.nth);
+            for (int i = 0; i < 40; ++i) {
+                const auto text = record("REDIRECT", i);
+                const auto id = store->saveLog(text);
+                if (id <= 0) break;
+                saved.push_back(std::to_string(id) + ":0:" + text);
+                if (i % 10 == 4) (void)store->getDatabase()->execSQL("PRAGMA wal_checkpoint(PASSIVE)");
+            }
+            if (!cut.inside) vfs.cutPower();
+            EXPECT_FALSE(vfs.hasPower());
+        }
+        vfs.powerOn();
+        auto reopened = std::make_shared<DbLogManager>(clock);
+        auto db = reopened->getDatabase();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(integrityOf(*db), "ok");
+        const auto rows = rowsOf(*db);
+        ASSERT_LE(rows.size(), saved.size());
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), saved.begin()));
+        if (!cut.inside) {
+            // What the last copy-back synced survives; the commits after it
+            // were in the unsynced log.
+            EXPECT_EQ(rows.size(), 35u);
+        }
+        // The reopened queue goes on after its survivors.
+        EXPECT_GT(reopened->saveLog(record("CONTEXT")), 0);
+    }
 }
 
 TEST(DbLogManagerSharedTest, TheSharedStoreFollowsAReinstalledPlatform) {
