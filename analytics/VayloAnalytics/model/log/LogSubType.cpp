@@ -50,7 +50,7 @@ std::string_view toString(LogSubType kind) {
     return kNames[static_cast<std::size_t>(raw)];
 }
 
-std::vector<RequiredOptin> optins(LogSubType kind) {
+std::vector<Optin> optins(LogSubType kind) {
     switch (kind) {
     case LogSubType::bleStatus:
     case LogSubType::nfcStatus:
@@ -58,9 +58,9 @@ std::vector<RequiredOptin> optins(LogSubType kind) {
     case LogSubType::notificationStatus:
     case LogSubType::locationStatus:
     case LogSubType::wifiStatus:
-    case LogSubType::visit: return {RequiredOptin::deviceStatus, RequiredOptin::userData};
+    case LogSubType::visit: return {Optin::deviceStatus, Optin::userData};
     case LogSubType::context:
-    case LogSubType::motionAnalysis: return {RequiredOptin::userData};
+    case LogSubType::motionAnalysis: return {Optin::userData};
     default: return {};
     }
 }

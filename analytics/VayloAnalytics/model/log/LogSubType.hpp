@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VayloConnection/Optin.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -41,14 +43,6 @@ enum class LogSubType : int {
     motionAnalysis = 27,
 };
 
-// The opt-ins a kind may need, by the raw values of the connection library's
-// opt-ins (user data 0, device status 1). Kept here until the records are
-// checked against those opt-ins themselves.
-enum class RequiredOptin : int {
-    userData = 0,
-    deviceStatus = 1,
-};
-
 // The number of kinds (raw values 0 to kLogSubTypeCount - 1).
 inline constexpr int kLogSubTypeCount = 28;
 
@@ -66,7 +60,7 @@ std::string_view toString(LogSubType kind);
 // stored, in order: device status then user data for the device-status
 // kinds and visits, user data alone for contexts and motion analyses, none
 // for the others.
-std::vector<RequiredOptin> optins(LogSubType kind);
+std::vector<Optin> optins(LogSubType kind);
 
 // One of the 28 kinds, drawn uniformly at random. Thread-safe.
 LogSubType randomLogSubType();

@@ -12,17 +12,17 @@
 namespace {
 
 using vaylo::LogSubType;
-using vaylo::RequiredOptin;
+using vaylo::Optin;
 
 struct Kind {
     int raw;
     const char* name;
-    std::vector<RequiredOptin> optins;
+    std::vector<Optin> optins;
 };
 
-const std::vector<RequiredOptin> kNone{};
-const std::vector<RequiredOptin> kUserData{RequiredOptin::userData};
-const std::vector<RequiredOptin> kDeviceAndUser{RequiredOptin::deviceStatus, RequiredOptin::userData};
+const std::vector<Optin> kNone{};
+const std::vector<Optin> kUserData{Optin::userData};
+const std::vector<Optin> kDeviceAndUser{Optin::deviceStatus, Optin::userData};
 
 const std::vector<Kind> kKinds{
     {0, "UNKNOWN", kNone},
