@@ -1,14 +1,11 @@
 #include "VayloConnection/Reach.hpp"
 
-#include "platform/Device.hpp"
-#include "platform/Platform.hpp"
+#include "VayloConnection/Reachability.hpp"
 
 namespace vaylo {
 
 ReachStatus Reach::currentStatus() const {
-    const auto services = platform::installedServices();
-    if (!services || !services->device) return ReachStatus::unknown;
-    switch (services->device->networkPath()) {
+    switch (Reachability::networkPath()) {
     case platform::NetworkPath::wifi: return ReachStatus::wifi;
     case platform::NetworkPath::cellular: return ReachStatus::cellular;
     case platform::NetworkPath::notReachable: return ReachStatus::notReachable;

@@ -1,13 +1,34 @@
 #include "VayloConnection/Reachability.hpp"
 
-#include "platform/Device.hpp"
-#include "platform/Platform.hpp"
+#include "OrvaneCommon/DeviceChangeFollower.hpp"
+
+#include <atomic>
 
 namespace vaylo {
+namespace {
+
+// The path in the low bits, "connected" above them: one atomic, so that a
+// reader never pairs the answers of two notices.
+constexpr int kConnected = 0x100;
+std::atomic<int> network{static_cast<int>(platform::NetworkPath::unknown)};
+
+int follow() {
+    static orvane::DeviceChangeFollower follower(platform::DeviceChange::network, [](platform::Device* device) {
+        const int path = static_cast<int>(device ? device->networkPath() : platform::NetworkPath::unknown);
+        network.store(path | (device && device->isConnectedToNetwork() ? kConnected : 0), std::memory_order_release);
+    });
+    follower.follow();
+    return network.load(std::memory_order_acquire);
+}
+
+} // namespace
 
 bool Reachability::isConnectedToNetwork() {
-    const auto services = platform::installedServices();
-    return services && services->device && services->device->isConnectedToNetwork();
+    return (follow() & kConnected) != 0;
+}
+
+platform::NetworkPath Reachability::networkPath() {
+    return static_cast<platform::NetworkPath>(follow() & ~kConnected);
 }
 
 } // namespace vaylo

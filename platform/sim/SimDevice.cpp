@@ -35,11 +35,13 @@ bool SimDevice::isAirplaneModeActive() const {
 
 bool SimDevice::isConnectedToNetwork() const {
     std::lock_guard lock(mutex_);
+    ++networkReads_;
     return connected_;
 }
 
 NetworkPath SimDevice::networkPath() const {
     std::lock_guard lock(mutex_);
+    ++networkReads_;
     return path_;
 }
 
@@ -121,6 +123,11 @@ void SimDevice::setRadioAccessTechnology(std::optional<std::string> technology) 
 std::size_t SimDevice::airplaneModeReads() const {
     std::lock_guard lock(mutex_);
     return airplaneModeReads_;
+}
+
+std::size_t SimDevice::networkReads() const {
+    std::lock_guard lock(mutex_);
+    return networkReads_;
 }
 
 std::size_t SimDevice::observerCount() const {

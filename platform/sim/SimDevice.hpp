@@ -32,6 +32,7 @@ public:
     BatteryState batteryState() const override;
     // Counted (airplaneModeReads()).
     bool isAirplaneModeActive() const override;
+    // Both counted (networkReads()).
     bool isConnectedToNetwork() const override;
     NetworkPath networkPath() const override;
     std::optional<std::string> radioAccessTechnology() const override;
@@ -53,6 +54,8 @@ public:
 
     // How many times isAirplaneModeActive() was asked.
     std::size_t airplaneModeReads() const;
+    // How many times isConnectedToNetwork() or networkPath() was asked.
+    std::size_t networkReads() const;
     std::size_t observerCount() const;
 
 private:
@@ -69,6 +72,7 @@ private:
     NetworkPath path_ = NetworkPath::wifi;
     std::optional<std::string> technology_;
     mutable std::size_t airplaneModeReads_ = 0;
+    mutable std::size_t networkReads_ = 0;
     ObserverId nextObserverId_ = 1;
     std::map<ObserverId, ChangeObserver> observers_;
 };
