@@ -145,34 +145,41 @@ void BM_Thumbnail(benchmark::State& state) {
 }
 BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The floors' thumbnail, the libraries called directly: libjpeg-turbo at 3/8
+// into `scaled`, then one stb resample to `target` into `out`.
+void floorThumbnail(const std::vector<std::uint8_t>& bytes, platform::PixelSize target,
+                    std::vector<std::uint8_t>& scaled, std::vector<std::uint8_t>& out) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = 3;
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t{cinfo.output_width} * 3;
+    scaled.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = scaled.data() + cinfo.output_scanline * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    const int width = static_cast<int>(cinfo.output_width);
+    const int height = static_cast<int>(cinfo.output_height);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    stbir_resize_uint8(scaled.data(), width, height, 0, out.data(), static_cast<int>(target.width),
+                       static_cast<int>(target.height), 0, 3);
+}
+
 void BM_ThumbnailFloor(benchmark::State& state) {
     const auto& bytes = photo();
     const platform::PixelSize target = platform::fitWithin({kWidth, kHeight}, kMaxPixelSize);
     std::vector<std::uint8_t> scaled;
     std::vector<std::uint8_t> out(std::size_t{target.width} * target.height * 3);
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr errors;
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_RGB;
-        cinfo.scale_num = 3;
-        cinfo.scale_denom = 8;
-        jpeg_start_decompress(&cinfo);
-        const std::size_t stride = std::size_t{cinfo.output_width} * 3;
-        scaled.resize(stride * cinfo.output_height);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = scaled.data() + cinfo.output_scanline * stride;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        const int width = static_cast<int>(cinfo.output_width);
-        const int height = static_cast<int>(cinfo.output_height);
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        stbir_resize_uint8(scaled.data(), width, height, 0, out.data(), static_cast<int>(target.width),
-                           static_cast<int>(target.height), 0, 3);
+        floorThumbnail(bytes, target, scaled, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["width"] = target.width;
@@ -208,28 +215,7 @@ void BM_WholeResizeFloor(benchmark::State& state) {
     std::vector<std::uint8_t> thumbnail(std::size_t{target.width} * target.height * 3);
     std::size_t pngBytes = 0;
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr errors;
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_RGB;
-        cinfo.scale_num = 3;
-        cinfo.scale_denom = 8;
-        jpeg_start_decompress(&cinfo);
-        const std::size_t stride = std::size_t{cinfo.output_width} * 3;
-        scaled.resize(stride * cinfo.output_height);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = scaled.data() + cinfo.output_scanline * stride;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        const int width = static_cast<int>(cinfo.output_width);
-        const int height = static_cast<int>(cinfo.output_height);
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        stbir_resize_uint8(scaled.data(), width, height, 0, thumbnail.data(), static_cast<int>(target.width),
-                           static_cast<int>(target.height), 0, 3);
+        floorThumbnail(bytes, target, scaled, thumbnail);
         // The centred crop, copied out as the codec's crop does.
         const std::size_t rowBytes = std::size_t{target.width} * 3;
         const std::uint32_t top = (target.height - bannerHeight) / 2;
