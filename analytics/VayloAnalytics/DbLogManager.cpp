@@ -4,6 +4,7 @@
 #include "OrvaneCommon/Cursor.hpp"
 #include "OrvaneCommon/DispatchQueue.hpp"
 #include "OrvaneCommon/DispatchQueueUtils.hpp"
+#include "OrvaneCommon/PlatformShared.hpp"
 #include "OrvaneCommon/SQLiteValue.hpp"
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 #include "platform/Platform.hpp"
@@ -77,14 +78,8 @@ std::vector<SQLiteValue> idArguments(const std::vector<std::int64_t>& ids) {
     return {ids.begin(), ids.end()};
 }
 
-struct SharedStore {
-    std::mutex mutex;
-    std::uint64_t generation = 0;
-    std::shared_ptr<DbLogManager> store;
-};
-
-SharedStore& sharedStore() {
-    static SharedStore slot;
+orvane::PlatformShared<DbLogManager>& sharedStore() {
+    static orvane::PlatformShared<DbLogManager> slot;
     return slot;
 }
 
@@ -103,25 +98,12 @@ DbLogManager::DbLogManager(std::shared_ptr<const orvane::TimeProvider> timeProvi
 DbLogManager::~DbLogManager() = default;
 
 std::shared_ptr<DbLogManager> DbLogManager::shared() {
-    // Read the platform first: its first use may install the defaults.
-    (void)platform::services();
-    const auto generation = platform::generation();
-    auto& slot = sharedStore();
-    std::shared_ptr<DbLogManager> replaced; // released after the lock
-    std::lock_guard lock(slot.mutex);
-    if (!slot.store || slot.generation != generation) {
-        replaced = std::move(slot.store);
-        slot.store = std::make_shared<DbLogManager>(std::make_shared<orvane::TimeProviderAbsolute>());
-        slot.generation = generation;
-    }
-    return slot.store;
+    return sharedStore().get(
+        [] { return std::make_shared<DbLogManager>(std::make_shared<orvane::TimeProviderAbsolute>()); });
 }
 
 void DbLogManager::resetSharedForTesting() {
-    auto& slot = sharedStore();
-    std::shared_ptr<DbLogManager> replaced;
-    std::lock_guard lock(slot.mutex);
-    replaced = std::move(slot.store);
+    sharedStore().reset();
 }
 
 bool DbLogManager::onCreate(SQLiteDatabase& db) {

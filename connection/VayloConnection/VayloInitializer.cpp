@@ -1,5 +1,6 @@
 #include "VayloConnection/VayloInitializer.hpp"
 
+#include "OrvaneCommon/PlatformShared.hpp"
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 #include "platform/Platform.hpp"
 
@@ -10,15 +11,8 @@
 namespace vaylo {
 namespace {
 
-struct SharedSlot {
-    std::mutex mutex;
-    // Guarded by mutex.
-    std::uint64_t generation = 0;
-    std::shared_ptr<VayloInitializer> initializer;
-};
-
-SharedSlot& sharedSlot() {
-    static SharedSlot slot;
+orvane::PlatformShared<VayloInitializer>& sharedSlot() {
+    static orvane::PlatformShared<VayloInitializer> slot;
     return slot;
 }
 
@@ -29,25 +23,11 @@ std::shared_ptr<platform::KeyValueStore> standardStore() {
 } // namespace
 
 std::shared_ptr<VayloInitializer> VayloInitializer::shared() {
-    auto& slot = sharedSlot();
-    // Read the generation before the services the new object takes: an
-    // installation between the two makes the next call build again.
-    const std::uint64_t generation = platform::generation();
-    std::shared_ptr<VayloInitializer> replaced; // released after the lock
-    std::lock_guard lock(slot.mutex);
-    if (!slot.initializer || slot.generation != generation) {
-        replaced = std::move(slot.initializer);
-        slot.initializer = std::make_shared<VayloInitializer>();
-        slot.generation = generation;
-    }
-    return slot.initializer;
+    return sharedSlot().get([] { return std::make_shared<VayloInitializer>(); });
 }
 
 void VayloInitializer::resetSharedForTesting() {
-    auto& slot = sharedSlot();
-    std::shared_ptr<VayloInitializer> replaced;
-    std::lock_guard lock(slot.mutex);
-    replaced = std::move(slot.initializer);
+    sharedSlot().reset();
 }
 
 VayloInitializer::VayloInitializer()
