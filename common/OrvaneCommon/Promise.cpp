@@ -14,6 +14,10 @@ PromiseError PromiseError::other(std::string message) {
     return PromiseError(Kind::other, std::move(message));
 }
 
+PromiseError PromiseError::httpStatus(int statusCode, std::string message) {
+    return PromiseError(Kind::other, std::move(message), statusCode);
+}
+
 std::string PromiseError::text() const {
     switch (kind_) {
     case Kind::badInput: return message_.empty() ? "bad input" : "bad input: " + message_;

@@ -27,9 +27,15 @@ public:
     static PromiseError badInput(std::string message);
     static PromiseError cancelled(std::string message = {});
     static PromiseError other(std::string message);
+    // A server that answered with a status other than success: of kind
+    // other, the status kept beside the message.
+    static PromiseError httpStatus(int statusCode, std::string message);
 
     Kind kind() const { return kind_; }
     const std::string& message() const { return message_; }
+    // The server's HTTP status when the failure is one (httpStatus()), else
+    // none.
+    std::optional<int> httpStatusCode() const { return httpStatusCode_; }
     bool isCancelled() const { return kind_ == Kind::cancelled; }
     // "bad input: <message>", "cancelled: <message>" (without a message: "bad
     // input", "cancelled"), or the message alone.
@@ -38,10 +44,12 @@ public:
     bool operator==(const PromiseError&) const = default;
 
 private:
-    PromiseError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+    PromiseError(Kind kind, std::string message, std::optional<int> httpStatusCode = std::nullopt)
+        : kind_(kind), message_(std::move(message)), httpStatusCode_(httpStatusCode) {}
 
     Kind kind_;
     std::string message_;
+    std::optional<int> httpStatusCode_;
 };
 
 // The facility's own queues.
