@@ -16,6 +16,7 @@
 // Every file lies in one folder on a disk (never tmpfs): ORVANE_BENCH_DIR,
 // else a new folder under the current directory, removed at the end. The
 // output's context names its filesystem.
+#include "support/SmokeRun.hpp"
 #include "OrvaneCommon/ContentValues.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/SQLiteDatabase.hpp"
@@ -186,7 +187,10 @@ void BM_SaveLogOnePerTransaction(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store->saveLog(log));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SaveLogOnePerTransaction)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_SaveLogOnePerTransaction)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(orvane::bench::minTime(2.0));
 
 void BM_ReferenceStorageOnePerTransaction(benchmark::State& state) {
     if (refuseTmpfs(state)) return;
@@ -197,7 +201,10 @@ void BM_ReferenceStorageOnePerTransaction(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.save(log));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ReferenceStorageOnePerTransaction)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ReferenceStorageOnePerTransaction)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(orvane::bench::minTime(2.0));
 
 void BM_BareSqliteOnePerTransaction(benchmark::State& state) {
     if (refuseTmpfs(state)) return;
@@ -228,7 +235,10 @@ void BM_BareSqliteOnePerTransaction(benchmark::State& state) {
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareSqliteOnePerTransaction)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_BareSqliteOnePerTransaction)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(orvane::bench::minTime(2.0));
 
 // 1,000 records sent at once; timed until the last one is reported stored.
 void BM_BurstOfAThousandWithGroupCommit(benchmark::State& state) {
@@ -246,7 +256,10 @@ void BM_BurstOfAThousandWithGroupCommit(benchmark::State& state) {
     if (stored != state.iterations() * 1000) state.SkipWithError("records were lost");
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_BurstOfAThousandWithGroupCommit)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BurstOfAThousandWithGroupCommit)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(orvane::bench::minTime(2.0));
 
 // The same burst on the reference storage, one transaction each.
 void BM_BurstOfAThousandOnTheReference(benchmark::State& state) {

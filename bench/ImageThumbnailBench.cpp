@@ -28,6 +28,7 @@
 //    resident set before), and x_photo_cpu, x_photo_mem: those figures over
 //    the photo's. Goal: no accepted input over 4 x the photo's time or
 //    memory.
+#include "support/SmokeRun.hpp"
 #include "OrvaneActions/utils/ImageUtils.hpp"
 #include "platform/ImageCodec.hpp"
 #include "platform/imagecodec/LinuxImageCodec.hpp"
@@ -143,7 +144,7 @@ void BM_Thumbnail(benchmark::State& state) {
     state.counters["height"] = size.height;
     state.counters["jpeg_kB"] = static_cast<double>(bytes.size()) / 1000;
 }
-BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond)->MinTime(orvane::bench::minTime(2));
 
 // The floors' thumbnail, the libraries called directly: libjpeg-turbo at 3/8
 // into `scaled`, then one stb resample to `target` into `out`.
@@ -185,7 +186,7 @@ void BM_ThumbnailFloor(benchmark::State& state) {
     state.counters["width"] = target.width;
     state.counters["height"] = target.height;
 }
-BENCHMARK(BM_ThumbnailFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ThumbnailFloor)->Unit(benchmark::kMillisecond)->MinTime(orvane::bench::minTime(2));
 
 void BM_WholeResize(benchmark::State& state) {
     const auto& bytes = photo();
@@ -205,7 +206,7 @@ void BM_WholeResize(benchmark::State& state) {
     }
     state.counters["png_kB"] = static_cast<double>(pngBytes) / 1000;
 }
-BENCHMARK(BM_WholeResize)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_WholeResize)->Unit(benchmark::kMillisecond)->MinTime(orvane::bench::minTime(2));
 
 void BM_WholeResizeFloor(benchmark::State& state) {
     const auto& bytes = photo();
@@ -247,7 +248,7 @@ void BM_WholeResizeFloor(benchmark::State& state) {
     }
     state.counters["png_kB"] = static_cast<double>(pngBytes) / 1000;
 }
-BENCHMARK(BM_WholeResizeFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_WholeResizeFloor)->Unit(benchmark::kMillisecond)->MinTime(orvane::bench::minTime(2));
 
 // ---- The worst inputs the limits admit, and hostile ones -------------------
 
@@ -511,7 +512,9 @@ void BM_Worst(benchmark::State& state, const Input* input) {
 
 const bool kWorstRegistered = [] {
     for (const Input& input : kInputs) {
-        benchmark::RegisterBenchmark("BM_Worst", BM_Worst, &input)->Unit(benchmark::kMillisecond)->MinTime(1);
+        benchmark::RegisterBenchmark("BM_Worst", BM_Worst, &input)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(orvane::bench::minTime(1));
     }
     return true;
 }();

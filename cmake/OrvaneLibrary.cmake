@@ -153,10 +153,14 @@ function(orvane_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   orvane_warnings(${T_NAME})
   # Under the sanitizers the tests' own code builds without optimisation, a
-  # good deal cheaper: the sanitizers check it all the same, the kit stays at
-  # -O1, and the plain build's -O2 reports the warnings optimisation finds.
+  # good deal cheaper: the sanitizers check it all the same, and the kit stays
+  # at -O1. In the plain build the tests' code builds at -O1, which still
+  # reports the warnings optimisation finds (uninitialised reads, overflows)
+  # at a sixth less than -O2; the kit itself keeps its build type's level.
   if(ORVANE_SANITIZE)
     target_compile_options(${T_NAME} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(${T_NAME} PRIVATE -O1)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()
