@@ -101,6 +101,15 @@ std::optional<double> ServerTimeProvider::parseHttpDate(std::string_view text) {
     in.imbue(std::locale::classic());
     in >> std::get_time(&parsed, "%a, %d %b %Y %H:%M:%S GMT");
     if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    // The names are case-sensitive in this form, but the stream reads them in
+    // any case: they must be written exactly as the C locale writes them.
+    static constexpr std::string_view days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (parsed.tm_wday < 0 || parsed.tm_wday > 6 || parsed.tm_mon < 0 || parsed.tm_mon > 11 ||
+        text.substr(0, 3) != days[parsed.tm_wday] || text.substr(8, 3) != months[parsed.tm_mon]) {
+        return std::nullopt;
+    }
     const int weekday = parsed.tm_wday;
     std::tm normalised = parsed;
     const std::time_t seconds = ::timegm(&normalised);

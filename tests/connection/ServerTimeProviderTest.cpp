@@ -21,6 +21,8 @@ TEST(ServerTimeProviderTest, ReadsOnlyTheImfFixdateForm) {
              "Tue, 31 Feb 2023 08:49:37 GMT",  // no such day
              "Sun, 06 Nov 1994 08:49:60 GMT",  // no such second
              "Sun, 06 Nov 1994 08:49:37 UTC",
+             "sun, 06 Nov 1994 08:49:37 GMT", // the names are case-sensitive
+             "Sun, 06 NOV 1994 08:49:37 GMT",
              "Sun, 06 Nov 1994 08:49:37 GMT ",
              "Sun,  6 Nov 1994 08:49:37 GMT",
              "",
