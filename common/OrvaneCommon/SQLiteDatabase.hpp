@@ -130,6 +130,13 @@ public:
 
     const std::filesystem::path& getPath() const { return path_; }
 
+    // The connection itself, for a store that runs statements through
+    // SQLite's C interface (VayloConnection's database manager). Valid as
+    // long as this object lives. REQUIRES: the store holds the connection's
+    // mutex (sqlite3_db_mutex) from preparing a statement to reading its
+    // result, as this class does, and finalizes its own statements.
+    sqlite3* connectionHandle() const { return connection_.get(); }
+
 private:
     SQLiteDatabase(std::shared_ptr<sqlite3> connection, std::filesystem::path path, bool debug);
 

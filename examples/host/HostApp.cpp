@@ -24,6 +24,7 @@
 #include "OrvaneProvider/context/model/motion/MotionParameters.hpp"
 #include "platform/imagecodec/LinuxImageCodec.hpp"
 #include "platform/sim/SimHttpService.hpp"
+#include "VayloConnection/VayloInitializer.hpp"
 
 #include <algorithm>
 #include <any>
@@ -196,6 +197,7 @@ void HostApp::wire() {
     locationDispatcher_->addDelegate(observer_);
     wireNotifications();
     wireInAppActions();
+    wireMotionAnalysis();
 
     // The host's own geofence detector.
     geofences_ = std::make_shared<ScriptedDetectionManager>();
@@ -344,6 +346,60 @@ void HostApp::switchSpeechOn(const SpeechSettings& speech) {
     inAppManager_->enableDemoAccessibility();
     inAppManager_->getContentReader()->setSpeechRate(static_cast<float>(speech.rate));
     inAppManager_->getContentReader()->setPitchRate(static_cast<float>(speech.pitch));
+}
+
+void HostApp::wireMotionAnalysis() {
+    const bool fed = std::any_of(scenario_.timeline.begin(), scenario_.timeline.end(), [](const TimelineEvent& event) {
+        return event.type == EventType::location || event.type == EventType::visit ||
+               event.type == EventType::nearbyPlace;
+    });
+    if (!fed) return;
+    vaylo::VayloInitializer::shared()->optinManager()->setOptinAccepted(vaylo::Optin::userData, true);
+    world_.motion().answerHistoryQueriesFrom(motionHistory_);
+    motionAccount_ = std::make_shared<MotionAnalysisAccount>(account_, epochSeconds());
+    motionAnalysis_ = vaylo::VayloMotionAnalysisManager::create(
+        orvane::MotionContextProvider::create(std::make_shared<orvane::MotionActivityManager>()), motionAccount_,
+        world_.keyValueStores().standard());
+    motionAnalysis_->updateParameters(std::make_shared<vaylo::MotionAnalysisParameter>());
+    world_.location().addDelegate(motionAnalysis_);
+    world_.location().startMonitoringVisits();
+    account_->record("host", "motion analysis wired: default thresholds, visits monitored");
+}
+
+void HostApp::performMotionInput(const TimelineEvent& event) {
+    const auto now = static_cast<std::int64_t>(world_.now() * 1000);
+    const auto since = [&](double seconds) { return now - static_cast<std::int64_t>(seconds * 1000); };
+    const std::string point = text(event.latitude) + ", " + text(event.longitude);
+    switch (event.type) {
+    case EventType::location:
+        account_->record("world", "location " + point + " (accuracy " + text(event.accuracy) + " m)", [&] {
+            return Account::Fields{{"action", "location"}, {"lat", event.latitude}, {"lng", event.longitude}};
+        });
+        motionAnalysis_->saveAndProcessLocation(
+            std::make_shared<vaylo::MotionAnalysisLocation>("gps", now, event.latitude, event.longitude, event.altitude,
+                                                            -1.0, event.accuracy, event.speed, -1.0, -1.0, -1.0));
+        break;
+    case EventType::visit: {
+        account_->record("world", "visit at " + point + " for " + text(event.duration) + " s", [&] {
+            return Account::Fields{{"action", "visit"}, {"lat", event.latitude}, {"lng", event.longitude}};
+        });
+        platform::Visit visit;
+        visit.coordinate = {event.latitude, event.longitude};
+        visit.horizontalAccuracy = event.accuracy;
+        visit.arrivalDate = world_.now() - event.duration;
+        visit.departureDate = world_.now();
+        world_.location().visit(visit);
+        break;
+    }
+    case EventType::nearbyPlace:
+        account_->record("world", "nearby place " + event.placeId + " at " + text(event.distance) + " m", [&] {
+            return Account::Fields{{"action", "nearbyPlace"}, {"place", event.placeId}};
+        });
+        motionAnalysis_->enrich(std::make_shared<vaylo::NearbyPlace>(
+            since(event.duration), now, event.latitude, event.longitude, event.radius, event.distance, event.placeId));
+        break;
+    default: break;
+    }
 }
 
 double HostApp::epochSeconds() const {
@@ -501,6 +557,7 @@ void HostApp::perform(const TimelineEvent& event) {
         placeDetection_->onAppInForeground();
         contextProvider_->onAppInForeground();
         notificationFacade_->onAppInForeground();
+        if (motionAnalysis_) motionAnalysis_->onAppInForeground();
         break;
     case EventType::background:
         account_->record("app", "to the background", [&] { return Account::Fields{{"state", "background"}}; });
@@ -508,6 +565,7 @@ void HostApp::perform(const TimelineEvent& event) {
         placeDetection_->onAppInBackground();
         contextProvider_->onAppInBackground();
         notificationFacade_->onAppInBackground();
+        if (motionAnalysis_) motionAnalysis_->onAppInBackground();
         break;
     case EventType::enterRegion:
     case EventType::exitRegion: {
@@ -544,6 +602,10 @@ void HostApp::perform(const TimelineEvent& event) {
                 return Account::Fields{
                     {"action", "motion"}, {"activity", event.activity}, {"confidence", event.confidence}};
             });
+        if (motionAnalysis_) {
+            motionHistory_.push_back(activity);
+            world_.motion().answerHistoryQueriesFrom(motionHistory_);
+        }
         if (!world_.motion().pushActivity(activity)) {
             account_->record("world", "not delivered: no activity updates run", [&] {
                 return Account::Fields{{"action", "notDelivered"}};
@@ -677,6 +739,9 @@ void HostApp::perform(const TimelineEvent& event) {
         });
         if (!inAppListener_->finishShown()) account_->record("inapp", "no in-app action on screen to finish");
         break;
+    case EventType::location:
+    case EventType::visit:
+    case EventType::nearbyPlace: performMotionInput(event); break;
     case EventType::rangeBeacons: break; // a step of its own: see run()
     case EventType::advance: break;
     }

@@ -14,6 +14,7 @@
 #include "host/HostPlaceJsonManager.hpp"
 #include "host/InAppListener.hpp"
 #include "host/KitObserver.hpp"
+#include "host/MotionAnalysisAccount.hpp"
 #include "host/NotificationObserver.hpp"
 #include "host/PlaceProximities.hpp"
 #include "host/RecordingApplication.hpp"
@@ -23,9 +24,11 @@
 #include "host/ScriptedDetectionManager.hpp"
 #include "OrvaneDetection/PlaceDetectionManager.hpp"
 #include "platform/Beacon.hpp"
+#include "platform/MotionService.hpp"
 #include "platform/sim/World.hpp"
 #include "OrvaneProvider/PlaceContentResolverWithDelegate.hpp"
 #include "OrvaneProvider/context/GlobalContextProvider.hpp"
+#include "VayloAnalytics/VayloMotionAnalysisManager.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -124,6 +127,12 @@ private:
     void summarise();
     void wireNotifications();
     void wireInAppActions();
+    // The motion analysis, when the timeline hands it locations, visits or
+    // nearby places: opt-in given, default thresholds, visits monitored, the
+    // activity history answered from the activity samples played so far,
+    // records written to the account.
+    void wireMotionAnalysis();
+    void performMotionInput(const TimelineEvent& event);
     // Scripts the HTTP service's answer for each image address of the
     // settings, and writes them.
     void scriptImages();
@@ -165,6 +174,9 @@ private:
     std::shared_ptr<PlaceProximities> proximities_ = std::make_shared<PlaceProximities>();
     std::shared_ptr<InAppListener> inAppListener_;
     std::shared_ptr<orvane::InAppActionManager> inAppManager_;
+    std::shared_ptr<MotionAnalysisAccount> motionAccount_;
+    std::shared_ptr<vaylo::VayloMotionAnalysisManager> motionAnalysis_;
+    std::vector<platform::MotionActivity> motionHistory_;
 };
 
 } // namespace host

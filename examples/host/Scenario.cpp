@@ -22,6 +22,9 @@ const char* eventTypeName(EventType type) {
     case EventType::notificationSettings: return "notificationSettings";
     case EventType::refuseNotifications: return "refuseNotifications";
     case EventType::finishInAppAction: return "finishInAppAction";
+    case EventType::location: return "location";
+    case EventType::visit: return "visit";
+    case EventType::nearbyPlace: return "nearbyPlace";
     }
     return "?";
 }

@@ -120,6 +120,9 @@ enum class EventType {
     notificationSettings,
     refuseNotifications,
     finishInAppAction,
+    location,
+    visit,
+    nearbyPlace,
 };
 
 // "foreground", "background", "enterRegion", ...: the names used in scenario files.
@@ -164,6 +167,19 @@ struct TimelineEvent {
     // the user's permission when given.
     int refuseCount = 0;
     std::optional<bool> notificationsAllowed;
+    // location / visit / nearbyPlace: the point (degrees) handed to the
+    // motion analysis. location: its altitude and horizontal accuracy
+    // (metres) and speed (m/s, negative: unknown). visit / nearbyPlace:
+    // `duration` is how many seconds before `at` it began. nearbyPlace: the
+    // place's id, radius and distance from the device (metres).
+    double latitude = 0;
+    double longitude = 0;
+    double altitude = 0;
+    double accuracy = 10;
+    double speed = -1;
+    std::string placeId;
+    double radius = 0;
+    double distance = 0;
 };
 
 // A scenario: a name, settings, a catalogue of contents and a timeline whose

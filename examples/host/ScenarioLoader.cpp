@@ -450,7 +450,10 @@ constexpr EventType kEventTypes[] = {EventType::foreground,
                                      EventType::remoteNotification,
                                      EventType::notificationSettings,
                                      EventType::refuseNotifications,
-                                     EventType::finishInAppAction};
+                                     EventType::finishInAppAction,
+                                     EventType::location,
+                                     EventType::visit,
+                                     EventType::nearbyPlace};
 
 std::optional<EventType> eventType(const std::string& name) {
     for (EventType type : kEventTypes) {
@@ -501,6 +504,13 @@ std::string regionIdentifier(const Node& event, const ConfiguredUuids& configure
     // The kit names a UUID region by the UUID text as configured.
     if (auto it = configured.find(id); it != configured.end()) return root + ".region.uuid." + it->second;
     return root + ".region.uuid." + uuidNode.value.get<std::string>();
+}
+
+// "lat" and "lng" of a motion event, in degrees.
+void readPoint(const Node& event, TimelineEvent& result) {
+    result.latitude = number(required(event, "lat", "the latitude in degrees"), -90, 90, "degrees from -90 to 90");
+    result.longitude =
+        number(required(event, "lng", "the longitude in degrees"), -180, 180, "degrees from -180 to 180");
 }
 
 TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, const Catalogue& catalogue) {
@@ -620,6 +630,34 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
         result.authorization =
             choice(required(event, "status", "the location permission"),
                    {"notDetermined", "restricted", "denied", "authorizedAlways", "authorizedWhenInUse"});
+        break;
+    case EventType::location:
+        object(event, {"at", "type", "lat", "lng", "alt", "accuracy", "speed"}, "an event object");
+        readPoint(event, result);
+        if (has(event, "alt")) result.altitude = number(event.child("alt"), -1000, 10000, "metres from -1000 to 10000");
+        if (has(event, "accuracy")) {
+            result.accuracy = number(event.child("accuracy"), 0, 100000, "metres from 0 to 100000");
+        }
+        if (has(event, "speed")) result.speed = number(event.child("speed"), -1, 1000, "m/s from -1 to 1000");
+        break;
+    case EventType::visit:
+        object(event, {"at", "type", "lat", "lng", "duration"}, "an event object");
+        readPoint(event, result);
+        result.duration = number(required(event, "duration", "how many seconds before \"at\" the visit began"), 0,
+                                 kMaxSeconds, "a number of seconds from 0 to " + seconds(kMaxSeconds));
+        break;
+    case EventType::nearbyPlace:
+        object(event, {"at", "type", "place", "lat", "lng", "radius", "distance", "duration"}, "an event object");
+        readPoint(event, result);
+        result.placeId = text(required(event, "place", "the nearby place's id"), false);
+        result.radius =
+            number(required(event, "radius", "the place's radius in metres"), 0, 1.0e7, "a radius in metres from 0");
+        result.distance = number(required(event, "distance", "the device's distance to the place in metres"), 0, 1.0e7,
+                                 "a distance in metres from 0");
+        if (has(event, "duration")) {
+            result.duration = number(event.child("duration"), 0, kMaxSeconds,
+                                     "a number of seconds from 0 to " + seconds(kMaxSeconds));
+        }
         break;
     case EventType::note:
         object(event, {"at", "type", "text"}, "an event object");

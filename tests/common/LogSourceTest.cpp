@@ -37,8 +37,12 @@ struct OnBehalfSource {
     std::string path;
 };
 
-// Every second source path of the kit. None today.
-const std::vector<OnBehalfSource> kOnBehalfSources{};
+// Every second source path of the kit.
+const std::vector<OnBehalfSource> kOnBehalfSources{
+    // The nearby-place store's SQLite failure lines name the store with one e.
+    {"analytics/VayloAnalytics/dao/TDNearbyPlaceeDao.cpp", "kLogSourceOfNearbyPlaceDao",
+     "analytics/VayloAnalytics/dao/TDNearbyPlaceDao"},
+};
 
 // The text of a source file seen two ways, both of the same length: `code`
 // without comments, and `bare` without comments and string contents (so that

@@ -1,0 +1,180 @@
+#include "VayloAnalytics/dao/TDMotionAnalysisDao.hpp"
+
+#include "VayloAnalytics/dao/StoreStatement.hpp"
+#include "VayloConnection/VayloDbConstants.hpp"
+
+#include <sqlite3.h>
+
+namespace vaylo {
+namespace {
+
+constexpr const char* kLogSource = "analytics/VayloAnalytics/dao/TDMotionAnalysisDao";
+using Table = VayloDbConstants::MotionAnalysisTable;
+
+void logError(orvane::LogItems items, const char* function, int line) {
+    orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSource, function, line);
+}
+
+// Binds the log's ten fields from parameter 1 on, in the insert's order.
+void bindLog(StoreStatement& statement, const MotionAnalysisLog& log) {
+    statement.bind(1, log.getLastStateValue());
+    statement.bind(2, log.getStartTs());
+    statement.bind(3, log.getEndTs());
+    statement.bind(4, log.getLastLat());
+    statement.bind(5, log.getLastLng());
+    statement.bind(6, log.getLastAlt());
+    statement.bind(7, log.getMeanLat());
+    statement.bind(8, log.getMeanLng());
+    statement.bind(9, log.getMeanAlt());
+    statement.bind(10, log.getLocationsCount());
+}
+
+} // namespace
+
+sqlite3* TDMotionAnalysisDao::databasePointer() const {
+    return VayloDbManager::shared()->databasePointer();
+}
+
+std::int64_t TDMotionAnalysisDao::saveMotionAnalysis(const MotionAnalysisLog& motionAnalysisLog) {
+    return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
+        static const std::string sql =
+            std::string("INSERT INTO \"") + Table::name + "\" (" + Table::lastState + ", " + Table::startTsColumn +
+            ", " + Table::endTsColumn + ", " + Table::lastLatitudeCoumn + ", " + Table::lastLongitudeColumn + ", " +
+            Table::lastAltitudeColumn + ", " + Table::meanLatitudeColumn + ", " + Table::meanLongitudeColumn + ", " +
+            Table::meanAltitudeColumn + ", " + Table::locationCountColumn + ") VALUES (?,?,?,?,?,?,?,?,?,?)";
+        StoreStatement statement(db, sql);
+        if (!statement.prepared()) {
+            logError(statement.failure("INSERT statement could not be prepared - returned result: ",
+                                       statement.prepareResult()),
+                     "saveMotionAnalysis(motionAnalysisLog:)", __LINE__);
+            return -1;
+        }
+        bindLog(statement, motionAnalysisLog);
+        const int rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            logError(statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
+                     "saveMotionAnalysis(motionAnalysisLog:)", __LINE__);
+            return -1;
+        }
+        return statement.lastInsertRowId();
+    });
+}
+
+int TDMotionAnalysisDao::updateLastMotionAnalysisLog(std::int64_t id, const MotionAnalysisLog& motionAnalysisLog) {
+    return StoreStatement::run<int>(0, [&](sqlite3* db) {
+        static const std::string sql = std::string("UPDATE `") + Table::name + "` SET " + Table::lastState + " = ?, " +
+                                       Table::startTsColumn + " = ?, " + Table::endTsColumn + " = ?, " +
+                                       Table::lastLatitudeCoumn + " = ?, " + Table::lastLongitudeColumn + " = ?, " +
+                                       Table::lastAltitudeColumn + " = ?, " + Table::meanLatitudeColumn + " = ?, " +
+                                       Table::meanLongitudeColumn + " = ?, " + Table::meanAltitudeColumn + " = ?, " +
+                                       Table::locationCountColumn + " = ? WHERE " + Table::idColumn + " = ?";
+        StoreStatement statement(db, sql);
+        if (!statement.prepared()) {
+            logError(
+                statement.failure("impossible to update Motion Analysis Log - Statement count not prepared, result = ",
+                                  statement.prepareResult()),
+                "updateLastMotionAnalysisLog(_:motionAnalysisLog:)", __LINE__);
+            return 0;
+        }
+        bindLog(statement, motionAnalysisLog);
+        statement.bind(11, id);
+        const int rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            logError(
+                statement.failure(
+                    "impossible to update Motion Analysis Log - step operation returned the following result = ", rc),
+                "updateLastMotionAnalysisLog(_:motionAnalysisLog:)", __LINE__);
+            return 0;
+        }
+        return SQLITE_DONE;
+    });
+}
+
+TDMotionAnalysisDao::LastState TDMotionAnalysisDao::getLastMotionAnalysisState() {
+    return StoreStatement::run<LastState>({}, [&](sqlite3* db) -> LastState {
+        static const std::string sql =
+            std::string("SELECT ") + Table::startTsColumn + ", " + Table::lastState + ", " + Table::endTsColumn + ", " +
+            Table::lastLatitudeCoumn + ", " + Table::lastLongitudeColumn + ", " + Table::lastAltitudeColumn + ", " +
+            Table::meanLatitudeColumn + ", " + Table::meanLongitudeColumn + ", " + Table::meanAltitudeColumn + ", " +
+            Table::locationCountColumn + ", " + Table::idColumn + " FROM \"" + Table::name + "\" WHERE 1 ORDER BY " +
+            Table::idColumn + " DESC LIMIT 1";
+        StoreStatement statement(db, sql);
+        if (!statement.prepared()) {
+            logError(
+                statement.failure("impossible to get MotionAnalysisState - Statement count not prepared, result = ",
+                                  statement.prepareResult()),
+                "getLastMotionAnalysisState()", __LINE__);
+            return {};
+        }
+        if (statement.step() != SQLITE_ROW) return {};
+        const std::int64_t id = statement.int64(10);
+        const std::string stateText = statement.text(1);
+        const auto state = motionAnalysisLogStateFromRawValue(stateText);
+        if (!state) {
+            logError({"returned state value ", stateText,
+                      " not recognized, value does not match one of the possible MotionAnalysisLogState raw values"},
+                     "getLastMotionAnalysisState()", __LINE__);
+            return {nullptr, id};
+        }
+        auto log = std::make_shared<MotionAnalysisLog>(
+            statement.int64(0), statement.int64(2), statement.number(3), statement.number(4), statement.number(5),
+            statement.number(6), statement.number(7), statement.number(8), statement.int64(9), *state);
+        return {std::move(log), id};
+    });
+}
+
+bool TDMotionAnalysisDao::deleteAllMotionAnalysisLogs() {
+    return StoreStatement::run<bool>(false, [&](sqlite3* db) {
+        static const std::string sql = std::string("DELETE FROM `") + Table::name + "` WHERE 1";
+        StoreStatement statement(db, sql);
+        if (!statement.prepared()) {
+            logError(statement.failure(
+                         "impossible to delete all MotionAnalysisLogs - Statement count not prepared, result = ",
+                         statement.prepareResult()),
+                     "deleteAllMotionAnalysisLogs()", __LINE__);
+            return false;
+        }
+        const int rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            logError(
+                statement.failure(
+                    "impossible to delete all MotionAnalysisLogs - step operation returned the following result = ",
+                    rc),
+                "deleteAllMotionAnalysisLogs()", __LINE__);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool TDMotionAnalysisDao::deleteMotionAnalysisLog(std::int64_t logId) {
+    return StoreStatement::run<bool>(false, [&](sqlite3* db) {
+        static const std::string sql =
+            std::string("DELETE FROM `") + Table::name + "` WHERE " + Table::idColumn + " = ?";
+        StoreStatement statement(db, sql);
+        const std::string id = std::to_string(logId);
+        if (!statement.prepared()) {
+            logError(statement.failure("impossible to delete MotionAnalysisLogs with id " + id +
+                                           " - Statement count not prepared, result = ",
+                                       statement.prepareResult()),
+                     "deleteMotionAnalysisLog(logId:)", __LINE__);
+            return false;
+        }
+        statement.bind(1, logId);
+        const int rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            logError(statement.failure("impossible to delete MotionAnalysisLog with id " + id +
+                                           " - step operation returned the following result = ",
+                                       rc),
+                     "deleteMotionAnalysisLog(logId:)", __LINE__);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool TDMotionAnalysisDao::drop() {
+    return VayloDbManager::shared()->dropTable(Table::name);
+}
+
+} // namespace vaylo

@@ -1,0 +1,130 @@
+#include "VayloAnalytics/dao/TDNearbyPlaceeDao.hpp"
+
+#include "VayloAnalytics/dao/StoreStatement.hpp"
+#include "VayloAnalytics/dao/WindowClause.hpp"
+#include "VayloConnection/VayloDbConstants.hpp"
+
+#include <sqlite3.h>
+
+namespace vaylo {
+namespace {
+
+constexpr const char* kLogSource = "analytics/VayloAnalytics/dao/TDNearbyPlaceeDao";
+// The store's SQLite failure lines keep the name it has always logged under.
+constexpr const char* kLogSourceOfNearbyPlaceDao = "analytics/VayloAnalytics/dao/TDNearbyPlaceDao";
+using Table = VayloDbConstants::NearbyPlacesTable;
+
+void logError(orvane::LogItems items, const char* function, int line) {
+    orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSourceOfNearbyPlaceDao, function, line);
+}
+
+} // namespace
+
+sqlite3* TDNearbyPlaceeDao::databasePointer() const {
+    return VayloDbManager::shared()->databasePointer();
+}
+
+std::int64_t TDNearbyPlaceeDao::saveNearbyPlace(const NearbyPlace& nearbyPlace) {
+    return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
+        static const std::string sql = std::string("INSERT INTO \"") + Table::name + "\" (" + Table::placeIdColumn +
+                                       ", " + Table::startTsColumn + ", " + Table::endTsColumn + ", " +
+                                       Table::latitudeColumn + ", " + Table::longitudeColumn + ", " +
+                                       Table::radiusColumn + ", " + Table::distanceColumn + ") VALUES (?,?,?,?,?,?,?)";
+        StoreStatement statement(db, sql);
+        if (!statement.prepared()) {
+            logError(statement.failure("INSERT statement could not be prepared - returned result: ",
+                                       statement.prepareResult()),
+                     "saveNearbyPlace(nearbyPlace:)", __LINE__);
+            return -1;
+        }
+        statement.bind(1, nearbyPlace.getPlaceId());
+        statement.bind(2, nearbyPlace.getStartTs());
+        statement.bind(3, nearbyPlace.getEndTs());
+        statement.bind(4, nearbyPlace.getLat());
+        statement.bind(5, nearbyPlace.getLng());
+        statement.bind(6, nearbyPlace.getRadius());
+        statement.bind(7, nearbyPlace.getDistance());
+        const int rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            logError(statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
+                     "saveNearbyPlace(nearbyPlace:)", __LINE__);
+            return -1;
+        }
+        return statement.lastInsertRowId();
+    });
+}
+
+std::vector<std::shared_ptr<NearbyPlace>> TDNearbyPlaceeDao::getNearbyPlaces(std::optional<std::int64_t> startTs,
+                                                                             std::optional<std::int64_t> endTs) {
+    static const auto selectText = [](bool bounded) {
+        return std::string("SELECT ") + Table::startTsColumn + ", " + Table::placeIdColumn + ", " + Table::endTsColumn +
+               ", " + Table::latitudeColumn + ", " + Table::longitudeColumn + ", " + Table::radiusColumn + ", " +
+               Table::distanceColumn + " FROM \"" + Table::name + "\" WHERE " +
+               WindowClause::condition(Table::startTsColumn, bounded) + " ORDER BY " + Table::startTsColumn + " ASC";
+    };
+    static const std::string texts[2] = {selectText(false), selectText(true)};
+    const WindowClause window(startTs, endTs);
+    const std::string& sql = texts[window.bounded()];
+    using Rows = std::vector<std::shared_ptr<NearbyPlace>>;
+    return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
+        Rows rows;
+        StoreStatement statement(db, sql);
+        if (!statement.prepared()) {
+            logError(statement.failure("impossible to get NearbyPlace - Statement count not prepared, result = ",
+                                       statement.prepareResult()),
+                     "getNearbyPlaces(startTs:endTs:)", __LINE__);
+            return rows;
+        }
+        window.bind(statement, 1);
+        while (statement.step() == SQLITE_ROW) {
+            auto place = std::make_shared<NearbyPlace>(statement.int64(0), statement.int64(2), statement.number(3),
+                                                       statement.number(4), statement.number(5), statement.number(6),
+                                                       statement.text(1));
+            if (auto refused = place->refusal()) {
+                orvane::GlobalLogger::shared().warning(
+                    [&] {
+                        return orvane::LogItems{"stored nearby place ", place->getPlaceId(), " skipped: ", *refused};
+                    },
+                    kLogSource, "getNearbyPlaces(startTs:endTs:)", __LINE__);
+                continue;
+            }
+            rows.push_back(std::move(place));
+        }
+        return rows;
+    });
+}
+
+bool TDNearbyPlaceeDao::deleteAllNearbyPlaces(std::optional<std::int64_t> startTs, std::optional<std::int64_t> endTs) {
+    static const auto deleteText = [](bool bounded) {
+        return std::string("DELETE FROM `") + Table::name + "` WHERE " +
+               WindowClause::condition(Table::startTsColumn, bounded);
+    };
+    static const std::string texts[2] = {deleteText(false), deleteText(true)};
+    const WindowClause window(startTs, endTs);
+    const std::string& sql = texts[window.bounded()];
+    return StoreStatement::run<bool>(false, [&](sqlite3* db) {
+        StoreStatement statement(db, sql);
+        if (!statement.prepared()) {
+            logError(
+                statement.failure("impossible to delete all NearbyPlaces - Statement count not prepared, result = ",
+                                  statement.prepareResult()),
+                "deleteAllNearbyPlaces(startTs:endTs:)", __LINE__);
+            return false;
+        }
+        window.bind(statement, 1);
+        const int rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            logError(statement.failure(
+                         "impossible to delete all NearbyPlaces - step operation returned the following result = ", rc),
+                     "deleteAllNearbyPlaces(startTs:endTs:)", __LINE__);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool TDNearbyPlaceeDao::drop() {
+    return VayloDbManager::shared()->dropTable(Table::name);
+}
+
+} // namespace vaylo
