@@ -69,8 +69,10 @@ HostAnalytics::HostAnalytics(platform::sim::World& world, std::shared_ptr<Accoun
     store_ = std::make_shared<RecordingLogStore>(std::make_shared<orvane::TimeProviderAbsolute>(), account_,
                                                  [this] { scriptEndpoint(); });
     manager_ = vaylo::VayloAnalyticsManager::create(initializer_, initializer_->analyticsInfo(), clock_, store_);
+    // The host hands each settings document to the updater itself: registered
+    // with the initializer, which keeps its updaters for good, the updater
+    // would keep the manager (and the manager the initializer) past the host.
     updater_ = std::make_shared<vaylo::AnalyticsSdkUpdaters>(manager_);
-    initializer_->registerSdkUpdater(updater_);
     account_->record("analytics",
                      std::string("uploads to ") + kEndpoint + " (simulated: answers after " +
                          text(settings.serverLatency) + " s, server clock " + text(settings.serverClockAhead) +
@@ -113,7 +115,7 @@ void HostAnalytics::deliverSettings(const std::string& document) {
     account_->record("analytics", "settings delivered: " + document, [&] {
         return Account::Fields{{"action", "settings"}, {"document", document}};
     });
-    initializer_->updateSdkSettings(vaylo::SdkSettingsData{{document.begin(), document.end()}});
+    updater_->updateParameters(vaylo::SdkSettingsData{{document.begin(), document.end()}});
 }
 
 void HostAnalytics::sendRecords(const std::string& kind, int count, bool push) {

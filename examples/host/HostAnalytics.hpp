@@ -23,9 +23,9 @@ namespace host {
 //    an uploadFailure event scripts) and whether records wait for opt-ins;
 //  - the kit's analytics manager over it, on a log queue that writes to the
 //    account (RecordingLogStore);
-//  - the kit's analytics updater registered with the initializer, to which
-//    the host hands each settings document (at start when the scenario has
-//    one, and at each analyticsSettings event);
+//  - the kit's analytics updater, to which the host hands each settings
+//    document (at start when the scenario has one, and at each
+//    analyticsSettings event);
 //  - the application's state relayed to the initializer's detector.
 // The host itself hands records to the manager (logRecord events), as the
 // kit's record generators do.
