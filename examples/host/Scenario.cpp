@@ -25,6 +25,10 @@ const char* eventTypeName(EventType type) {
     case EventType::location: return "location";
     case EventType::visit: return "visit";
     case EventType::nearbyPlace: return "nearbyPlace";
+    case EventType::optin: return "optin";
+    case EventType::analyticsSettings: return "analyticsSettings";
+    case EventType::logRecord: return "logRecord";
+    case EventType::uploadFailure: return "uploadFailure";
     }
     return "?";
 }
