@@ -21,6 +21,16 @@ std::string beaconId(const platform::Beacon& beacon) {
     return id;
 }
 
+const char* proximityText(platform::Proximity proximity) {
+    switch (proximity) {
+    case platform::Proximity::unknown: return "unknown";
+    case platform::Proximity::immediate: return "immediate";
+    case platform::Proximity::near: return "near";
+    case platform::Proximity::far: return "far";
+    }
+    return "unknown";
+}
+
 } // namespace
 
 PlaceBeacon::PlaceBeacon(const platform::Beacon& beacon) : beacon_(beacon), id_(beaconId(beacon)) {}
@@ -39,6 +49,16 @@ bool PlaceBeacon::liveEventEnable() const {
 
 std::string PlaceBeacon::description() const {
     return "PlaceBeacon(" + id_ + ", rssi " + std::to_string(beacon_.rssi) + ")";
+}
+
+std::optional<JsonEncodingError> PlaceBeacon::encode(nlohmann::ordered_json& json) const {
+    json = nlohmann::ordered_json::object();
+    json["uuid"] = beacon_.proximityUUID.uuidString();
+    json["major"] = beacon_.major;
+    json["minor"] = beacon_.minor;
+    json["proximity"] = proximityText(beacon_.proximity);
+    json["rssi"] = beacon_.rssi;
+    return putDouble(json, "accuracy", beacon_.accuracy);
 }
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCommon/JsonEncodable.hpp"
 #include "OrvaneCommon/Place.hpp"
 #include "platform/Beacon.hpp"
 
@@ -10,7 +11,12 @@
 namespace orvane {
 
 // A beacon in proximity, as a place. Immutable; thread-safe.
-class PlaceBeacon : public virtual Place {
+//
+// Our JSON form: {"uuid" (canonical text), "major", "minor" (integers),
+// "proximity" ("unknown", "immediate", "near" or "far"), "rssi" (dBm, an
+// integer), "accuracy" (estimated metres; negative when unknown)}. Fails on a
+// non-finite accuracy.
+class PlaceBeacon : public virtual Place, public JsonEncodable {
 public:
     explicit PlaceBeacon(const platform::Beacon& beacon);
     static std::shared_ptr<PlaceBeacon> create(const platform::Beacon& beacon);
@@ -23,6 +29,7 @@ public:
     // Beacons take part in enter and exit live events.
     bool liveEventEnable() const override;
     std::string description() const override;
+    std::optional<JsonEncodingError> encode(nlohmann::ordered_json& json) const override;
 
     const platform::Uuid& proximityUUID() const { return beacon_.proximityUUID; }
     std::uint16_t major() const { return beacon_.major; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(PlaceBeaconTest, IdIsTheCanonicalUuidMajorAndMinorInDecimal) {
@@ -37,6 +39,36 @@ TEST(PlaceBeaconTest, KeepsTheBeaconsFieldsAndTakesPartInLiveEvents) {
     EXPECT_TRUE(place.liveEventEnable());
     const orvane::Place& asPlace = place;
     EXPECT_EQ(asPlace.getId(), "11112222-3333-4444-5555-666677778888.7.9");
+}
+
+TEST(PlaceBeaconTest, WritesItselfAsJsonWithNumbersAndTheProximitysName) {
+    using Json = nlohmann::ordered_json;
+    platform::Beacon beacon{*platform::Uuid::parse("aaaabbbb-cccc-4ddd-8eee-ffffaaaabbbb"),
+                            65535,
+                            0,
+                            platform::Proximity::immediate,
+                            -58,
+                            0.75};
+    Json json;
+    ASSERT_FALSE(orvane::PlaceBeacon(beacon).encode(json).has_value());
+    const Json expected = Json::parse(R"({"uuid": "AAAABBBB-CCCC-4DDD-8EEE-FFFFAAAABBBB", "major": 65535, "minor": 0,
+                                          "proximity": "immediate", "rssi": -58, "accuracy": 0.75})");
+    EXPECT_EQ(json, expected);
+    std::vector<std::string> keys, expectedKeys;
+    for (const auto& [key, value] : json.items()) keys.push_back(key);
+    for (const auto& [key, value] : expected.items()) expectedKeys.push_back(key);
+    EXPECT_EQ(keys, expectedKeys);
+
+    const std::pair<platform::Proximity, const char*> names[] = {{platform::Proximity::unknown, "unknown"},
+                                                                 {platform::Proximity::near, "near"},
+                                                                 {platform::Proximity::far, "far"}};
+    for (const auto& [proximity, name] : names) {
+        beacon.proximity = proximity;
+        ASSERT_FALSE(orvane::PlaceBeacon(beacon).encode(json).has_value());
+        EXPECT_EQ(json["proximity"], name);
+    }
+    beacon.accuracy = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(orvane::PlaceBeacon(beacon).encode(json).has_value());
 }
 
 } // namespace
