@@ -9,6 +9,7 @@
 #include "OrvaneCommon/MotionActivityManager.hpp"
 #include "host/Account.hpp"
 #include "host/CatalogueProvider.hpp"
+#include "host/DeviceStatusLogs.hpp"
 #include "host/HostBackgroundSynchro.hpp"
 #include "host/KitLogRedirect.hpp"
 #include "host/HostPlaceJsonManager.hpp"
@@ -58,6 +59,8 @@ namespace host {
 //  - the in-app action manager (over the standard store), a foreground
 //    content consumer, with the host's in-app screen as its listener; the
 //    contents read their place's proximity from the latest ranging pass;
+//  - when the settings ask, the kit's device-status generators
+//    (DeviceStatusLogs), which write their records to the account;
 //  - the relay of the launch state, then the beacon and notification
 //    settings, then the readers' speech when the settings ask.
 // The notification centre the kit sees is a thin wrapper of the world's that
@@ -165,6 +168,8 @@ private:
     std::shared_ptr<PlaceProximities> proximities_ = std::make_shared<PlaceProximities>();
     std::shared_ptr<InAppListener> inAppListener_;
     std::shared_ptr<orvane::InAppActionManager> inAppManager_;
+    // The device-status generators, when the settings ask for them.
+    std::unique_ptr<DeviceStatusLogs> deviceStatus_;
 };
 
 } // namespace host

@@ -22,6 +22,8 @@ const char* eventTypeName(EventType type) {
     case EventType::notificationSettings: return "notificationSettings";
     case EventType::refuseNotifications: return "refuseNotifications";
     case EventType::finishInAppAction: return "finishInAppAction";
+    case EventType::wifi: return "wifi";
+    case EventType::bluetooth: return "bluetooth";
     }
     return "?";
 }

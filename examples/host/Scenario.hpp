@@ -84,6 +84,8 @@ struct ScenarioSettings {
     // When set, the readers of the notification facade and of the in-app
     // manager speak the contents shown.
     std::optional<SpeechSettings> speech;
+    // Whether the host runs the kit's device-status generators.
+    bool deviceStatusLogs = false;
 };
 
 // One beacon as the device sees it during a ranging pass.
@@ -120,6 +122,8 @@ enum class EventType {
     notificationSettings,
     refuseNotifications,
     finishInAppAction,
+    wifi,
+    bluetooth,
 };
 
 // "foreground", "background", "enterRegion", ...: the names used in scenario files.
@@ -164,6 +168,10 @@ struct TimelineEvent {
     // the user's permission when given.
     int refuseCount = 0;
     std::optional<bool> notificationsAllowed;
+    // wifi: whether the switch is turned on.
+    bool wifiOn = true;
+    // bluetooth: the radio's state name ("poweredOff", ...).
+    std::string bluetoothState;
 };
 
 // A scenario: a name, settings, a catalogue of contents and a timeline whose

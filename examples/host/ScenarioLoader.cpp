@@ -217,7 +217,7 @@ void readImages(const Node& node, std::map<std::string, ScriptedImage>& images) 
 void readSettings(const Node& node, ScenarioSettings& settings) {
     object(node,
            {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro",
-            "notifications", "inApp", "images", "speech"},
+            "notifications", "inApp", "images", "speech", "deviceStatusLogs"},
            "an object of settings");
     if (has(node, "launchState")) {
         settings.launchInBackground = choice(node.child("launchState"), {"foreground", "background"}) == "background";
@@ -307,6 +307,7 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
         }
     }
     if (has(node, "images")) readImages(node.child("images"), settings.images);
+    if (has(node, "deviceStatusLogs")) settings.deviceStatusLogs = boolean(node.child("deviceStatusLogs"));
     if (has(node, "speech")) {
         const Node speech = node.child("speech");
         object(speech, {"enabled", "rate", "pitch"}, "an object of speech settings");
@@ -450,7 +451,9 @@ constexpr EventType kEventTypes[] = {EventType::foreground,
                                      EventType::remoteNotification,
                                      EventType::notificationSettings,
                                      EventType::refuseNotifications,
-                                     EventType::finishInAppAction};
+                                     EventType::finishInAppAction,
+                                     EventType::wifi,
+                                     EventType::bluetooth};
 
 std::optional<EventType> eventType(const std::string& name) {
     for (EventType type : kEventTypes) {
@@ -620,6 +623,16 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
         result.authorization =
             choice(required(event, "status", "the location permission"),
                    {"notDetermined", "restricted", "denied", "authorizedAlways", "authorizedWhenInUse"});
+        break;
+    case EventType::wifi:
+        object(event, {"at", "type", "on"}, "an event object");
+        result.wifiOn = boolean(required(event, "on", "whether the Wi-Fi switch is turned on"));
+        break;
+    case EventType::bluetooth:
+        object(event, {"at", "type", "state"}, "an event object");
+        result.bluetoothState =
+            choice(required(event, "state", "the Bluetooth radio's state"),
+                   {"unknown", "resetting", "unsupported", "unauthorized", "poweredOff", "poweredOn"});
         break;
     case EventType::note:
         object(event, {"at", "type", "text"}, "an event object");

@@ -145,7 +145,8 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
          ": timeline[0].type: expected one of \"foreground\", \"background\", \"enterRegion\", \"exitRegion\", "
          "\"rangeBeacons\", \"motion\", \"providerFailure\", \"places\", \"authorization\", "
          "\"expireBackgroundTasks\", \"note\", \"advance\", \"tapNotification\", \"dismissNotification\", "
-         "\"remoteNotification\", \"notificationSettings\", \"refuseNotifications\", \"finishInAppAction\", found "
+         "\"remoteNotification\", \"notificationSettings\", \"refuseNotifications\", \"finishInAppAction\", "
+         "\"wifi\", \"bluetooth\", found "
          "the text \"" +
              std::string(31, 't') + "...\n"},
         {"invalid UTF-8", "{\"name\": \"caf\xff\"}",
