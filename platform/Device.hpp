@@ -42,8 +42,8 @@ enum class NetworkPath {
 // What a change notice is about.
 enum class DeviceChange { battery, airplaneMode, network };
 
-// The device itself: its identifiers, system version, battery, airplane mode
-// and network. Every answer reads the device now; nothing is cached by the
+// The device itself: its identifiers, system version, battery, airplane mode,
+// network and Wi-Fi switch. Every answer reads the device now; nothing is cached by the
 // caller's side, so kit code that reads a value per record should follow the
 // change notices instead.
 //
@@ -80,6 +80,10 @@ public:
     // names it ("CTRadioAccessTechnologyLTE"); none when there is no mobile
     // link or the platform cannot tell.
     virtual std::optional<std::string> radioAccessTechnology() const = 0;
+
+    // Whether the Wi-Fi switch is on: the radio may search for networks,
+    // joined to one or not. No change notice follows it.
+    virtual bool isWifiEnabled() const = 0;
 
     // Calls `observer` after each change of the battery, the airplane mode or
     // the network, from now until removeChangeObserver. Answers the

@@ -13,4 +13,12 @@ const char* toString(AuthorizationStatus status) {
     return "unknown";
 }
 
+const char* toString(AccuracyAuthorization accuracy) {
+    switch (accuracy) {
+    case AccuracyAuthorization::fullAccuracy: return "fullAccuracy";
+    case AccuracyAuthorization::reducedAccuracy: return "reducedAccuracy";
+    }
+    return "unknown";
+}
+
 } // namespace platform

@@ -20,6 +20,12 @@ enum class AuthorizationStatus { notDetermined, restricted, denied, authorizedAl
 
 const char* toString(AuthorizationStatus status);
 
+// How precise the locations the user lets the application have are, in the
+// platform's order (raw values: full 0, reduced 1).
+enum class AccuracyAuthorization { fullAccuracy, reducedAccuracy };
+
+const char* toString(AccuracyAuthorization accuracy);
+
 enum class LocationErrorCode {
     locationUnknown,
     denied,
@@ -53,6 +59,8 @@ public:
     // Monitoring of `region` could not start; the region is not monitored.
     virtual void monitoringDidFail(LocationService& /*service*/, const RegionPtr& /*region*/,
                                    const LocationError& /*error*/) {}
+    // The authorisation or the accuracy authorisation changed; `status` is
+    // the authorisation now.
     virtual void didChangeAuthorization(LocationService& /*service*/, AuthorizationStatus /*status*/) {}
     // New fixes, oldest first, while location updates run.
     virtual void didUpdateLocations(LocationService& /*service*/, const std::vector<Location>& /*locations*/) {}
@@ -95,6 +103,10 @@ public:
     virtual void stopRangingBeacons(const BeaconRegion& region) = 0;
 
     virtual AuthorizationStatus authorizationStatus() const = 0;
+    virtual AccuracyAuthorization accuracyAuthorization() const = 0;
+    // Whether the device's location services switch is on (for every
+    // application); no callback follows it.
+    virtual bool locationServicesEnabled() const = 0;
 
     // Location fixes: delegates get didUpdateLocations while updates run.
     virtual void startUpdatingLocation() = 0;

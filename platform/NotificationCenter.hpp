@@ -69,6 +69,11 @@ struct NotificationError {
     std::string localizedDescription;
 };
 
+// What the user allows the application's notifications to do, in the
+// platform's order: not asked yet, refused, allowed, allowed quietly until the
+// user decides, allowed for a limited time.
+enum class NotificationAuthorizationStatus { notDetermined, denied, authorized, provisional, ephemeral };
+
 // How a notification that arrives while the application is active is shown.
 struct NotificationPresentationOptions {
     bool badge = false;
@@ -114,6 +119,7 @@ public:
     using PendingHandler = std::function<void(std::vector<NotificationRequest>)>;
     using DeliveredHandler = std::function<void(std::vector<Notification>)>;
     using AuthorizationHandler = std::function<void(bool granted, std::optional<NotificationError>)>;
+    using AuthorizationStatusHandler = std::function<void(NotificationAuthorizationStatus)>;
 
     virtual ~NotificationCenter() = default;
 
@@ -140,6 +146,8 @@ public:
 
     // Asks the user to allow notifications (alert, sound, badge).
     virtual void requestAuthorization(AuthorizationHandler handler) = 0;
+    // The present authorisation status; asking never prompts the user.
+    virtual void getAuthorizationStatus(AuthorizationStatusHandler handler) = 0;
 
     // The one delegate, held weakly; a new one replaces it, null removes it.
     void setDelegate(std::weak_ptr<NotificationCenterDelegate> delegate) {

@@ -19,6 +19,7 @@ class HttpService;
 class ImageCodec;
 class Screen;
 class Device;
+class BluetoothCentral;
 
 // The phone platform's services as the kit sees them. A host (or a test's
 // simulated world) fills one and installs it before it creates kit objects;
@@ -44,9 +45,11 @@ struct Services {
     std::shared_ptr<ImageCodec> imageCodec;
     // The main screen's size in points and its scale.
     std::shared_ptr<Screen> screen;
-    // The device's identifiers, system version, battery, airplane mode and
-    // network.
+    // The device's identifiers, system version, battery, airplane mode,
+    // network and Wi-Fi switch.
     std::shared_ptr<Device> device;
+    // The Bluetooth radio's state; empty where the platform cannot tell it.
+    std::shared_ptr<BluetoothCentral> bluetooth;
 };
 
 // Installs `services` for the whole process and bumps the generation, so that

@@ -49,7 +49,7 @@ BeaconDetectionManager::BeaconDetectionManager(std::shared_ptr<LocationManager> 
     bluetoothHealthCheckManager_ = std::make_shared<BluetoothHealthCheckManager>();
     locationHealthCheckManager_ = std::make_shared<LocationHealthCheckManager>(locationManager_);
     locationPermissionHealthCheckManager_ = std::make_shared<LocationPermissionHealthCheckManager>();
-    bluetoothDispatcher_ = std::make_shared<BluetoothDispatcher>();
+    bluetoothDispatcher_ = BluetoothDispatcher::create();
     bluetoothDispatcher_->addDelegate(bluetoothHealthCheckManager_);
 }
 

@@ -1,8 +1,36 @@
 #include "OrvaneCommon/BluetoothDispatcher.hpp"
 
+#include "OrvaneCommon/GlobalLogger.hpp"
+#include "platform/Platform.hpp"
+
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace orvane {
+namespace {
+constexpr const char* kLogSource = "common/OrvaneCommon/BluetoothDispatcher";
+} // namespace
+
+std::shared_ptr<BluetoothDispatcher> BluetoothDispatcher::create(std::shared_ptr<platform::BluetoothCentral> central) {
+    if (!central) {
+        if (const auto services = platform::installedServices()) central = services->bluetooth;
+    }
+    auto dispatcher = std::make_shared<BluetoothDispatcher>();
+    if (central) {
+        central->addDelegate(dispatcher);
+    } else {
+        GlobalLogger::shared().warning(
+            [] { return LogItems{"BluetoothDispatcher - no Bluetooth radio on this platform"}; }, kLogSource,
+            "create()", __LINE__);
+    }
+    return dispatcher;
+}
+
+std::optional<BluetoothState> BluetoothDispatcher::stateFromRaw(int state) {
+    if (state < 0 || state > static_cast<int>(BluetoothState::poweredOn)) return std::nullopt;
+    return static_cast<BluetoothState>(state);
+}
 
 void BluetoothDispatcher::addDelegate(std::shared_ptr<CentralManagerDelegate> delegate) {
     if (!delegate) return;
@@ -29,6 +57,19 @@ void BluetoothDispatcher::dispatchState(BluetoothState state) {
         delegates = delegates_;
     }
     for (const auto& delegate : delegates) delegate->centralManagerDidUpdateState(state);
+}
+
+void BluetoothDispatcher::centralDidUpdateState(platform::BluetoothCentral& /*central*/, int state) {
+    const auto converted = stateFromRaw(state);
+    if (!converted) {
+        GlobalLogger::shared().debug(
+            [state] {
+                return LogItems{"BluetoothDispatcher - unknown Bluetooth state ignored: ", std::to_string(state)};
+            },
+            kLogSource, "centralDidUpdateState(_:state:)", __LINE__);
+        return;
+    }
+    dispatchState(*converted);
 }
 
 } // namespace orvane

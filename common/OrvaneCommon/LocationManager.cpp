@@ -46,4 +46,12 @@ platform::AuthorizationStatus LocationManager::authorizationStatus() const {
     return service_ ? service_->authorizationStatus() : platform::AuthorizationStatus::notDetermined;
 }
 
+platform::AccuracyAuthorization LocationManager::accuracyAuthorization() const {
+    return service_ ? service_->accuracyAuthorization() : platform::AccuracyAuthorization::fullAccuracy;
+}
+
+bool LocationManager::locationServicesEnabled() const {
+    return service_ && service_->locationServicesEnabled();
+}
+
 } // namespace orvane

@@ -15,7 +15,8 @@ namespace orvane {
 // Nothing is reported back by these calls: a refused monitoring start comes
 // to the delegates of the LocationDispatcher. Without a location service
 // (a platform that has none), every list is empty, every start or stop does
-// nothing and the authorisation is notDetermined.
+// nothing, the authorisation is notDetermined, the accuracy fullAccuracy and
+// location services are off.
 // Thread-safe (the platform service is).
 class LocationManager {
 public:
@@ -36,6 +37,9 @@ public:
     virtual void stopRangingBeacons(const platform::BeaconRegion& region);
 
     virtual platform::AuthorizationStatus authorizationStatus() const;
+    virtual platform::AccuracyAuthorization accuracyAuthorization() const;
+    // Whether the device's location services switch is on.
+    virtual bool locationServicesEnabled() const;
 
     // The wrapped service (none on a platform without one).
     const std::shared_ptr<platform::LocationService>& service() const { return service_; }

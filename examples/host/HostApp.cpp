@@ -103,6 +103,17 @@ const char* imageKindName(ScriptedImage::Kind kind) {
     return "?";
 }
 
+// The raw state of the radio's state name (as the scenario loader checked it).
+int bluetoothState(const std::string& name) {
+    using platform::BluetoothCentral;
+    if (name == "unknown") return BluetoothCentral::stateUnknown;
+    if (name == "resetting") return BluetoothCentral::stateResetting;
+    if (name == "unsupported") return BluetoothCentral::stateUnsupported;
+    if (name == "unauthorized") return BluetoothCentral::stateUnauthorized;
+    if (name == "poweredOff") return BluetoothCentral::statePoweredOff;
+    return BluetoothCentral::statePoweredOn;
+}
+
 } // namespace
 
 HostApp::HostApp(const Scenario& scenario, std::ostream& out, Options options)
@@ -199,6 +210,11 @@ void HostApp::wire() {
     wireInAppActions();
     wireMotionAnalysis();
     if (settings.analytics) analytics_ = std::make_unique<HostAnalytics>(world_, account_, *settings.analytics);
+    if (settings.deviceStatusLogs) {
+        deviceStatus_ =
+            std::make_unique<DeviceStatusLogs>(account_, world_.keyValueStores().standard(), locationDispatcher_);
+        account_->record("host", "device-status generators on");
+    }
 
     // The host's own geofence detector.
     geofences_ = std::make_shared<ScriptedDetectionManager>();
@@ -259,11 +275,13 @@ void HostApp::wire() {
         placeDetection_->onAppInBackground();
         contextProvider_->onAppInBackground();
         notificationFacade_->onAppInBackground();
+        if (deviceStatus_) deviceStatus_->onAppInBackground();
     } else {
         account_->record("app", "launched in the foreground", [&] { return Account::Fields{{"state", "foreground"}}; });
         placeDetection_->onAppInForeground();
         contextProvider_->onAppInForeground();
         notificationFacade_->onAppInForeground();
+        if (deviceStatus_) deviceStatus_->onAppInForeground();
     }
     // Then the beacon settings: the ranging manager starts from the state it
     // was told, so a launch in the background ranges nothing until a region
@@ -560,6 +578,7 @@ void HostApp::perform(const TimelineEvent& event) {
         notificationFacade_->onAppInForeground();
         if (motionAnalysis_) motionAnalysis_->onAppInForeground();
         if (analytics_) analytics_->onForeground();
+        if (deviceStatus_) deviceStatus_->onAppInForeground();
         break;
     case EventType::background:
         account_->record("app", "to the background", [&] { return Account::Fields{{"state", "background"}}; });
@@ -569,6 +588,7 @@ void HostApp::perform(const TimelineEvent& event) {
         notificationFacade_->onAppInBackground();
         if (motionAnalysis_) motionAnalysis_->onAppInBackground();
         if (analytics_) analytics_->onBackground();
+        if (deviceStatus_) deviceStatus_->onAppInBackground();
         break;
     case EventType::enterRegion:
     case EventType::exitRegion: {
@@ -757,6 +777,18 @@ void HostApp::perform(const TimelineEvent& event) {
         break;
     case EventType::uploadFailure:
         if (analytics_) analytics_->failUploads(event.failureStatus, event.duration);
+        break;
+    case EventType::wifi:
+        account_->record("world", std::string("the user turns Wi-Fi ") + (event.wifiOn ? "on" : "off"), [&] {
+            return Account::Fields{{"action", "wifi"}, {"on", event.wifiOn}};
+        });
+        world_.device().setWifiEnabled(event.wifiOn);
+        break;
+    case EventType::bluetooth:
+        account_->record("world", "Bluetooth: " + event.bluetoothState, [&] {
+            return Account::Fields{{"action", "bluetooth"}, {"state", event.bluetoothState}};
+        });
+        world_.bluetooth().setState(bluetoothState(event.bluetoothState));
         break;
     case EventType::rangeBeacons: break; // a step of its own: see run()
     case EventType::advance: break;

@@ -10,6 +10,7 @@
 #include "host/Account.hpp"
 #include "host/CatalogueProvider.hpp"
 #include "host/HostAnalytics.hpp"
+#include "host/DeviceStatusLogs.hpp"
 #include "host/HostBackgroundSynchro.hpp"
 #include "host/KitLogRedirect.hpp"
 #include "host/HostPlaceJsonManager.hpp"
@@ -62,6 +63,8 @@ namespace host {
 //  - the in-app action manager (over the standard store), a foreground
 //    content consumer, with the host's in-app screen as its listener; the
 //    contents read their place's proximity from the latest ranging pass;
+//  - when the settings ask, the kit's device-status generators
+//    (DeviceStatusLogs), which write their records to the account;
 //  - the relay of the launch state, then the beacon and notification
 //    settings, then the readers' speech when the settings ask;
 //  - when the settings have "analytics", the analytics side (HostAnalytics):
@@ -182,6 +185,8 @@ private:
     std::shared_ptr<vaylo::VayloMotionAnalysisManager> motionAnalysis_;
     std::vector<platform::MotionActivity> motionHistory_;
     std::unique_ptr<HostAnalytics> analytics_;
+    // The device-status generators, when the settings ask for them.
+    std::unique_ptr<DeviceStatusLogs> deviceStatus_;
 };
 
 } // namespace host

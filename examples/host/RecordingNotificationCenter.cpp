@@ -133,6 +133,10 @@ void RecordingNotificationCenter::requestAuthorization(AuthorizationHandler hand
     center_->requestAuthorization(std::move(handler));
 }
 
+void RecordingNotificationCenter::getAuthorizationStatus(AuthorizationStatusHandler handler) {
+    center_->getAuthorizationStatus(std::move(handler));
+}
+
 bool RecordingNotificationCenter::handlesWillPresent() const {
     auto target = delegate();
     return target && target->handlesWillPresent();

@@ -48,6 +48,7 @@ public:
     void getPendingNotificationRequests(PendingHandler handler) override;
     void getDeliveredNotifications(DeliveredHandler handler) override;
     void requestAuthorization(AuthorizationHandler handler) override;
+    void getAuthorizationStatus(AuthorizationStatusHandler handler) override;
 
     bool handlesWillPresent() const override;
     void willPresent(const platform::Notification& notification,

@@ -29,6 +29,8 @@ const char* eventTypeName(EventType type) {
     case EventType::analyticsSettings: return "analyticsSettings";
     case EventType::logRecord: return "logRecord";
     case EventType::uploadFailure: return "uploadFailure";
+    case EventType::wifi: return "wifi";
+    case EventType::bluetooth: return "bluetooth";
     }
     return "?";
 }

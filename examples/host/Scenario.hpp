@@ -102,6 +102,8 @@ struct ScenarioSettings {
     std::optional<SpeechSettings> speech;
     // When set, the host wires the analytics side.
     std::optional<AnalyticsSettings> analytics;
+    // Whether the host runs the kit's device-status generators.
+    bool deviceStatusLogs = false;
 };
 
 // One beacon as the device sees it during a ranging pass.
@@ -145,6 +147,8 @@ enum class EventType {
     analyticsSettings,
     logRecord,
     uploadFailure,
+    wifi,
+    bluetooth,
 };
 
 // "foreground", "background", "enterRegion", ...: the names used in scenario files.
@@ -215,6 +219,10 @@ struct TimelineEvent {
     // uploadFailure: the HTTP status the endpoint answers (0: the network is
     // down) for `duration` seconds.
     int failureStatus = 0;
+    // wifi: whether the switch is turned on.
+    bool wifiOn = true;
+    // bluetooth: the radio's state name ("poweredOff", ...).
+    std::string bluetoothState;
 };
 
 // A scenario: a name, settings, a catalogue of contents and a timeline whose

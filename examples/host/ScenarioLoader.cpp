@@ -218,7 +218,7 @@ void readImages(const Node& node, std::map<std::string, ScriptedImage>& images) 
 void readSettings(const Node& node, ScenarioSettings& settings) {
     object(node,
            {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro",
-            "notifications", "inApp", "images", "speech", "analytics"},
+            "notifications", "inApp", "images", "speech", "analytics", "deviceStatusLogs"},
            "an object of settings");
     if (has(node, "launchState")) {
         settings.launchInBackground = choice(node.child("launchState"), {"foreground", "background"}) == "background";
@@ -308,6 +308,7 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
         }
     }
     if (has(node, "images")) readImages(node.child("images"), settings.images);
+    if (has(node, "deviceStatusLogs")) settings.deviceStatusLogs = boolean(node.child("deviceStatusLogs"));
     if (has(node, "speech")) {
         const Node speech = node.child("speech");
         object(speech, {"enabled", "rate", "pitch"}, "an object of speech settings");
@@ -476,7 +477,9 @@ constexpr EventType kEventTypes[] = {EventType::foreground,
                                      EventType::optin,
                                      EventType::analyticsSettings,
                                      EventType::logRecord,
-                                     EventType::uploadFailure};
+                                     EventType::uploadFailure,
+                                     EventType::wifi,
+                                     EventType::bluetooth};
 
 std::optional<EventType> eventType(const std::string& name) {
     for (EventType type : kEventTypes) {
@@ -681,6 +684,16 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
             result.duration = number(event.child("duration"), 0, kMaxSeconds,
                                      "a number of seconds from 0 to " + seconds(kMaxSeconds));
         }
+        break;
+    case EventType::wifi:
+        object(event, {"at", "type", "on"}, "an event object");
+        result.wifiOn = boolean(required(event, "on", "whether the Wi-Fi switch is turned on"));
+        break;
+    case EventType::bluetooth:
+        object(event, {"at", "type", "state"}, "an event object");
+        result.bluetoothState =
+            choice(required(event, "state", "the Bluetooth radio's state"),
+                   {"unknown", "resetting", "unsupported", "unauthorized", "poweredOff", "poweredOn"});
         break;
     case EventType::note:
         object(event, {"at", "type", "text"}, "an event object");

@@ -2,10 +2,10 @@
 
 #include "platform/AtomicFile.hpp"
 #include "platform/FileRead.hpp"
+#include "platform/linux/Sysfs.hpp"
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <charconv>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -17,38 +17,9 @@
 namespace platform::linuxos {
 namespace {
 
-// sysfs attributes are a line of text; nothing legitimate comes near this.
-constexpr std::size_t kAttributeMaxSize = 4096;
-
-// The text of a sysfs attribute without its trailing blanks; none when it
-// cannot be read.
-std::optional<std::string> readAttribute(const std::filesystem::path& file) {
-    FileRead read = readRegularFile(file, kAttributeMaxSize);
-    if (!read.ok()) return std::nullopt;
-    std::string text = std::move(read.content);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    return text;
-}
-
-std::optional<long> readNumber(const std::filesystem::path& file) {
-    const auto text = readAttribute(file);
-    if (!text) return std::nullopt;
-    long value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return value;
-}
-
-// The entries of `folder` by name; empty when it cannot be listed.
-std::vector<std::filesystem::path> entries(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        found.push_back(it->path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
+using sysfs::entries;
+using sysfs::readAttribute;
+using sysfs::readNumber;
 
 Uuid randomUuid() {
     std::random_device random;
@@ -172,13 +143,36 @@ BatteryState LinuxDevice::batteryState() const {
 bool LinuxDevice::isAirplaneModeActive() const {
     std::size_t radios = 0;
     for (const auto& radio : entries(options_.sysfsRoot / "class" / "rfkill")) {
-        const auto soft = readNumber(radio / "soft");
-        const auto hard = readNumber(radio / "hard");
-        if (!soft && !hard) continue; // not a radio's folder
+        const auto blocked = sysfs::radioBlocked(radio);
+        if (!blocked) continue; // not a radio's folder
         ++radios;
-        if (soft.value_or(0) != 1 && hard.value_or(0) != 1) return false;
+        if (!*blocked) return false;
     }
     return radios > 0;
+}
+
+bool LinuxDevice::isWifiEnabled() const {
+    const auto wlanRadios = sysfs::radiosOfType(options_.sysfsRoot, "wlan");
+    for (const auto& interface : entries(options_.sysfsRoot / "class" / "net")) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(interface / "wireless", error)) continue;
+        // The interface's own radio sits under its wireless phy; without one,
+        // the machine's Wi-Fi radios stand for it.
+        std::vector<std::filesystem::path> radios;
+        for (auto& entry : entries(interface / "phy80211")) {
+            if (entry.filename().string().starts_with("rfkill")) radios.push_back(std::move(entry));
+        }
+        if (radios.empty()) radios = wlanRadios;
+        bool known = false;
+        for (const auto& radio : radios) {
+            const auto blocked = sysfs::radioBlocked(radio);
+            if (!blocked) continue;
+            known = true;
+            if (!*blocked) return true;
+        }
+        if (!known) return true; // no radio can switch it off
+    }
+    return false;
 }
 
 LinuxDevice::Network LinuxDevice::readNetwork() const {

@@ -52,6 +52,11 @@ std::vector<NetworkInterface> systemNetworkInterfaces();
 //    a mobile data link ("DEVTYPE=wwan" in its "uevent"), else unknown when
 //    any is connected, else notReachable.
 //  - radio access technology: none (telling it needs a modem daemon).
+//  - Wi-Fi switch: on when an interface of <sysfs>/class/net has a
+//    "wireless" folder and its radio is unblocked. Its radio is the rfkill
+//    folder under its "phy80211" link, else the radios of type "wlan" in
+//    <sysfs>/class/rfkill; an interface with no radio at all counts as on.
+//    No change notice follows the switch.
 //  - change notices: while observers are registered, a poll on `runner` every
 //    `pollSeconds` reads the battery, the airplane mode and the network and
 //    tells each change, on `runner`. Without a runner there are no notices.
@@ -84,6 +89,7 @@ public:
     bool isConnectedToNetwork() const override;
     NetworkPath networkPath() const override;
     std::optional<std::string> radioAccessTechnology() const override;
+    bool isWifiEnabled() const override;
     ObserverId addChangeObserver(ChangeObserver observer) override;
     void removeChangeObserver(ObserverId id) override;
 

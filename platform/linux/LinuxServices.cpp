@@ -5,6 +5,7 @@
 #include "platform/linux/FixedScreen.hpp"
 #include "platform/linux/LinuxApplication.hpp"
 #include "platform/linux/LinuxAudioSession.hpp"
+#include "platform/linux/LinuxBluetoothCentral.hpp"
 #include "platform/linux/LinuxDevice.hpp"
 #include "platform/linux/LinuxHttpService.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
@@ -44,6 +45,9 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     device.files = files;
     device.runner = services->runners->createSerialRunner("platform.device");
     services->device = LinuxDevice::create(std::move(device));
+    LinuxBluetoothCentral::Options bluetooth;
+    bluetooth.runner = services->runners->createSerialRunner("platform.bluetooth");
+    services->bluetooth = LinuxBluetoothCentral::create(std::move(bluetooth));
     // No notification centre: desktop notification services show a message
     // and forget it; they keep no triggered requests and no delivered list.
     return services;

@@ -24,8 +24,10 @@ std::filesystem::path defaultDataFolder();
 // libcurl, the image codec (libjpeg-turbo, libpng, stb), and the reference
 // phone's screen (Screen::defaultSize at Screen::defaultScale; a host that
 // draws for another replaces `screen`), and the device read from sysfs
-// (LinuxDevice, polled on a runner labelled "platform.device"). Location, motion and notifications
-// have no Linux backend and stay empty.
+// (LinuxDevice, polled on a runner labelled "platform.device"), and the
+// Bluetooth radio read from sysfs (LinuxBluetoothCentral, polled on a runner
+// labelled "platform.bluetooth"). Location, motion and notifications have no
+// Linux backend and stay empty.
 std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
                                               SpeechOutput speech = SpeechOutput::playback(),
                                               std::vector<std::string> openedSchemes = defaultOpenedSchemes());

@@ -50,6 +50,11 @@ std::optional<std::string> SimDevice::radioAccessTechnology() const {
     return technology_;
 }
 
+bool SimDevice::isWifiEnabled() const {
+    std::lock_guard lock(mutex_);
+    return wifiEnabled_;
+}
+
 Device::ObserverId SimDevice::addChangeObserver(ChangeObserver observer) {
     std::lock_guard lock(mutex_);
     const ObserverId id = nextObserverId_++;
@@ -118,6 +123,11 @@ void SimDevice::setRadioAccessTechnology(std::optional<std::string> technology) 
         technology_ = std::move(technology);
     }
     notify(DeviceChange::network);
+}
+
+void SimDevice::setWifiEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    wifiEnabled_ = enabled;
 }
 
 std::size_t SimDevice::airplaneModeReads() const {

@@ -17,7 +17,7 @@ namespace platform::sim {
 //
 // Until scripted: a fixed vendor identifier (defaultIdentifierForVendor),
 // system 14.0.0, a battery at 0.8 unplugged, airplane mode off, connected
-// through Wi-Fi, no radio access technology.
+// through Wi-Fi, no radio access technology, the Wi-Fi switch on.
 //
 // Thread-safe.
 class SimDevice final : public Device {
@@ -36,6 +36,7 @@ public:
     bool isConnectedToNetwork() const override;
     NetworkPath networkPath() const override;
     std::optional<std::string> radioAccessTechnology() const override;
+    bool isWifiEnabled() const override;
     ObserverId addChangeObserver(ChangeObserver observer) override;
     void removeChangeObserver(ObserverId id) override;
 
@@ -51,6 +52,9 @@ public:
     // disagree for a moment.
     void setConnectedToNetwork(bool connected);
     void setRadioAccessTechnology(std::optional<std::string> technology);
+    // Turns the Wi-Fi switch on or off; nobody is told (the device has no
+    // notice for it) and the network path is left as it is.
+    void setWifiEnabled(bool enabled);
 
     // How many times isAirplaneModeActive() was asked.
     std::size_t airplaneModeReads() const;
@@ -71,6 +75,7 @@ private:
     bool connected_ = true;
     NetworkPath path_ = NetworkPath::wifi;
     std::optional<std::string> technology_;
+    bool wifiEnabled_ = true;
     mutable std::size_t airplaneModeReads_ = 0;
     mutable std::size_t networkReads_ = 0;
     ObserverId nextObserverId_ = 1;

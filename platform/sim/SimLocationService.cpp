@@ -100,6 +100,16 @@ AuthorizationStatus SimLocationService::authorizationStatus() const {
     return authorization_;
 }
 
+AccuracyAuthorization SimLocationService::accuracyAuthorization() const {
+    std::lock_guard lock(mutex_);
+    return accuracy_;
+}
+
+bool SimLocationService::locationServicesEnabled() const {
+    std::lock_guard lock(mutex_);
+    return servicesEnabled_;
+}
+
 void SimLocationService::startUpdatingLocation() {
     std::lock_guard lock(mutex_);
     updatingLocation_ = true;
@@ -183,6 +193,21 @@ void SimLocationService::setAuthorizationStatus(AuthorizationStatus status) {
         authorization_ = status;
     }
     for (const auto& delegate : liveDelegates()) delegate->didChangeAuthorization(*this, status);
+}
+
+void SimLocationService::setAccuracyAuthorization(AccuracyAuthorization accuracy) {
+    AuthorizationStatus status{};
+    {
+        std::lock_guard lock(mutex_);
+        accuracy_ = accuracy;
+        status = authorization_;
+    }
+    for (const auto& delegate : liveDelegates()) delegate->didChangeAuthorization(*this, status);
+}
+
+void SimLocationService::setLocationServicesEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    servicesEnabled_ = enabled;
 }
 
 bool SimLocationService::updateLocations(const std::vector<Location>& locations) {

@@ -59,6 +59,8 @@ public:
     void startRangingBeacons(const BeaconRegion& region) override;
     void stopRangingBeacons(const BeaconRegion& region) override;
     AuthorizationStatus authorizationStatus() const override;
+    AccuracyAuthorization accuracyAuthorization() const override;
+    bool locationServicesEnabled() const override;
     void startUpdatingLocation() override;
     void stopUpdatingLocation() override;
     std::optional<Location> location() const override;
@@ -85,6 +87,13 @@ public:
     // also when the status is the same (the platform repeats it, for instance
     // to each new manager).
     void setAuthorizationStatus(AuthorizationStatus status);
+    // Sets the accuracy authorisation (fullAccuracy until set) and tells
+    // every delegate didChangeAuthorization with the present status, also
+    // when the accuracy is the same.
+    void setAccuracyAuthorization(AccuracyAuthorization accuracy);
+    // Turns the location services switch on or off (on until set); nobody is
+    // told and nothing else changes.
+    void setLocationServicesEnabled(bool enabled);
     // New fixes: the last becomes location(); delegates are told only while
     // location updates run. Answers whether they were told.
     bool updateLocations(const std::vector<Location>& locations);
@@ -129,6 +138,8 @@ private:
     std::map<std::string, RegionPtr> monitored_;
     std::map<std::string, BeaconRegionPtr> ranged_;
     AuthorizationStatus authorization_ = AuthorizationStatus::authorizedAlways;
+    AccuracyAuthorization accuracy_ = AccuracyAuthorization::fullAccuracy;
+    bool servicesEnabled_ = true;
     bool updatingLocation_ = false;
     bool monitoringVisits_ = false;
     std::optional<Location> location_;

@@ -17,6 +17,13 @@
 namespace platform::sim {
 namespace {
 
+// Whether notifications may be scheduled under `status`.
+bool allows(NotificationAuthorizationStatus status) {
+    return status == NotificationAuthorizationStatus::authorized ||
+           status == NotificationAuthorizationStatus::provisional ||
+           status == NotificationAuthorizationStatus::ephemeral;
+}
+
 std::string errnoText(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
@@ -117,7 +124,7 @@ void SimNotificationCenter::add(NotificationRequest request, AddCompletion compl
             refusal = NotificationError{invalidIdentifierErrorCode, "The request has no identifier."};
         } else if (request.trigger && !(std::isfinite(request.trigger->seconds) && request.trigger->seconds > 0)) {
             refusal = NotificationError{invalidTriggerErrorCode, "The trigger's time interval must be greater than 0."};
-        } else if (!allowed_) {
+        } else if (!allows(status_)) {
             refusal = NotificationError{notAllowedErrorCode, "Notifications are not allowed for this application."};
         } else if (!request.content.attachments.empty()) {
             refusal = keepAttachments(request.content.attachments, kept);
@@ -296,17 +303,35 @@ void SimNotificationCenter::requestAuthorization(AuthorizationHandler handler) {
         std::optional<NotificationError> error;
         if (auto self = weak.lock()) {
             std::lock_guard lock(self->mutex_);
-            allowed = self->allowed_;
+            allowed = allows(self->status_);
             error = self->authorizationError_;
         }
         handler(allowed, std::move(error));
     });
 }
 
+void SimNotificationCenter::getAuthorizationStatus(AuthorizationStatusHandler handler) {
+    if (!handler) return;
+    std::weak_ptr<SimNotificationCenter> weak = weak_from_this();
+    post([weak, handler = std::move(handler)]() {
+        auto status = NotificationAuthorizationStatus::notDetermined;
+        if (auto self = weak.lock()) {
+            std::lock_guard lock(self->mutex_);
+            status = self->status_;
+        }
+        handler(status);
+    });
+}
+
 void SimNotificationCenter::setAuthorization(bool allowed, std::optional<NotificationError> requestError) {
     std::lock_guard lock(mutex_);
-    allowed_ = allowed;
+    status_ = allowed ? NotificationAuthorizationStatus::authorized : NotificationAuthorizationStatus::denied;
     authorizationError_ = std::move(requestError);
+}
+
+void SimNotificationCenter::setAuthorizationStatus(NotificationAuthorizationStatus status) {
+    std::lock_guard lock(mutex_);
+    status_ = status;
 }
 
 void SimNotificationCenter::refuseNextAdds(std::size_t count, NotificationError error) {

@@ -65,7 +65,7 @@ namespace platform::sim {
 // attachments folder, mode 0600. The copies stay until the folder goes (the
 // world removes its own folder); addedRequests() keeps the request as handed.
 //
-// Defaults: notifications allowed, completions not held, no scripted refusal.
+// Defaults: notifications authorized, completions not held, no scripted refusal.
 // Thread-safe; completions and delegates are called without the centre's lock
 // held. REQUIRES: made with std::make_shared, with a runner, a clock and an
 // application (the world gives its own, the runner labelled
@@ -89,14 +89,22 @@ public:
     void removeDeliveredNotifications(const std::vector<std::string>& identifiers) override;
     void getPendingNotificationRequests(PendingHandler handler) override;
     void getDeliveredNotifications(DeliveredHandler handler) override;
-    // Answers (allowed, requestError) as set by setAuthorization().
+    // Answers (allowed, requestError): allowed while the status is
+    // authorized, provisional or ephemeral (the simulated user answers no
+    // prompt: the status does not change).
     void requestAuthorization(AuthorizationHandler handler) override;
+    // Answers the status as it is when the answer runs.
+    void getAuthorizationStatus(AuthorizationStatusHandler handler) override;
 
     // Scripting.
 
     // Whether the user allows notifications: adds are refused while not, and
     // authorisation requests are answered `allowed` with `requestError`.
+    // The status becomes authorized or denied.
     void setAuthorization(bool allowed, std::optional<NotificationError> requestError = std::nullopt);
+    // Sets the status itself; adds are allowed under authorized, provisional
+    // and ephemeral, refused under notDetermined and denied.
+    void setAuthorizationStatus(NotificationAuthorizationStatus status);
     // The next `count` adds are refused with `error`, whatever they request.
     void refuseNextAdds(std::size_t count, NotificationError error);
     // While held, add() completions (acceptances and refusals) wait instead of
@@ -208,7 +216,7 @@ private:
     std::list<Notification> delivered_;
     std::unordered_map<std::string, std::list<Notification>::iterator> deliveredById_;
     std::uint64_t nextToken_ = 1;
-    bool allowed_ = true;
+    NotificationAuthorizationStatus status_ = NotificationAuthorizationStatus::authorized;
     std::optional<NotificationError> authorizationError_;
     std::size_t refusalsArmed_ = 0;
     NotificationError armedError_;

@@ -38,6 +38,7 @@ World::World(Options options)
     notifications_ = std::make_shared<SimNotificationCenter>(scheduler_->createSerialRunner("platform.notifications"),
                                                              clock_, application_, folder / "Notification Attachments");
     http_ = std::make_shared<SimHttpService>(scheduler_->createSerialRunner("platform.http"));
+    bluetooth_ = std::make_shared<SimBluetoothCentral>(scheduler_->createSerialRunner("platform.bluetooth"));
 
     services_ = std::make_shared<Services>();
     services_->clock = clock_;
@@ -54,6 +55,7 @@ World::World(Options options)
     services_->imageCodec = imageCodec_;
     services_->screen = screen_;
     services_->device = device_;
+    services_->bluetooth = bluetooth_;
 
     if (options.install) {
         previous_ = platform::installedServices();

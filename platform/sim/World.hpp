@@ -4,6 +4,7 @@
 #include "platform/MemoryKeyValueStores.hpp"
 #include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimApplication.hpp"
+#include "platform/sim/SimBluetoothCentral.hpp"
 #include "platform/sim/SimAudioSession.hpp"
 #include "platform/sim/SimDevice.hpp"
 #include "platform/sim/SimFiles.hpp"
@@ -91,6 +92,9 @@ public:
     SimScreen& screen() { return *screen_; }
     // The device: identifiers, version, battery, airplane mode and network.
     SimDevice& device() { return *device_; }
+    // The Bluetooth radio; a new delegate's first state comes on a runner
+    // labelled "platform.bluetooth".
+    SimBluetoothCentral& bluetooth() { return *bluetooth_; }
 
     std::shared_ptr<const Services> services() const { return services_; }
 
@@ -109,6 +113,7 @@ private:
     std::shared_ptr<SimImageCodec> imageCodec_;
     std::shared_ptr<SimScreen> screen_;
     std::shared_ptr<SimDevice> device_;
+    std::shared_ptr<SimBluetoothCentral> bluetooth_;
     std::shared_ptr<Services> services_;
     std::filesystem::path ownedFolder_;
     bool installed_ = false;

@@ -311,6 +311,8 @@ TEST_F(BeaconDetectionManagerTest, HealthChecksAreWired) {
     sim.setAuthorizationStatus(platform::AuthorizationStatus::denied);
     facade->onAppInForeground();
     EXPECT_EQ(health->addedCodes(), (std::vector<std::int16_t>{52, 51}));
+    world.bluetooth().setState(platform::BluetoothCentral::statePoweredOff); // the radio feeds its check
+    EXPECT_EQ(health->addedCodes(), (std::vector<std::int16_t>{52, 51, 41}));
 }
 
 TEST_F(BeaconDetectionManagerTest, TheFacadeIsNotKeptAliveByItsComponents) {

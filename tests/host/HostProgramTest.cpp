@@ -83,6 +83,13 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
           "[    0.900] speech    spoken \"Fresh bread comes out of the oven at noon.\" (rate 0.4, pitch 1.2)",
           "[   91.500] speech    spoken \"Show this screen at the till: your fifth coffee is free.\" (rate 0.4, "
           "pitch 1.2)"}},
+        {"device-status.json",
+         {"[    0.000] devstatus record WIFI_STATUS {\"wifiStatus\":true}",
+          "[    5.000] app       to the background\n[   10.000] world",
+          "[   15.000] devstatus record LOCATION_STATUS {\"locationStatus\":\"authorizedWhenInUse\","
+          "\"accuracyStatus\":\"fullAccuracy\",\"isServiceEnabled\":false}\n[   15.000] devstatus upload asked",
+          "[   25.000] devstatus record NOTIFICATION_STATUS {\"notificationStatus\":\"denied\"}",
+          "[   30.000] devstatus record BLE_STATUS {\"bluetoothState\":\"enabled\"}"}},
     };
     // The kit's error lines that a scenario shows on purpose.
     const std::set<std::string> warns{"images-and-speech.json", "analytics-upload.json"};

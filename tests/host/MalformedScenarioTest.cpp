@@ -153,7 +153,7 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
          "\"expireBackgroundTasks\", \"note\", \"advance\", \"tapNotification\", \"dismissNotification\", "
          "\"remoteNotification\", \"notificationSettings\", \"refuseNotifications\", \"finishInAppAction\", "
          "\"location\", \"visit\", \"nearbyPlace\", \"optin\", \"analyticsSettings\", \"logRecord\", "
-         "\"uploadFailure\", found "
+         "\"uploadFailure\", \"wifi\", \"bluetooth\", found "
          "the text \"" +
              std::string(31, 't') + "...\n"},
         {"invalid UTF-8", "{\"name\": \"caf\xff\"}",

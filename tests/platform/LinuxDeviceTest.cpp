@@ -172,4 +172,40 @@ TEST_F(LinuxDeviceTest, APollOnTheRunnerTellsEachChangeWhileObserversAreThere) {
     EXPECT_EQ(scheduler.pendingTaskCount(), 0u); // the poll stops with the last observer
 }
 
+TEST_F(LinuxDeviceTest, WifiIsOnWhenAWirelessInterfaceHasAnUnblockedRadio) {
+    const auto device = makeDevice();
+    const fs::path net = sys() / "class/net";
+    const auto phyRadio = [&](int soft, int hard) {
+        writeText(net / "wlan0/phy80211/rfkill1/soft", std::to_string(soft) + "\n");
+        writeText(net / "wlan0/phy80211/rfkill1/hard", std::to_string(hard) + "\n");
+    };
+    writeText(net / "eth0/type", "1\n");
+    EXPECT_FALSE(device->isWifiEnabled()); // no wireless interface
+    fs::create_directories(net / "wlan0/wireless");
+    EXPECT_TRUE(device->isWifiEnabled()); // nothing can switch its radio off
+
+    // Without a radio of its own, the machine's Wi-Fi radios stand for it;
+    // others (Bluetooth) do not.
+    radio("rfkill0", 1, 0);
+    writeText(sys() / "class/rfkill/rfkill0/type", "wlan\n");
+    radio("rfkill2", 0, 0);
+    writeText(sys() / "class/rfkill/rfkill2/type", "bluetooth\n");
+    EXPECT_FALSE(device->isWifiEnabled());
+
+    // Its own radio decides, whatever the others say.
+    const struct {
+        int soft, hard;
+        bool on;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.soft) + std::to_string(c.hard));
+        phyRadio(c.soft, c.hard);
+        EXPECT_EQ(device->isWifiEnabled(), c.on);
+    }
+    fs::create_directories(net / "wlan1/wireless"); // a second card, behind the blocked rfkill0
+    EXPECT_FALSE(device->isWifiEnabled());
+    radio("rfkill0", 0, 0);
+    EXPECT_TRUE(device->isWifiEnabled());
+}
+
 } // namespace

@@ -61,3 +61,19 @@ TEST(SimDeviceTest, StartsAsAConnectedPhoneWithAFixedIdentifier) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SimDeviceTest, TheWifiSwitchIsScriptedWithoutNoticeOrEffectOnThePath) {
+    platform::sim::World world;
+    auto& device = world.device();
+    std::size_t notices = 0;
+    device.addChangeObserver([&](DeviceChange) { ++notices; });
+    EXPECT_TRUE(device.isWifiEnabled());
+    device.setWifiEnabled(false);
+    EXPECT_FALSE(device.isWifiEnabled());
+    EXPECT_EQ(device.networkPath(), NetworkPath::wifi);
+    EXPECT_EQ(notices, 0u);
+}
+
+} // namespace

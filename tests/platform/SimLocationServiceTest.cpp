@@ -182,3 +182,22 @@ TEST_F(SimLocationServiceTest, ARelaunchKeepsMonitoredRegionsOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SimLocationServiceTest, TheAccuracyTellsDelegatesAndTheServicesSwitchTellsNobody) {
+    using platform::AccuracyAuthorization;
+    EXPECT_EQ(location.accuracyAuthorization(), AccuracyAuthorization::fullAccuracy);
+    EXPECT_TRUE(location.locationServicesEnabled());
+
+    location.setAuthorizationStatus(AuthorizationStatus::authorizedWhenInUse);
+    location.setAccuracyAuthorization(AccuracyAuthorization::reducedAccuracy);
+    location.setLocationServicesEnabled(false);
+    EXPECT_EQ(location.accuracyAuthorization(), AccuracyAuthorization::reducedAccuracy);
+    EXPECT_FALSE(location.locationServicesEnabled());
+    EXPECT_EQ(location.authorizationStatus(), AuthorizationStatus::authorizedWhenInUse);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"auth authorizedWhenInUse", "auth authorizedWhenInUse"}));
+    EXPECT_STREQ(platform::toString(AccuracyAuthorization::reducedAccuracy), "reducedAccuracy");
+}
+
+} // namespace

@@ -442,3 +442,46 @@ TEST_F(SimNotificationAttachmentTest, UnusableFilesAreRefusedAndLeaveNoCopy) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SimNotificationCenterTest, TheStatusIsAnsweredLaterAsItIsThenAndDecidesWhetherAddsAreAllowed) {
+    using platform::NotificationAuthorizationStatus;
+    std::vector<NotificationAuthorizationStatus> answers;
+    const auto ask = [&] {
+        centre.getAuthorizationStatus([&](NotificationAuthorizationStatus status) { answers.push_back(status); });
+    };
+    ask();
+    centre.setAuthorizationStatus(NotificationAuthorizationStatus::provisional); // before the answer runs
+    EXPECT_TRUE(answers.empty());
+    world.runUntilIdle();
+    EXPECT_EQ(answers, std::vector{NotificationAuthorizationStatus::provisional});
+
+    const struct {
+        NotificationAuthorizationStatus status;
+        bool allowed;
+    } cases[] = {{NotificationAuthorizationStatus::notDetermined, false},
+                 {NotificationAuthorizationStatus::denied, false},
+                 {NotificationAuthorizationStatus::authorized, true},
+                 {NotificationAuthorizationStatus::provisional, true},
+                 {NotificationAuthorizationStatus::ephemeral, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        completions.calls.clear();
+        centre.setAuthorizationStatus(c.status);
+        centre.add(request("r", 10), completions("add"));
+        world.runUntilIdle();
+        EXPECT_EQ(completions.calls,
+                  (std::vector<std::string>{
+                      c.allowed ? "add:ok" : "add:" + std::to_string(SimNotificationCenter::notAllowedErrorCode)}));
+    }
+    centre.setAuthorization(false);
+    ask();
+    centre.setAuthorization(true);
+    ask();
+    world.runUntilIdle();
+    EXPECT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[1], NotificationAuthorizationStatus::authorized); // read when the answer runs
+}
+
+} // namespace
