@@ -20,6 +20,18 @@ bool isHttpUrl(const std::string& url) {
     return (is("http") || is("https")) && url.compare(scheme.size(), 3, "://") == 0 && url.size() > scheme.size() + 3;
 }
 
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+    auto sameName = [&](const std::string& other) {
+        return other.size() == name.size() && std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
+        if (sameName(it->first)) return it->second;
+    }
+    return std::nullopt;
+}
+
 std::optional<HttpError> refusalOf(const HttpRequest& request) {
     if (!isHttpUrl(request.url)) {
         return HttpError{HttpError::Kind::refusedScheme, "not an http or https address: " + request.url};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -31,12 +32,26 @@ struct HttpRequest {
     double totalTimeoutSeconds = 0;
     // Most bytes of reply body accepted; 0: no cap.
     std::size_t maxResponseBytes = 0;
+    // Whether redirects are followed (see HttpService). Off: a 3xx status is
+    // the answer, as any other status.
+    bool followRedirects = true;
 };
 
+// A header field: ("Name", "value").
+using HttpHeader = std::pair<std::string, std::string>;
+
 struct HttpResponse {
-    // The final status, after redirects were followed.
+    // The final status: after the redirects that were followed.
     int status = 0;
     std::vector<std::uint8_t> body;
+    // The final response's header fields in the order received, each name as
+    // written and its value without the blanks around it. A header repeated
+    // is a field per line.
+    std::vector<HttpHeader> headers;
+
+    // The value of the last field named `name` (compared in any case), or
+    // none.
+    std::optional<std::string> header(std::string_view name) const;
 };
 
 struct HttpError {
@@ -74,9 +89,10 @@ private:
 // Sends HTTP requests. Each request is completed exactly once: with the
 // response, or with an error.
 //
-//  - Redirects are followed (a bounded number), to http and https addresses
-//    only. A request that started on https goes on on https only: a redirect
-//    to http ends it as refusedScheme.
+//  - Redirects (301, 302, 303, 307, 308 with a Location) are followed unless
+//    the request turns followRedirects off: a bounded number, to http and
+//    https addresses only. A request that started on https goes on on https
+//    only: a redirect to http ends it as refusedScheme.
 //  - The request's headers go to its own origin (scheme, host and port) only:
 //    once a redirect leaves that origin, the rest of the chain is followed
 //    without them.

@@ -31,6 +31,7 @@ constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS \"logs_by_status_and_date\" ON \"logs\" (\"status\", \"date\")";
 
 constexpr const char* kWaiting = "status = 0";
+constexpr const char* kInUpload = "status = 1";
 constexpr const char* kOldestWaiting = "status = 0 ORDER BY date ASC LIMIT ?";
 
 // The trim: the 100 oldest rows whose text holds none of the protected
@@ -175,6 +176,14 @@ bool DbLogManager::removeOldUnnecessaryLogs() {
     std::vector<SQLiteValue> arguments(std::begin(kProtectedPatterns), std::end(kProtectedPatterns));
     arguments.emplace_back(std::int64_t{NB_OLD_LOGS_TO_REMOVE});
     return db->deleteRows(TABLE_NAME, kTrim, arguments) > 0;
+}
+
+int DbLogManager::resetLogsInUpload() {
+    auto db = getDatabase();
+    if (!db) return -1;
+    orvane::ContentValues values;
+    values.put(statusColumn, 0);
+    return db->update(TABLE_NAME, values, kInUpload);
 }
 
 std::vector<std::int64_t> DbLogManager::saveLogs(const std::vector<std::string>& logs) {

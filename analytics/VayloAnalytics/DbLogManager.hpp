@@ -95,11 +95,16 @@ public:
     // LIKE matches: ignoring ASCII case, "_" standing for any character.
     // Answers true when at least one row was deleted.
     virtual bool removeOldUnnecessaryLogs();
+    // Sets every row of status 1 back to 0: the rows of an upload that
+    // never ended (the process stopped before its answer). Answers the
+    // number of rows changed, or -1.
+    virtual int resetLogsInUpload();
 
     // Stores `logs` in one transaction, in order. Answers each one's row id,
     // or -1 for each when the transaction failed; then every record is tried
-    // again alone, so that a record that can be stored is.
-    std::vector<std::int64_t> saveLogs(const std::vector<std::string>& logs);
+    // again alone, so that a record that can be stored is. The group commit
+    // writes through it (a subclass sees every record stored).
+    virtual std::vector<std::int64_t> saveLogs(const std::vector<std::string>& logs);
 
     // Group commit: queues `log` and answers at once. The records queued
     // before the queue's next write runs share its transaction; each

@@ -196,6 +196,7 @@ void HostApp::wire() {
     locationDispatcher_->addDelegate(observer_);
     wireNotifications();
     wireInAppActions();
+    if (settings.analytics) analytics_ = std::make_unique<HostAnalytics>(world_, account_, *settings.analytics);
 
     // The host's own geofence detector.
     geofences_ = std::make_shared<ScriptedDetectionManager>();
@@ -501,6 +502,7 @@ void HostApp::perform(const TimelineEvent& event) {
         placeDetection_->onAppInForeground();
         contextProvider_->onAppInForeground();
         notificationFacade_->onAppInForeground();
+        if (analytics_) analytics_->onForeground();
         break;
     case EventType::background:
         account_->record("app", "to the background", [&] { return Account::Fields{{"state", "background"}}; });
@@ -508,6 +510,7 @@ void HostApp::perform(const TimelineEvent& event) {
         placeDetection_->onAppInBackground();
         contextProvider_->onAppInBackground();
         notificationFacade_->onAppInBackground();
+        if (analytics_) analytics_->onBackground();
         break;
     case EventType::enterRegion:
     case EventType::exitRegion: {
@@ -677,12 +680,28 @@ void HostApp::perform(const TimelineEvent& event) {
         });
         if (!inAppListener_->finishShown()) account_->record("inapp", "no in-app action on screen to finish");
         break;
+    // The loader takes these only with analytics settings.
+    case EventType::optin:
+        if (analytics_) analytics_->optin(event.optin, event.accepted);
+        break;
+    case EventType::analyticsSettings:
+        if (analytics_) analytics_->deliverSettings(event.document);
+        break;
+    case EventType::logRecord:
+        if (analytics_) analytics_->sendRecords(event.logKind, event.count, event.push);
+        break;
+    case EventType::uploadFailure:
+        if (analytics_) analytics_->failUploads(event.failureStatus, event.duration);
+        break;
     case EventType::rangeBeacons: break; // a step of its own: see run()
     case EventType::advance: break;
     }
 }
 
 void HostApp::summarise() {
+    if (analytics_) {
+        account_->record("analytics", analytics_->summary(), [&] { return analytics_->summaryFields(); });
+    }
     auto& sim = world_.location();
     const auto monitoredRegions = sim.monitoredRegions();
     std::string monitored;

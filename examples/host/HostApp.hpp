@@ -9,6 +9,7 @@
 #include "OrvaneCommon/MotionActivityManager.hpp"
 #include "host/Account.hpp"
 #include "host/CatalogueProvider.hpp"
+#include "host/HostAnalytics.hpp"
 #include "host/HostBackgroundSynchro.hpp"
 #include "host/KitLogRedirect.hpp"
 #include "host/HostPlaceJsonManager.hpp"
@@ -59,7 +60,10 @@ namespace host {
 //    content consumer, with the host's in-app screen as its listener; the
 //    contents read their place's proximity from the latest ranging pass;
 //  - the relay of the launch state, then the beacon and notification
-//    settings, then the readers' speech when the settings ask.
+//    settings, then the readers' speech when the settings ask;
+//  - when the settings have "analytics", the analytics side (HostAnalytics):
+//    VayloConnection prepared on a simulated upload endpoint, the kit's
+//    analytics manager and its settings updater.
 // The notification centre the kit sees is a thin wrapper of the world's that
 // writes what is scheduled, delivered, cancelled and withdrawn; likewise the
 // speech synthesiser writes what is spoken. The world's HTTP service answers
@@ -165,6 +169,7 @@ private:
     std::shared_ptr<PlaceProximities> proximities_ = std::make_shared<PlaceProximities>();
     std::shared_ptr<InAppListener> inAppListener_;
     std::shared_ptr<orvane::InAppActionManager> inAppManager_;
+    std::unique_ptr<HostAnalytics> analytics_;
 };
 
 } // namespace host

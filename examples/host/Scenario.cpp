@@ -22,6 +22,10 @@ const char* eventTypeName(EventType type) {
     case EventType::notificationSettings: return "notificationSettings";
     case EventType::refuseNotifications: return "refuseNotifications";
     case EventType::finishInAppAction: return "finishInAppAction";
+    case EventType::optin: return "optin";
+    case EventType::analyticsSettings: return "analyticsSettings";
+    case EventType::logRecord: return "logRecord";
+    case EventType::uploadFailure: return "uploadFailure";
     }
     return "?";
 }

@@ -35,6 +35,22 @@ struct SpeechSettings {
     double pitch = 1.0;
 };
 
+// The analytics side of the host, when a scenario asks for it: the kit's
+// analytics manager over VayloConnection's initializer, prepared on a
+// simulated upload endpoint that the world's HTTP service answers.
+struct AnalyticsSettings {
+    // The kit's settings document delivered at start through the analytics
+    // updater, as JSON text; none: the manager keeps its defaults (and its
+    // records wait) until a later analyticsSettings event.
+    std::optional<std::string> document;
+    // Seconds before the endpoint answers an upload.
+    double serverLatency = 0.3;
+    // Seconds the server's clock is ahead of the device's (the reply's Date).
+    double serverClockAhead = 0;
+    // Whether records wait until both opt-in answers are given.
+    bool waitForOptins = true;
+};
+
 // The kit's settings that a scenario may give; every member has a default.
 struct ScenarioSettings {
     // The application's state when the host starts: "foreground" or "background".
@@ -84,6 +100,8 @@ struct ScenarioSettings {
     // When set, the readers of the notification facade and of the in-app
     // manager speak the contents shown.
     std::optional<SpeechSettings> speech;
+    // When set, the host wires the analytics side.
+    std::optional<AnalyticsSettings> analytics;
 };
 
 // One beacon as the device sees it during a ranging pass.
@@ -120,6 +138,10 @@ enum class EventType {
     notificationSettings,
     refuseNotifications,
     finishInAppAction,
+    optin,
+    analyticsSettings,
+    logRecord,
+    uploadFailure,
 };
 
 // "foreground", "background", "enterRegion", ...: the names used in scenario files.
@@ -164,6 +186,19 @@ struct TimelineEvent {
     // the user's permission when given.
     int refuseCount = 0;
     std::optional<bool> notificationsAllowed;
+    // optin: which opt-in ("userData" or "deviceStatus") and the user's answer.
+    std::string optin;
+    bool accepted = true;
+    // analyticsSettings: the settings document delivered, as JSON text.
+    std::string document;
+    // logRecord: the kind's name ("REDIRECT"), how many records the host
+    // hands over, and whether it then asks for an upload at once.
+    std::string logKind;
+    int count = 1;
+    bool push = false;
+    // uploadFailure: the HTTP status the endpoint answers (0: the network is
+    // down) for `duration` seconds.
+    int failureStatus = 0;
 };
 
 // A scenario: a name, settings, a catalogue of contents and a timeline whose

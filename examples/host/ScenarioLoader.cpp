@@ -4,6 +4,7 @@
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/PlaceBeacon.hpp"
 #include "host/ErrorText.hpp"
+#include "VayloAnalytics/model/log/LogSubType.hpp"
 #include "host/JsonReader.hpp"
 #include "OrvaneActions/extensions/JsonValueDecoder.hpp"
 #include "platform/FileRead.hpp"
@@ -217,7 +218,7 @@ void readImages(const Node& node, std::map<std::string, ScriptedImage>& images) 
 void readSettings(const Node& node, ScenarioSettings& settings) {
     object(node,
            {"launchState", "grantsBackgroundTime", "beacons", "provider", "motion", "backgroundSynchro",
-            "notifications", "inApp", "images", "speech"},
+            "notifications", "inApp", "images", "speech", "analytics"},
            "an object of settings");
     if (has(node, "launchState")) {
         settings.launchInBackground = choice(node.child("launchState"), {"foreground", "background"}) == "background";
@@ -319,6 +320,24 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
             read.pitch = number(speech.child("pitch"), 0.5, 2, "a pitch from 0.5 to 2");
         }
         settings.speech = read;
+    }
+    if (has(node, "analytics")) {
+        const Node analytics = node.child("analytics");
+        object(analytics, {"settings", "serverLatency", "serverClockAhead", "waitForOptins"},
+               "an object of analytics settings");
+        AnalyticsSettings read;
+        // Any JSON: the kit's updater says what it refuses.
+        if (has(analytics, "settings")) read.document = analytics.child("settings").value.dump();
+        if (has(analytics, "serverLatency")) {
+            read.serverLatency =
+                number(analytics.child("serverLatency"), 0, 3600, "a number of seconds from 0 to 3600");
+        }
+        if (has(analytics, "serverClockAhead")) {
+            read.serverClockAhead =
+                number(analytics.child("serverClockAhead"), -86400, 86400, "a number of seconds from -86400 to 86400");
+        }
+        if (has(analytics, "waitForOptins")) read.waitForOptins = boolean(analytics.child("waitForOptins"));
+        settings.analytics = read;
     }
 }
 
@@ -450,7 +469,11 @@ constexpr EventType kEventTypes[] = {EventType::foreground,
                                      EventType::remoteNotification,
                                      EventType::notificationSettings,
                                      EventType::refuseNotifications,
-                                     EventType::finishInAppAction};
+                                     EventType::finishInAppAction,
+                                     EventType::optin,
+                                     EventType::analyticsSettings,
+                                     EventType::logRecord,
+                                     EventType::uploadFailure};
 
 std::optional<EventType> eventType(const std::string& name) {
     for (EventType type : kEventTypes) {
@@ -625,6 +648,42 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
         object(event, {"at", "type", "text"}, "an event object");
         result.text = text(required(event, "text", "a line of the story"));
         break;
+    case EventType::optin:
+        object(event, {"at", "type", "optin", "accepted"}, "an event object");
+        result.optin =
+            choice(required(event, "optin", "\"userData\" or \"deviceStatus\""), {"userData", "deviceStatus"});
+        result.accepted = boolean(required(event, "accepted", "the user's answer"));
+        break;
+    case EventType::analyticsSettings:
+        object(event, {"at", "type", "settings"}, "an event object");
+        result.document = required(event, "settings", "the settings document delivered").value.dump();
+        break;
+    case EventType::logRecord:
+        object(event, {"at", "type", "kind", "count", "push"}, "an event object");
+        {
+            const Node kind = required(event, "kind", "the record's kind, such as \"REDIRECT\"");
+            result.logKind = text(kind, false);
+            bool known = false;
+            for (int raw = 0; raw < vaylo::kLogSubTypeCount; ++raw) {
+                known = known || result.logKind == vaylo::toString(*vaylo::logSubTypeFromRawValue(raw));
+            }
+            if (!known) expected(kind, "a record kind such as \"REDIRECT\" or \"CONTEXT\"");
+        }
+        if (has(event, "count")) {
+            result.count = static_cast<int>(integer(event.child("count"), 1, kMaxRepeat,
+                                                    "a number of records from 1 to " + std::to_string(kMaxRepeat)));
+        }
+        if (has(event, "push")) result.push = boolean(event.child("push"));
+        break;
+    case EventType::uploadFailure:
+        object(event, {"at", "type", "status", "duration"}, "an event object");
+        if (has(event, "status")) {
+            result.failureStatus = static_cast<int>(
+                integer(event.child("status"), 300, 599, "an HTTP status from 300 to 599 (none: the network is down)"));
+        }
+        result.duration = number(required(event, "duration", "how many seconds the failure lasts"), 0, kMaxSeconds,
+                                 "a number of seconds from 0 to " + seconds(kMaxSeconds));
+        break;
     }
     return result;
 }
@@ -705,10 +764,16 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
         for (std::size_t i = 0; i < timeline.value.size(); ++i) {
             const Node event = timeline.element(i);
             TimelineEvent read = readEvent(event, configured, scenario.catalogue);
+            const bool analyticsEvent = read.type == EventType::optin || read.type == EventType::analyticsSettings ||
+                                        read.type == EventType::logRecord || read.type == EventType::uploadFailure;
+            if (analyticsEvent && !scenario.settings.analytics) {
+                fail(event.child("type"), "an analytics event needs the settings' member \"analytics\"");
+            }
             const bool ranging = read.type == EventType::rangeBeacons;
             steps += ranging ? read.repeat : 1;
             sightings += ranging ? (static_cast<std::int64_t>(read.beacons.size()) + watched) * read.repeat
-                                 : static_cast<std::int64_t>(read.places.size());
+                         : read.type == EventType::logRecord ? read.count
+                                                             : static_cast<std::int64_t>(read.places.size());
             if (steps > kMaxSteps) {
                 fail(event, "over the cap of " + std::to_string(kMaxSteps) +
                                 " steps in the whole timeline (one per event, one per ranging pass of a repeat)");
@@ -716,7 +781,8 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
             if (sightings > kMaxSightings) {
                 fail(event, "over the cap of " + std::to_string(kMaxSightings) +
                                 " sightings in the whole timeline (one per beacon and one per watched UUID of "
-                                "each ranging pass, one per place of a places event)");
+                                "each ranging pass, one per place of a places event, one per record of a logRecord "
+                                "event)");
             }
             if (!scenario.timeline.empty() && read.at < scenario.timeline.back().at) {
                 fail(event.child("at"), "expected a time not before the previous event's (" +

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -40,6 +41,8 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::vector<std::uint8_t> body;
+    // The header fields of the response being received.
+    std::vector<HttpHeader> replyHeaders;
     bool overCap = false;
     char errorText[CURL_ERROR_SIZE] = {};
     // Set when the transfer ends before any network traffic.
@@ -73,6 +76,39 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
         return 0; // curl ends the transfer with a write error
     }
     transfer->body.insert(transfer->body.end(), data, data + length);
+    return length;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// curl hands each header line of each response, its status line first: a
+// status line starts the list anew, so that what is kept is the last
+// response's (after a 100 Continue, the final one's).
+std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    const std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+        transfer->replyHeaders.clear();
+    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        // An obsolete folded line goes on the value before it.
+        if (!transfer->replyHeaders.empty() && !trimmed(line).empty()) {
+            auto& value = transfer->replyHeaders.back().second;
+            if (!value.empty()) value += ' ';
+            value += trimmed(line);
+        }
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        transfer->replyHeaders.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                                            std::string(trimmed(line.substr(colon + 1))));
+    }
     return length;
 }
 
@@ -137,6 +173,7 @@ bool aim(Transfer& t, const std::string& url) {
     }
     ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, total) == CURLE_OK;
     t.body.clear();
+    t.replyHeaders.clear();
     t.overCap = false;
     t.errorText[0] = '\0';
     return ok;
@@ -172,6 +209,8 @@ bool prepare(Transfer& t, const std::string& certificateAuthorities) {
     }
     ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, &t) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, receiveHeader) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, &t) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_PRIVATE, &t) == CURLE_OK;
     for (const auto& [name, value] : t.request.headers) {
@@ -190,6 +229,7 @@ struct NextHop {
 };
 
 NextHop nextHop(Transfer& t) {
+    if (!t.request.followRedirects) return {};
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
@@ -223,7 +263,8 @@ HttpResult outcome(Transfer& t, CURLcode code) {
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-        return HttpResponse{static_cast<int>(status), std::move(t.body)};
+        return HttpResponse{
+            .status = static_cast<int>(status), .body = std::move(t.body), .headers = std::move(t.replyHeaders)};
     }
     std::string message = curl_easy_strerror(code);
     if (t.errorText[0] != '\0') message += std::string(": ") + t.errorText;

@@ -11,7 +11,8 @@ namespace platform::linuxos {
 // own, which runs every transfer and calls every completion.
 //
 //  - Only http and https, for the address and for each redirect (at most
-//    five are followed); another scheme completes as refusedScheme, an
+//    five are followed, none when the request turns followRedirects off:
+//    then a 3xx is the answer); another scheme completes as refusedScheme, an
 //    address of another scheme without any network traffic. The service
 //    follows redirects itself (not curl), so that it checks each one first:
 //    from https only to https, the headers only to the request's origin;
@@ -19,6 +20,8 @@ namespace platform::linuxos {
 //  - A connect limit of 0 sets curl's longest, about 24.8 days: in practice
 //    none (curl's own 0 would mean 300 s). The total limit covers the whole
 //    chain of redirects.
+//  - The response's headers are those of the final response (of the last
+//    hop; not those of a 100 Continue before it), values trimmed of blanks.
 //  - TLS peers and host names are verified; no signals are used.
 //  - The body cap is enforced while the body arrives, whatever the length the
 //    server announces (or none, as with a chunked body).

@@ -65,6 +65,12 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
           "[   19.100] inapp     offered shoes-loyalty \"Join the loyalty club\": shown",
           "[   25.000] inapp     the user finishes shoes-loyalty",
           "in-app actions offered 2, shown 2, taken down 1, finished 1"}},
+        {"analytics-upload.json",
+         {"[    9.000] analytics stored 2 records (2 REDIRECT), rows 1 to 2; 2 pending",
+          "[   20.300] analytics uploaded a batch of 6 records; 0 pending",
+          "[   31.500] analytics uploading 5 records, rows 7 to 11",
+          "[   70.300] analytics trimmed 100 records of the oldest; 2900 left",
+          "records handed 3013, stored 3012, uploaded 411 in 4 batches"}},
         {"images-and-speech.json",
          {"[    0.900] notif     scheduled bakery-bread \"Fresh bread at noon\", due in 1.0 s, with image "
           "https://example.com/img/bread.png",
@@ -79,7 +85,7 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
           "pitch 1.2)"}},
     };
     // The kit's error lines that a scenario shows on purpose.
-    const std::set<std::string> warns{"images-and-speech.json"};
+    const std::set<std::string> warns{"images-and-speech.json", "analytics-upload.json"};
     std::size_t played = 0;
     for (const auto& entry : fs::directory_iterator(ORVANE_HOST_SCENARIOS)) {
         const std::string name = entry.path().filename().string();

@@ -123,6 +123,12 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
         {"content id used twice",
          R"({"catalogue": {"places": [{"placeId": "a", "contents": [{"id": "x", "title": "A"}]}, {"placeId": "b", "contents": [{"id": "x", "title": "B"}]}]}, "timeline": []})",
          ": catalogue.places[1].contents[0].id: content id \"x\" is already used at catalogue.places[0].contents[0].id"},
+        {"analytics event without analytics",
+         "{" + kEvents + R"([{"at": 1, "type": "optin", "optin": "userData", "accepted": true}]})",
+         ": timeline[0].type: an analytics event needs the settings' member \"analytics\""},
+        {"unknown record kind",
+         R"({"settings": {"analytics": {}}, )" + kEvents + R"([{"at": 1, "type": "logRecord", "kind": "redirect"}]})",
+         ": timeline[0].kind: expected a record kind such as \"REDIRECT\" or \"CONTEXT\", found the text \"redirect\""},
         {"not an object", "[1, 2]",
          ": top level: expected a scenario object with \"catalogue\" and \"timeline\", found a list"},
         // An escape sequence in a member name must not reach the terminal.
@@ -145,7 +151,8 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
          ": timeline[0].type: expected one of \"foreground\", \"background\", \"enterRegion\", \"exitRegion\", "
          "\"rangeBeacons\", \"motion\", \"providerFailure\", \"places\", \"authorization\", "
          "\"expireBackgroundTasks\", \"note\", \"advance\", \"tapNotification\", \"dismissNotification\", "
-         "\"remoteNotification\", \"notificationSettings\", \"refuseNotifications\", \"finishInAppAction\", found "
+         "\"remoteNotification\", \"notificationSettings\", \"refuseNotifications\", \"finishInAppAction\", "
+         "\"optin\", \"analyticsSettings\", \"logRecord\", \"uploadFailure\", found "
          "the text \"" +
              std::string(31, 't') + "...\n"},
         {"invalid UTF-8", "{\"name\": \"caf\xff\"}",
@@ -164,7 +171,8 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
          ": timeline[1]: over the cap of 1000000 sightings in the whole timeline"},
         {"too many sightings with watched UUIDs", rangingTimeline(1, 10000, 0, "", 101),
          ": timeline[0]: over the cap of 1000000 sightings in the whole timeline (one per beacon and one per "
-         "watched UUID of each ranging pass, one per place of a places event)\n"},
+         "watched UUID of each ranging pass, one per place of a places event, one per record of a logRecord "
+         "event)\n"},
         {"too many contents", manyContents(100001),
          ": catalogue.places[0].contents[100000]: over the cap of 100000 contents in the whole catalogue\n"},
         // Files that are not regular files are refused without reading (or waiting for) them.

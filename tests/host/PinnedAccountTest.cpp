@@ -24,8 +24,9 @@ std::string contentOf(const std::string& path) {
 TEST(PinnedAccountTest, EachScenarioWritesItsPinnedAccountInBothForms) {
     const std::string scenarios = std::string(ORVANE_HOST_SCENARIOS) + "/";
     const std::string accounts = std::string(ORVANE_SOURCE_DIR) + "/tests/host/accounts/";
-    for (const std::string name : {"default", "background-limits", "backoff-escalation", "campaign-caps",
-                                   "foreground-network-outage", "in-app-actions", "images-and-speech"}) {
+    for (const std::string name :
+         {"default", "background-limits", "backoff-escalation", "campaign-caps", "foreground-network-outage",
+          "in-app-actions", "images-and-speech", "analytics-upload"}) {
         for (const bool json : {false, true}) {
             const std::string pinned = accounts + name + (json ? ".jsonl" : ".txt");
             SCOPED_TRACE(pinned);

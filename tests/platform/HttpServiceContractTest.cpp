@@ -24,7 +24,7 @@ using platform::HttpResult;
 using platform::HttpService;
 
 // What both backends serve: "/bytes" (200, binary), "/missing.html" (404,
-// HTML), "/slow" (no answer), "/chunked" (1 MiB).
+// HTML), "/slow" (no answer), "/chunked" (1 MiB), "/hop" (302 to "/bytes").
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -49,6 +49,7 @@ public:
         http.script(url("/missing.html"), Reply::answer(404, testsupport::loopbackPage));
         http.script(url("/slow"), Reply::silence());
         http.script(url("/chunked"), Reply::answer(200, std::string(1u << 20, 'x')));
+        http.script(url("/hop"), Reply::answer(302, std::string()).withHeader("Location", url("/bytes")));
     }
     HttpService& http() override { return world_.http(); }
     std::string url(const std::string& path) const override { return "http://loopback.test" + path; }
@@ -209,6 +210,21 @@ TEST_P(HttpServiceContractTest, FailuresComeBackAsTheirKind) {
         EXPECT_EQ(result->response(), nullptr);
         EXPECT_EQ(result->error()->kind, c.kind) << result->error()->message;
     }
+}
+
+TEST_P(HttpServiceContractTest, ARedirectIsFollowedUnlessTheRequestSaysNot) {
+    auto followed = fetch(request("/hop"));
+    ASSERT_TRUE(followed && followed->response());
+    EXPECT_EQ(followed->response()->status, 200);
+    EXPECT_EQ(std::string(followed->response()->body.begin(), followed->response()->body.end()),
+              testsupport::loopbackBytes);
+
+    auto notFollowed = request("/hop");
+    notFollowed.followRedirects = false;
+    auto answer = fetch(notFollowed);
+    ASSERT_TRUE(answer && answer->response());
+    EXPECT_EQ(answer->response()->status, 302);
+    EXPECT_EQ(answer->response()->header("location"), backend_->url("/bytes"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HttpServiceContractTest, ::testing::ValuesIn(backendKinds()),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -207,6 +208,95 @@ TEST(LinuxHttpServiceHeaderTest, AHeaderHoldingALineBreakIsRefusedAndNothingIsSe
         EXPECT_NE(result->error()->message.find("line break"), std::string::npos) << result->error()->message;
     }
     EXPECT_EQ(server.requests(), 0);
+}
+
+HttpRequest post(std::string url, std::string body, double total = 5) {
+    auto request = get(std::move(url), total);
+    request.method = platform::HttpMethod::post;
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body.assign(body.begin(), body.end());
+    request.followRedirects = false;
+    return request;
+}
+
+// Each status is an answer with the final response's headers: the Date text
+// exactly as the server wrote it, the last of a repeated name, names in any
+// case.
+TEST_F(LinuxHttpServiceTest, APostAnswersItsStatusBodyAndHeaders) {
+    const std::string date = "Tue, 15 Dec 2026 14:00:00 GMT";
+    struct Case {
+        const char* name;
+        std::string query;
+        int status;
+        std::optional<std::string> date;
+    };
+    const std::vector<Case> cases{
+        {"2xx with a date", "?date=" + httplib::detail::encode_query_param(date), 200, date},
+        {"2xx without a date", "?status=204", 204, std::nullopt},
+        {"5xx", "?status=503", 503, std::nullopt},
+        {"429", "?status=429", 429, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = fetch(http, post(server.url("/answer" + c.query), "{\"list\":[]}"));
+        ASSERT_TRUE(result) << "no answer within the bound";
+        ASSERT_TRUE(result->response()) << result->error()->message;
+        const auto& response = *result->response();
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.header("Date"), c.date);
+        EXPECT_EQ(response.header("date"), c.date);
+        EXPECT_EQ(response.header("x-NOTE"), "b");
+        EXPECT_EQ(std::count_if(response.headers.begin(), response.headers.end(),
+                                [](const auto& h) { return h.first == "X-Note"; }),
+                  2);
+        EXPECT_EQ(bodyOf(result), c.status == 204 ? "" : "answer {\"list\":[]}");
+    }
+}
+
+// A reply cut short fails even though its status line came; one slower than
+// the limit fails as a timeout. Each completes once.
+TEST_F(LinuxHttpServiceTest, APostThatEndsBadlyIsAnErrorCompletedOnce) {
+    struct Case {
+        const char* name;
+        std::string path;
+        double limit;
+        HttpError::Kind kind;
+    };
+    const std::vector<Case> cases{
+        {"a connection dropped mid-reply", "/dropped", 5, HttpError::Kind::network},
+        {"a reply slower than the limit", "/slow", 0.3, HttpError::Kind::timeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> completions{0};
+        std::promise<HttpResult> answer;
+        auto result = answer.get_future();
+        http.send(post(server.url(c.path), "{}", c.limit), [&](HttpResult r) {
+            if (++completions == 1) answer.set_value(std::move(r));
+        });
+        ASSERT_EQ(result.wait_for(bound), std::future_status::ready) << "no answer within the bound";
+        auto r = result.get();
+        ASSERT_TRUE(r.error());
+        EXPECT_FALSE(r.response());
+        EXPECT_EQ(r.error()->kind, c.kind) << r.error()->message;
+        // A later request on the same service is answered after it: the
+        // failed one had its single completion by then.
+        EXPECT_TRUE(fetch(http, get(server.url("/bytes"))));
+        EXPECT_EQ(completions, 1);
+    }
+    server.releaseSlow();
+}
+
+TEST(LinuxHttpServiceRedirectTest, ARequestThatFollowsNoRedirectAnswersThe3xx) {
+    LoopbackHttpServer server;
+    LinuxHttpService http;
+    auto notFollowed = fetch(http, post(redirectTo(server, server.url("/echo"), 307), "data"));
+    ASSERT_TRUE(notFollowed && notFollowed->response());
+    EXPECT_EQ(notFollowed->response()->status, 307);
+    EXPECT_EQ(notFollowed->response()->header("Location"), server.url("/echo"));
+
+    auto followed = fetch(http, get(redirectTo(server, server.url("/echo"), 307)));
+    EXPECT_EQ(bodyOf(followed), "GET - ");
 }
 
 } // namespace

@@ -89,6 +89,13 @@ private:
 //  /hop              a redirect to /bytes
 //  /redirect-to?url=U&status=S   a redirect to U (status S, default 302)
 //  /echo             GET or POST: "<method> <X-Upload-Key or -> <body>"
+//  /answer?status=S&date=D   POST: status S (default 200), a "Date" header D
+//                    when given (the server sends none by itself), "X-Note"
+//                    twice ("a", then "b"), and the body "answer <body>"
+//                    (none with 204)
+//  /dropped          GET or POST: 200 announcing 1000 bytes, then the
+//                    connection closed after 10
+//  /slow             also with POST
 class LoopbackHttpServer {
 public:
     // Plain http; over TLS with `certificate`.
@@ -107,13 +114,34 @@ public:
         });
         server.Get("/page.html",
                    [](const httplib::Request&, httplib::Response& res) { res.set_content(loopbackPage, "text/html"); });
-        server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        auto slow = [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mutex_);
             ++slowEntered_;
             released_.notify_all();
             released_.wait_for(lock, loopbackBound, [this] { return release_; });
             res.set_content("late", "text/plain");
+        };
+        server.Get("/slow", slow);
+        server.Post("/slow", slow);
+        server.Post("/answer", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string status = req.get_param_value("status");
+            res.status = status.empty() ? 200 : std::stoi(status);
+            const std::string date = req.get_param_value("date");
+            if (!date.empty()) res.set_header("Date", date);
+            res.set_header("X-Note", "a");
+            res.set_header("X-Note", "b");
+            // A 204 has no body: one sent anyway would be read as the next reply.
+            if (res.status != 204) res.set_content("answer " + req.body, "text/plain");
         });
+        auto dropped = [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/json",
+                                     [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false; // closes the connection
+                                         return sink.write("{\"partial\"", 10);
+                                     });
+        };
+        server.Get("/dropped", dropped);
+        server.Post("/dropped", dropped);
         server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream",
                                              [](std::size_t offset, httplib::DataSink& sink) {

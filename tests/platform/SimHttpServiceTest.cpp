@@ -135,6 +135,67 @@ TEST_F(SimHttpServiceTest, UnscriptedAddressesAnswer404AndSilentOnesWithoutLimit
     EXPECT_EQ(requests[1].url, "http://elsewhere/x");
 }
 
+TEST_F(SimHttpServiceTest, RepliesCarryTheirHeadersAndRedirectsAddUpTheirDelays) {
+    http.script("https://a/", SimHttpService::Reply::answer(200, "ok", 1)
+                                  .withHeader("Date", "Tue, 15 Dec 2026 14:00:00 GMT")
+                                  .withHeader("X-Note", "a")
+                                  .withHeader("x-note", "b"));
+    http.script("https://a/moved", SimHttpService::Reply::answer(308, "", 2).withHeader("Location", "https://a/"));
+    send(requestOf("https://a/moved", 10));
+    world.advance(2.99);
+    EXPECT_TRUE(results.empty()) << "answered before both hops' delays";
+    world.advance(0.01);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].response());
+    const auto& response = *results[0].response();
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.header("date"), "Tue, 15 Dec 2026 14:00:00 GMT");
+    EXPECT_EQ(response.header("X-NOTE"), "b");
+    EXPECT_EQ(response.header("Location"), std::nullopt);
+    EXPECT_EQ(response.headers.size(), 3u);
+    EXPECT_EQ(http.requestCount(), 1u) << "only the request itself is recorded";
+}
+
+TEST_F(SimHttpServiceTest, RedirectChainsEndAsLibcurlsDo) {
+    auto redirect = [](const std::string& to) {
+        return SimHttpService::Reply::answer(302, "").withHeader("Location", to);
+    };
+    std::string url = "http://a/end";
+    http.script(url, SimHttpService::Reply::answer(200, "end"));
+    for (int i = 0; i < SimHttpService::maxRedirects; ++i) {
+        const std::string from = "http://a/" + std::to_string(i);
+        http.script(from, redirect(url));
+        url = from;
+    }
+    http.script("http://a/six", redirect(url));
+    http.script("https://a/down", redirect("http://a/end"));
+    http.script("https://a/ftp", redirect("ftp://a/end"));
+    http.script("https://a/late", redirect("https://a/silent"));
+    http.script("https://a/silent", SimHttpService::Reply::silence());
+    struct Case {
+        std::string url;
+        std::optional<HttpError::Kind> error; // none: answers "end"
+    };
+    for (const Case& c : std::vector<Case>{{url, {}},
+                                           {"http://a/six", HttpError::Kind::network},
+                                           {"https://a/down", HttpError::Kind::refusedScheme},
+                                           {"https://a/ftp", HttpError::Kind::refusedScheme},
+                                           {"https://a/late", HttpError::Kind::timeout}}) {
+        SCOPED_TRACE(c.url);
+        results.clear();
+        send(requestOf(c.url, 5));
+        world.advance(5);
+        ASSERT_EQ(results.size(), 1u);
+        if (c.error) {
+            ASSERT_TRUE(results[0].error());
+            EXPECT_EQ(results[0].error()->kind, *c.error) << results[0].error()->message;
+        } else {
+            ASSERT_TRUE(results[0].response());
+            EXPECT_EQ(std::string(results[0].response()->body.begin(), results[0].response()->body.end()), "end");
+        }
+    }
+}
+
 TEST(HttpUrlTest, OnlyHttpAndHttpsAddressesWithAHostPass) {
     struct Case {
         const char* url;
