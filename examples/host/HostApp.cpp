@@ -14,6 +14,7 @@
 #include "OrvaneCommon/DataHolderUserDefaults.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/PlaceBeacon.hpp"
+#include "VayloAnalytics/log/LogGeneratorRedirectNotification.hpp"
 #include "host/HostPlaceContent.hpp"
 #include "host/HostPlaceLocation.hpp"
 #include "host/RecordingSpeechSynthesizer.hpp"
@@ -196,7 +197,12 @@ void HostApp::wire() {
     locationDispatcher_->addDelegate(observer_);
     wireNotifications();
     wireInAppActions();
-    if (settings.analytics) analytics_ = std::make_unique<HostAnalytics>(world_, account_, *settings.analytics);
+    if (settings.analytics) {
+        analytics_ = std::make_unique<HostAnalytics>(world_, account_, *settings.analytics);
+        // A tapped notification becomes a redirect record, after the host's own observer is told.
+        notificationParser_->registerReceiveNotificatonContentDelegate(
+            std::make_shared<vaylo::LogGeneratorRedirectNotification>(analytics_->manager()));
+    }
 
     // The host's own geofence detector.
     geofences_ = std::make_shared<ScriptedDetectionManager>();
