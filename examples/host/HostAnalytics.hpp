@@ -49,6 +49,9 @@ public:
     // seconds, then 200 again.
     void failUploads(int status, double duration);
 
+    // The kit's analytics manager, for the record generators the host adds.
+    const std::shared_ptr<vaylo::VayloAnalyticsManager>& manager() const { return manager_; }
+
     std::string summary();
     Account::Fields summaryFields();
 

@@ -14,6 +14,7 @@
 #include "OrvaneCommon/DataHolderUserDefaults.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/PlaceBeacon.hpp"
+#include "VayloAnalytics/log/LogGeneratorRedirectNotification.hpp"
 #include "host/HostPlaceContent.hpp"
 #include "host/HostPlaceLocation.hpp"
 #include "host/RecordingSpeechSynthesizer.hpp"
@@ -209,7 +210,12 @@ void HostApp::wire() {
     wireNotifications();
     wireInAppActions();
     wireMotionAnalysis();
-    if (settings.analytics) analytics_ = std::make_unique<HostAnalytics>(world_, account_, *settings.analytics);
+    if (settings.analytics) {
+        analytics_ = std::make_unique<HostAnalytics>(world_, account_, *settings.analytics);
+        // A tapped notification becomes a redirect record, after the host's own observer is told.
+        notificationParser_->registerReceiveNotificatonContentDelegate(
+            std::make_shared<vaylo::LogGeneratorRedirectNotification>(analytics_->manager()));
+    }
     if (settings.deviceStatusLogs) {
         deviceStatus_ =
             std::make_unique<DeviceStatusLogs>(account_, world_.keyValueStores().standard(), locationDispatcher_);

@@ -69,7 +69,9 @@ namespace host {
 //    settings, then the readers' speech when the settings ask;
 //  - when the settings have "analytics", the analytics side (HostAnalytics):
 //    VayloConnection prepared on a simulated upload endpoint, the kit's
-//    analytics manager and its settings updater.
+//    analytics manager and its settings updater; a tapped notification then
+//    becomes a redirect record (the kit's LogGeneratorRedirectNotification on
+//    the notification parser).
 // The notification centre the kit sees is a thin wrapper of the world's that
 // writes what is scheduled, delivered, cancelled and withdrawn; likewise the
 // speech synthesiser writes what is spoken. The world's HTTP service answers

@@ -71,6 +71,9 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
           "[   31.500] analytics uploading 5 records, rows 7 to 11",
           "[   70.300] analytics trimmed 100 records of the oldest; 2900 left",
           "records handed 3013, stored 3012, uploaded 411 in 4 batches"}},
+        {"notification-redirect.json",
+         {"[   20.000] analytics stored 1 record (1 REDIRECT), row 1; 1 pending",
+          "[   20.300] analytics uploaded a batch of 1 record; 0 pending"}},
         {"images-and-speech.json",
          {"[    0.900] notif     scheduled bakery-bread \"Fresh bread at noon\", due in 1.0 s, with image "
           "https://example.com/img/bread.png",
