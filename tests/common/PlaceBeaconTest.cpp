@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 TEST(PlaceBeaconTest, IdIsTheCanonicalUuidMajorAndMinorInDecimal) {
@@ -40,3 +42,5 @@ TEST(PlaceBeaconTest, KeepsTheBeaconsFieldsAndTakesPartInLiveEvents) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::ServerTimeProvider;
@@ -55,3 +57,5 @@ TEST(ServerTimeProviderTest, LearnsAndKeepsTheOffsetAndRefusesOneBeyondTenYears)
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -365,3 +367,5 @@ TEST(ScenarioLoaderTest, RegionEventsNameTheKitsRegions) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 std::string contentOf(const std::string& path) {
@@ -57,3 +59,5 @@ TEST(PinnedAccountTest, EachScenarioWritesItsPinnedAccountInBothForms) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

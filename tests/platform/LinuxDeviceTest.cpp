@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,3 +175,5 @@ TEST_F(LinuxDeviceTest, APollOnTheRunnerTellsEachChangeWhileObserversAreThere) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -210,3 +212,5 @@ TEST(LinuxHttpServiceHeaderTest, AHeaderHoldingALineBreakIsRefusedAndNothingIsSe
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

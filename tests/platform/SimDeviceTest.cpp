@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::BatteryState;
@@ -61,3 +63,5 @@ TEST(SimDeviceTest, StartsAsAConnectedPhoneWithAFixedIdentifier) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

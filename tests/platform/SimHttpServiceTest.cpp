@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::HttpError;
@@ -153,3 +155,5 @@ TEST(HttpUrlTest, OnlyHttpAndHttpsAddressesWithAHostPass) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::AuthorizationStatus;
@@ -182,3 +184,5 @@ TEST_F(SimLocationServiceTest, ARelaunchKeepsMonitoredRegionsOnly) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

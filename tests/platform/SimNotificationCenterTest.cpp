@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::ApplicationState;
@@ -442,3 +444,5 @@ TEST_F(SimNotificationAttachmentTest, UnusableFilesAreRefusedAndLeaveNoCopy) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID
