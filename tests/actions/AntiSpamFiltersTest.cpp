@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::inGroup;
@@ -431,3 +433,5 @@ TEST_F(SpamTimeFilterTest, SaveAndLoadUseTheirKeysAndLoadKeepsWhatIsNotStored) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

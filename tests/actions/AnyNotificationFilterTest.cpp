@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::RecordingFilter;
@@ -74,3 +76,5 @@ TEST(AnyNotificationFilterTest, BaseFilterNeverStopsANotification) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::ms;
@@ -145,3 +147,5 @@ TEST_F(CampaignCooldownFilterTest, EachCampaignRowHoldsItsOwnIntervalAcrossInter
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

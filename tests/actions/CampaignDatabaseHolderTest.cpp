@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -544,3 +546,5 @@ TEST_F(CampaignDatabaseHolderTest, APowerCutKeepsWhatWasCommittedBeforeIt) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

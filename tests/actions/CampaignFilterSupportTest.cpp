@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::JsonValue;
@@ -125,3 +127,5 @@ TEST_F(CampaignFilterReadTest, AnUnreadableRowRefusesTheNotification) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

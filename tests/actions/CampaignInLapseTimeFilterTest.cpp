@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::ms;
@@ -201,3 +203,5 @@ TEST_F(CampaignInLapseTimeFilterTest, EachCampaignRowHoldsItsOwnValuesAcrossInte
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

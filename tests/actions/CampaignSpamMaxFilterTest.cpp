@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::JsonValue;
@@ -135,3 +137,5 @@ TEST_F(CampaignSpamMaxFilterTest, EachCampaignRowHoldsItsOwnValuesAcrossInterlea
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::ContentList;
@@ -50,3 +52,5 @@ TEST(ContentListTest, LooksUpRemovesAndFiltersByUniqIdInOrder) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::TestPlaceNotification;
@@ -230,3 +232,5 @@ TEST_F(ContentReaderTest, APlatformWithoutVoiceOrSessionIsAWarningEach) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::TestInterval;
@@ -173,3 +175,5 @@ TEST_F(NotificationFilterRecurrenceTest, NoCampaignOrNoIntervalIsRefusedWithItsL
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::TestCampaign;
@@ -209,3 +211,5 @@ TEST_F(EnterGlobalNotificationManagerTest, StateRelaysAndAccessibilityReachTheMa
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::Downloader;
@@ -167,3 +169,5 @@ TEST(HttpDownloaderWithoutHttpTest, RejectsEveryDownloadWithAnErrorLine) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

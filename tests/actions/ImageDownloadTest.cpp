@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -472,3 +474,5 @@ TEST_F(ImageDownloadTest, TheBuilderAttachesWhatThePlatformAccepts) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

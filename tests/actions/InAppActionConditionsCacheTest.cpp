@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::TestInAppAction;
@@ -269,3 +271,5 @@ TEST(InAppActionConditionsCacheTest, KeysByTheContentsOwnEquality) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::InAppActionConditionsParameter;
@@ -165,3 +167,5 @@ TEST(InAppActionConditionsTest, SettingsInMillisecondsAndTheTraceLines) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

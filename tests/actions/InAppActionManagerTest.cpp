@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::TestInAppAction;
@@ -388,3 +390,5 @@ TEST(InAppActionManagerThreadsTest, DeliveriesAndHostCallsFromSeveralThreads) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::InAppActionRemoveStatus;
@@ -32,3 +34,5 @@ TEST(InAppActionStatusTest, RawValuesReadBackAndUnknownOnesAnswerNone) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::JsonValue;
@@ -129,3 +131,5 @@ TEST(JsonValueTest, ToJsonFailuresAnswerNoneAndOnlyParseErrorsPrint) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 TEST(ListDescriptionTest, QuotesTextsAndNamesContents) {
@@ -23,3 +25,5 @@ TEST(ListDescriptionTest, QuotesTextsAndNamesContents) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

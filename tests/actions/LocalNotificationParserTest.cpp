@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::TestPlaceNotification;
@@ -131,3 +133,5 @@ TEST_F(LocalNotificationParserTest, LinksOpenAndPlaceNotificationsReachTheReceiv
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::TestPlaceJsonManager;
@@ -641,3 +643,5 @@ TEST_F(MultiNotificationManagerTest, ListFilesSurviveFailedWritesAndAPowerCut) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 // The dispatcher is one static instance for the whole process: every test
 // builds its own world, registers the listeners it needs with fresh objects,
 // and measures the delegate list relative to what it found.
@@ -511,3 +513,5 @@ TEST(NotificationBridgeTest, RegistrationsFromSeveralThreadsKeepOneBoxEach) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,3 +73,5 @@ TEST(NotificationImageTaskTest, ShowsTheNotificationOnceBeforeReturningWithoutIm
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

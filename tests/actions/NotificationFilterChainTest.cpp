@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::RecordingFilter;
@@ -213,3 +215,5 @@ TEST_F(NotificationFilterChainTest, ChainNestsAsAFilter) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

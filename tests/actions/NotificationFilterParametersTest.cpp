@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::JsonValue;
@@ -48,3 +50,5 @@ TEST(NotificationFilterParametersTest, FieldsAreAbsentUntilSet) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

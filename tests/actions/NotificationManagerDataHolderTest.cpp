@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -335,3 +337,5 @@ TEST_F(NotificationManagerDataHolderTest, APowerCutKeepsTheLastListWrittenWhole)
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -386,3 +388,5 @@ TEST_F(NotificationManagerTest, DemoAccessibilityIsStoredInTheStoreGivenToTheMan
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

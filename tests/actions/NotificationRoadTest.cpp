@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using actionstest::TestCampaign;
@@ -113,3 +115,5 @@ TEST(NotificationRoadTest, FromBackgroundContentsToATappedLink) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

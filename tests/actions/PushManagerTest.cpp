@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 // Every relayed callback, in any order and any number of times, leaves no
@@ -35,3 +37,5 @@ TEST(PushManagerTest, RelayedCallbacksHaveNoEffect) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

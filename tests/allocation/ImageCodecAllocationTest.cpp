@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -115,3 +117,5 @@ TEST(ImageCodecAllocationTest, RunningOutOfMemoryInsideTheLibrariesAnswersAnErro
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -15,6 +15,8 @@
 #include <new>
 #include <string>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::DispatchQueue;
@@ -71,3 +73,5 @@ TEST(QueueAllocationTest, AQueueOnTheSimulatedSchedulerAllocatesAtMostOnceFromSu
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

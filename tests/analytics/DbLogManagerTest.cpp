@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -470,3 +472,5 @@ TEST(DbLogManagerSharedTest, TheSharedStoreFollowsAReinstalledPlatform) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

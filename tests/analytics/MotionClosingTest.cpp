@@ -3,6 +3,8 @@
 
 #include "VayloConnection/VayloDbConstants.hpp"
 
+namespace ORVANE_UNITY_ID {
+
 namespace motiontest {
 namespace {
 
@@ -345,3 +347,5 @@ TEST_F(MotionClosingTest, ALogRowThatSurvivesItsDeleteDropsTheInputOnceAndSendsN
 
 } // namespace
 } // namespace motiontest
+
+} // namespace ORVANE_UNITY_ID

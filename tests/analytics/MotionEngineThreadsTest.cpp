@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace vaylo;
@@ -82,3 +84,5 @@ TEST(MotionEngineThreadsTest, InputsFromSeveralThreadsNeverInterleaveOnTheOpenLo
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

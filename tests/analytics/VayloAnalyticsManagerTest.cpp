@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::LogLevel;
@@ -671,3 +673,5 @@ TEST_F(VayloAnalyticsManagerTest, TheApplicationStateIsReadAsTheRelaysLeftIt) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

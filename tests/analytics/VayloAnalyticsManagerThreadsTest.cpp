@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::VayloAnalyticsManager;
@@ -118,3 +120,5 @@ TEST(VayloAnalyticsManagerThreadsTest, EachRowIsSentOnceWhileTheHostAndTheWorkQu
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

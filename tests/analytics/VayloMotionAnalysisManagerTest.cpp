@@ -2,6 +2,8 @@
 // gates and the background task.
 #include "MotionEngineFixture.hpp"
 
+namespace ORVANE_UNITY_ID {
+
 namespace motiontest {
 namespace {
 
@@ -336,3 +338,5 @@ TEST_F(MotionGatesTest, AnExpiredTaskWritesItsDebugLine) {
 
 } // namespace
 } // namespace motiontest
+
+} // namespace ORVANE_UNITY_ID

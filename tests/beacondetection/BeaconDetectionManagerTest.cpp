@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace beacontest;
@@ -329,3 +331,5 @@ TEST_F(BeaconDetectionManagerTest, TheFacadeIsNotKeptAliveByItsComponents) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace beacontest;
@@ -136,3 +138,5 @@ TEST_F(ParametersTest, AMissingListOrValuesOfAnotherTypeFallBackWithoutStopping)
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace beacontest;
@@ -227,3 +229,5 @@ TEST_F(BeaconRegionManagerTest, ResetStopsEveryKitRegionAndForgetsThem) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace beacontest;
@@ -159,3 +161,5 @@ TEST_F(ChooserTest, WrappersOfOneChooserAreEqualAndForwardEveryCall) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace beacontest;
@@ -269,3 +271,5 @@ TEST_F(BackgroundNotifierTest, WithoutAnIdentityNoDelegateIsCalledButThePeriodSt
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

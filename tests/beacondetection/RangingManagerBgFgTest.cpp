@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace beacontest;
@@ -298,3 +300,5 @@ TEST_F(RangingManagerTest, DestroyingTheManagerEndsItsTask) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

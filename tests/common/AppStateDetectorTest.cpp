@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 struct Recorder : orvane::AppStateDelegate {
@@ -38,3 +40,5 @@ TEST(AppStateDetectorTest, RelaysThatChangeTheStateReachEveryLiveDelegateInOrder
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::BackgroundTaskManager;
@@ -139,3 +141,5 @@ TEST(BackgroundTaskManagerTest, TokensOutliveTheirManager) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

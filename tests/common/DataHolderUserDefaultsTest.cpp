@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::DataHolderUserDefaults;
@@ -205,3 +207,5 @@ TEST(DataHolderUserDefaultsTest, EveryKindSurvivesAReloadFromThePropertyListFile
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

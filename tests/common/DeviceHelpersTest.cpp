@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::BatteryUtils;
@@ -94,3 +96,5 @@ TEST(RadioAccessTechnologyTest, ElevenNamesMapTo2G3GAnd4G) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

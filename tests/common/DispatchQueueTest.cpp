@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::DispatchQueue;
@@ -269,3 +271,5 @@ TEST(ThreadedDispatchQueueTest, ASyncBlockMaySyncBackOntoTheQueueThatWaitsForIt)
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,3 +102,5 @@ TEST_F(LinuxSharedQueuesTest, WorkOfTheReplacedMainQueueMayAskForMainWhileItIsRe
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

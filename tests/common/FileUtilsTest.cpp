@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,3 +311,5 @@ TEST_F(FileUtilsTest, LoadPlistAnswersNoneWithOneWarningForAMissingOrBadList) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::GlobalLogger;
@@ -123,3 +125,5 @@ TEST(GlobalLoggerTest, ASinkThatLogsWritesItsOwnLinesToStandardErrorWithoutWaiti
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

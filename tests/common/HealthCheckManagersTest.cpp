@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::AuthorizationStatus;
@@ -104,3 +106,5 @@ TEST_F(HealthCheckManagersTest, LocationPermissionFollowsTheAuthorisationThrough
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

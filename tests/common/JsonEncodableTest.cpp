@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::AnyEncodable;
@@ -57,3 +59,5 @@ TEST(JsonEncodableTest, AnyEncodableForwardsAndComparesByTheWrappedObject) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::LocationDispatcher;
@@ -143,3 +145,5 @@ TEST_F(LocationAdaptersTest, ThePlatformHoldsTheDispatcherWeaklyAndItHoldsItsDel
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

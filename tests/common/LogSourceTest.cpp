@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 #ifndef ORVANE_SOURCE_ROOT
 #error "ORVANE_SOURCE_ROOT must name the repository root"
 #endif
@@ -424,3 +426,5 @@ TEST(LogSourceTest, EveryKitFileThatLogsNamesItsOwnPath) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

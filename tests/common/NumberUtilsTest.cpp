@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::NumberUtils;
@@ -48,3 +50,5 @@ TEST(NumberUtilsTest, SecondsToMillisecondsTruncatesAndRefusesWhatDoesNotFit) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

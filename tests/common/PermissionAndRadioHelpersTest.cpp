@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::BluetoothState;
@@ -126,3 +128,5 @@ TEST(BluetoothDispatcherFeedTest, WithoutARadioTheDispatcherRelaysOnlyWhatItIsGi
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

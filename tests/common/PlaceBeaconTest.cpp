@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 TEST(PlaceBeaconTest, IdIsTheCanonicalUuidMajorAndMinorInDecimal) {
@@ -72,3 +74,5 @@ TEST(PlaceBeaconTest, WritesItselfAsJsonWithNumbersAndTheProximitysName) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::DispatchQueueUtils;
@@ -204,3 +206,5 @@ TEST_F(PromiseTest, TheTransformationQueueIsItsOwnAndFollowsThePlatform) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

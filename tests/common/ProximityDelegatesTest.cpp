@@ -19,6 +19,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::AnyDetectionManager;
@@ -386,3 +388,5 @@ TEST(ProximityDelegatesTest, AStrongWrapperKeepsItsManagerAlive) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::ContentValues;
@@ -377,3 +379,5 @@ TEST(SQLiteDatabaseDebugTest, DebugTracesStatementsButNeverBoundValues) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -478,3 +480,5 @@ TEST_F(SQLiteOpenHelperTest, ASecondConnectionWaitsForALockReleasedWithinTheBusy
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 TEST(TimeProviderTest, TheSimulatedClockDrivesBothProviders) {
@@ -20,3 +22,5 @@ TEST(TimeProviderTest, TheSimulatedClockDrivesBothProviders) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::Technologies;
@@ -76,3 +78,5 @@ TEST(ContentModelTest, ContentsAdoptTheirProtocolsAndCopyAsTheirOwnClass) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::Optin;
@@ -66,3 +68,5 @@ TEST_F(OptinManagerTest, SendingIsAuthorizedUntilTheHostSaysOtherwiseAndTheAnswe
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::NetworkPath;
@@ -54,3 +56,5 @@ TEST(ReachTest, ReadersFollowTheDevicesNoticesInsteadOfAskingItEachTime) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::ServerTimeProvider;
@@ -57,3 +59,5 @@ TEST(ServerTimeProviderTest, LearnsAndKeepsTheOffsetAndRefusesOneBeyondTenYears)
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

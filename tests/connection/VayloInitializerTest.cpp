@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::VayloInitializer;
@@ -92,3 +94,5 @@ TEST_F(VayloInitializerTest, SettingsBytesReachEveryRegisteredUpdaterInOrder) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::PromiseError;
@@ -211,3 +213,5 @@ TEST_F(WsAnalyticsTest, ARefusedOrMissingEndpointOrServiceFailsWithoutSending) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 // The text form stamps each line as printf's "[%9.3f] " of the time rounded
@@ -67,3 +69,5 @@ TEST(AccountTest, FieldsAreBuiltForJsonLinesOnly) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using hosttest::jsonLines;
@@ -225,3 +227,5 @@ TEST_F(DefaultScenarioTest, TheTextAccountSaysTheSameLineForLine) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -219,3 +221,5 @@ TEST(HostOutputTest, AReaderThatGoesAwayEndsTheProgramQuietly) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

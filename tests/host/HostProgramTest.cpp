@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,3 +176,5 @@ TEST(HostProgramTest, TheReadmeSamplesAreRealOutput) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

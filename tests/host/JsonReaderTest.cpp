@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using host::JsonReader;
@@ -91,3 +93,5 @@ TEST(JsonReaderTest, LineAndColumnCountFromOne) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

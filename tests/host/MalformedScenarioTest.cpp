@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -374,3 +376,5 @@ TEST(ScenarioLoaderTest, RegionEventsNameTheKitsRegions) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

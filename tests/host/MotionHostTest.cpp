@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using hosttest::jsonLines;
@@ -64,3 +66,5 @@ TEST(MotionHostTest, AMotionEventOutsideItsRangesIsAScenarioError) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

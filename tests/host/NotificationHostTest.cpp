@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using hosttest::jsonLines;
@@ -259,3 +261,5 @@ TEST(NotificationHostTest, ContentsKeepTheirCampaignAndComeBackFromTheirJson) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 std::string contentOf(const std::string& path) {
@@ -58,3 +60,5 @@ TEST(PinnedAccountTest, EachScenarioWritesItsPinnedAccountInBothForms) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

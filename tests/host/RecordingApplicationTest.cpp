@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 TEST(RecordingApplicationTest, WritesEachOpenedUrlWhenItsCompletionComesAndPassesTheAnswerOn) {
@@ -33,3 +35,5 @@ TEST(RecordingApplicationTest, WritesEachOpenedUrlWhenItsCompletionComesAndPasse
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace detectiontest;
@@ -195,3 +197,5 @@ TEST(LiveEventTest, TypeReadsBackOnlyFromItsExactRawValues) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

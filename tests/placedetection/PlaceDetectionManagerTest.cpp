@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace detectiontest;
@@ -184,3 +186,5 @@ TEST_F(PlaceDetectionManagerTest, TheFacadeAndItsMergersGoAwayWithTheHostsLastRe
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace detectiontest;
@@ -176,3 +178,5 @@ TEST_F(PlaceProximityMergerTest, ResolverListenersReachOnlyAResolverWithDelegate
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace detectiontest;
@@ -190,3 +192,5 @@ TEST(PlaceProximitySorterTest, ComparatorOnSinglePlaces) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -12,6 +12,8 @@
 
 #include <utility>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace detectiontest;
@@ -318,3 +320,5 @@ TEST_F(ProximityMergersTest, TheResolverDoesNotKeepTheMergersAliveAndAGoneMerger
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

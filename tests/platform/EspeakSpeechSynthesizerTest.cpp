@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,3 +198,5 @@ TEST(EspeakSpeechSynthesizerDeathTest, FailuresAreLinesOnStandardErrorNeverACras
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

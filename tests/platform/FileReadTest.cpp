@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::FileRead;
@@ -79,3 +81,5 @@ TEST(FileReadTest, StopsAtTheCapWhenTheFileIsLargerThanItsSizeSaid) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

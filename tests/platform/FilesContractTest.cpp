@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -239,3 +241,5 @@ INSTANTIATE_TEST_SUITE_P(Implementations, FilesContractTest,
                          });
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

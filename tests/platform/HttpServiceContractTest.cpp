@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::HttpError;
@@ -231,3 +233,5 @@ INSTANTIATE_TEST_SUITE_P(Backends, HttpServiceContractTest, ::testing::ValuesIn(
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::Image;
@@ -563,3 +565,5 @@ TEST(LinuxImageServicesTest, TheLinuxServicesCarryTheCodecAndTheReferenceScreen)
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

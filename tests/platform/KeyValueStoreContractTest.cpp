@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::KeyValue;
@@ -98,3 +100,5 @@ INSTANTIATE_TEST_SUITE_P(Stores, KeyValueStoreContractTest, ::testing::ValuesIn(
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

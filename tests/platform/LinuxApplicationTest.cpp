@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -313,3 +315,5 @@ TEST(LinuxApplicationStateTest, LinuxServicesInstallTheLinuxApplicationWithTheHo
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

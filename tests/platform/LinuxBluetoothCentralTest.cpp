@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,3 +124,5 @@ TEST_F(LinuxBluetoothCentralTest, ThePollEndsWithTheServiceOrItsLastDelegate) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

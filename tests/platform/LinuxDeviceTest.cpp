@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,3 +211,5 @@ TEST_F(LinuxDeviceTest, WifiIsOnWhenAWirelessInterfaceHasAnUnblockedRadio) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

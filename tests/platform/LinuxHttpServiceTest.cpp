@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -300,3 +302,5 @@ TEST(LinuxHttpServiceRedirectTest, ARequestThatFollowsNoRedirectAnswersThe3xx) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

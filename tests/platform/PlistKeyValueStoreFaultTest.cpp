@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,3 +174,5 @@ TEST_F(PlistKeyValueStoreFaultTest, ANewStoreCutOffBeforeItsFolderSyncIsEmptyNot
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -394,3 +396,5 @@ TEST_F(PlistKeyValueStoresTest, LinuxServicesKeepPreferencesUnderTheDataFolder) 
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::Bytes;
@@ -309,3 +311,5 @@ TEST(PropertyListCodecTest, DatesAreKeptExactlyInBinaryAndWithinLibplistsRangeIn
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -205,3 +207,5 @@ TEST_F(SQLiteFaultVfsTest, SimFilesNameTheVfsOnceATestTurnsItOnAndHealItWhenThey
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::TaskRunner;
@@ -162,3 +164,5 @@ TEST(SchedulerTest, DelayedAndImmediateTasksOfOneInstantRunInPostingOrder) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 TEST(SimApplicationTest, BackgroundTasksAreCountedAndExpiryCallsTheHandler) {
@@ -70,3 +72,5 @@ TEST(WorldDeathTest, APlatformCallWithNothingInstalledNamesTheInstallCallAndStop
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

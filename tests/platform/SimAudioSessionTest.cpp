@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::AudioSessionCategory;
@@ -49,3 +51,5 @@ TEST(SimAudioSessionTest, AFailingStepChangesNothingUntilTheScriptHealsIt) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::BluetoothCentral;
@@ -55,3 +57,5 @@ TEST(SimBluetoothCentralTest, DelegatesAreHeldWeakly) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

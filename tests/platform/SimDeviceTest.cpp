@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::BatteryState;
@@ -77,3 +79,5 @@ TEST(SimDeviceTest, TheWifiSwitchIsScriptedWithoutNoticeOrEffectOnThePath) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,3 +253,5 @@ TEST_F(SimFilesTest, TemporaryFoldersAndNewFilesFailOnCueCreatingNothing) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::HttpError;
@@ -214,3 +216,5 @@ TEST(HttpUrlTest, OnlyHttpAndHttpsAddressesWithAHostPass) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

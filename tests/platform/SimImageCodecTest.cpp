@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::Image;
@@ -80,3 +82,5 @@ TEST(SimScreenTest, TheReferencePhoneUntilATestSetsAnother) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

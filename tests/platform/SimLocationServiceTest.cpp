@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::AuthorizationStatus;
@@ -201,3 +203,5 @@ TEST_F(SimLocationServiceTest, TheAccuracyTellsDelegatesAndTheServicesSwitchTell
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::MotionActivity;
@@ -126,3 +128,5 @@ TEST_F(SimMotionServiceTest, AQueryWhileUnavailableIsAnsweredExactlyOnceWithAnEr
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

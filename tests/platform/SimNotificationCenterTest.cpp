@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::ApplicationState;
@@ -485,3 +487,5 @@ TEST_F(SimNotificationCenterTest, TheStatusIsAnsweredLaterAsItIsThenAndDecidesWh
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::Task;
@@ -77,3 +79,5 @@ TEST(TaskTest, AMutableCallableKeepsItsStateAcrossRunsAndMoves) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::linuxos::ThreadedTaskRunner;
@@ -245,3 +247,5 @@ TEST(ThreadedTaskRunnerTest, RunSyncWaitingWhileTheRunnerIsDestroyedAnswersFalse
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace std::string_literals;
@@ -59,3 +61,5 @@ TEST(UrlTest, SchemeIsTheTextBeforeTheFirstColonAsWritten) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_set>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::Uuid;
@@ -55,3 +57,5 @@ TEST(UuidTest, EqualityAndHashIgnoreTheCaseOfTheText) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::linuxos::WavRecording;
@@ -43,3 +45,5 @@ TEST(WavRecordingTest, AnAppendPastTheBoundAddsNothingAndTheRecordingStaysRefuse
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

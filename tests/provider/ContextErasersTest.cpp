@@ -13,6 +13,8 @@
 
 #include <unordered_set>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::AnyContextDelegate;
@@ -155,3 +157,5 @@ TEST_F(ContextErasersTest, WeakDelegateWrapperDoesNotKeepItsListenerAlive) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

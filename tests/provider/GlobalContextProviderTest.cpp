@@ -12,6 +12,8 @@
 
 #include <map>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::AnyContextDelegate;
@@ -223,3 +225,5 @@ TEST_F(GlobalContextProviderTest, DroppingTheGlobalProviderReleasesBothProviders
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::FetchIdGenerator;
@@ -92,3 +94,5 @@ TEST(FetchIdGeneratorTest, IdsCountUpAtOneClockValueAndKeepTheCount) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::AnyContextDelegate;
@@ -255,3 +257,5 @@ TEST_F(MotionContextProviderTest, HealthCheckManagerAndAppStatesReachTheOwnedMan
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

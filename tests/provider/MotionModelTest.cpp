@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -148,3 +150,5 @@ TEST(MotionModelTest, GlobalContextWritesAnAbsentMotionAsAnEmptyObject) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

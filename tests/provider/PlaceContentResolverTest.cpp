@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::PlaceContentResolver;
@@ -327,3 +329,5 @@ TEST_F(PlaceContentResolverTest, LogLinesCarryTheirSourceAndSignature) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

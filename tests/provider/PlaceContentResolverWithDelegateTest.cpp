@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::AnyResolverDelegate;
@@ -275,3 +277,5 @@ TEST_F(PlaceContentResolverWithDelegateTest, DelegatesMayCallBackAndEachNotifica
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -13,6 +13,8 @@
 
 #include <unordered_set>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::AnyResolverDelegate;
@@ -160,3 +162,5 @@ TEST(ContentResolverTest, BaseClassLogsAnErrorAndAnswersAnEmptySuccess) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using orvane::MotionType;
@@ -127,3 +129,5 @@ TEST(MotionContextAnalysisTest, EncodesTypeFirstAndNeedsEveryKey) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -32,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -483,3 +485,5 @@ TEST_F(MotionStoresTest, RowsWrittenBeforeTheProcessIsKilledAreThereOnReopen) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

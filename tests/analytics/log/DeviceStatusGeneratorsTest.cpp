@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::AccuracyAuthorization;
@@ -376,3 +378,5 @@ TEST_F(DeviceStatusGeneratorsTest, WithoutLocationOrMotionServicesTheirGenerator
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

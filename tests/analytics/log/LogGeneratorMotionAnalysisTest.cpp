@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace vaylo;
@@ -92,3 +94,5 @@ TEST_F(LogGeneratorMotionAnalysisTest, ADroppedRecordNeverGoesAndGivesUpItsToken
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

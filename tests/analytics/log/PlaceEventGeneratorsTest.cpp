@@ -16,6 +16,8 @@
 
 #include <map>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace placelogtest;
@@ -148,3 +150,5 @@ TEST_F(PlaceEventGeneratorsTest, ShownInAppActionsAreRecordedAndOtherContentsOnl
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

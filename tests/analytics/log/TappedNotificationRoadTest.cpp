@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace placelogtest;
@@ -76,3 +78,5 @@ TEST(TappedNotificationRoadTest, ATapIsStoredAsARedirectAndUploaded) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::AnalyticsDataParameter;
@@ -274,3 +276,5 @@ TEST(AnalyticsSettingsTest, EncodingWritesTheKeysInOrderAndDecodesBackEqual) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

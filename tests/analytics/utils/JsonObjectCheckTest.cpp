@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::JsonObjectCheck;
@@ -46,3 +48,5 @@ TEST(JsonObjectCheckTest, DeepNestingIsReadWithoutTheThreadsStack) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

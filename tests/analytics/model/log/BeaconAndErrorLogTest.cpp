@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -132,3 +134,5 @@ TEST_F(BeaconAndErrorLogTest, AnEncodingFailureOfAFieldReachesTheCaller) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

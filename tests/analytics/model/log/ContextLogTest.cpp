@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -87,3 +89,5 @@ TEST_F(ContextLogTest, AbsentValuesLeaveTheirKeysOutAndAnEmptyListIsAnEmptyArray
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

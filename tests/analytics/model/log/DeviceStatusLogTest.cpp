@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using platform::AuthorizationStatus;
@@ -131,3 +133,5 @@ TEST_F(DeviceStatusLogTest, ThePermissionTextsFollowThePlatformsCasesAndAnUnknow
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

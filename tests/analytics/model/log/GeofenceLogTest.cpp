@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -122,3 +124,5 @@ TEST_F(GeofenceLogTest, AFuseTimeWithoutMillisecondsRefusesTheRecordWithAnErrorL
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::LogSubType;
@@ -88,3 +90,5 @@ TEST(LogSubTypeTest, RandomKindsCoverTheWholeTable) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -13,6 +13,8 @@
 #include <functional>
 #include <limits>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace placelogtest;
@@ -245,3 +247,5 @@ TEST_F(PlaceInformationLogTest, APushRecordCarriesItsCampaignAndPushIdLast) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace placelogtest;
@@ -97,3 +99,5 @@ TEST_F(RedirectLogTest, AHostContentGivesItsFlagsOnly) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -14,6 +14,8 @@
 
 #include <limits>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace placelogtest;
@@ -144,3 +146,5 @@ TEST_F(RegionVisitFilterLogTest, AFilterRecordWritesThePlaceKeysThenItsStrategy)
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

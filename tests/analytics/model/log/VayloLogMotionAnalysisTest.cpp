@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using namespace vaylo;
@@ -154,3 +156,5 @@ TEST_F(VayloLogMotionAnalysisTest, APayloadReadsBackFromItsTenKeysAndRefusesAMis
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

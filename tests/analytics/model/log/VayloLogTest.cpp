@@ -10,6 +10,8 @@
 
 #include <limits>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using vaylo::LogSubType;
@@ -193,3 +195,5 @@ TEST(LogTypeTest, OnlyZeroIsAType) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID

@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+namespace ORVANE_UNITY_ID {
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -264,3 +266,5 @@ TEST(NearbyPlaceTest, EncodesInFieldOrderAndRefusesNonFiniteNumbers) {
 }
 
 } // namespace
+
+} // namespace ORVANE_UNITY_ID
