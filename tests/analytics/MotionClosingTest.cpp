@@ -5,6 +5,9 @@
 
 namespace ORVANE_UNITY_ID {
 
+// The fixture's names live in ::motiontest, outside this source's own namespace.
+using namespace ::motiontest;
+
 namespace motiontest {
 namespace {
 
