@@ -221,9 +221,10 @@ std::optional<VayloMotionAnalysisManager::OpenLog> VayloMotionAnalysisManager::r
     auto [log, id] = motionAnalysisLogDao_.getLastMotionAnalysisState();
     if (!id) return std::nullopt;
     if (!log) {
+        const std::int64_t rowId = *id; // a lambda cannot capture a structured binding in every compiler
         orvane::GlobalLogger::shared().error(
             [&] {
-                return orvane::LogItems{"unreadable motion analysis log with id ", text(*id), " deleted"};
+                return orvane::LogItems{"unreadable motion analysis log with id ", text(rowId), " deleted"};
             },
             kLogSource, "readOpenLog()", __LINE__);
         motionAnalysisLogDao_.deleteMotionAnalysisLog(*id);
