@@ -54,6 +54,7 @@ function(orvane_library)
     get_filename_component(LIB_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
   endif()
   add_library(${LIB_NAME} ${kind} ${sources})
+  orvane_unity_batches(${LIB_NAME})
   target_include_directories(${LIB_NAME} PUBLIC $<BUILD_INTERFACE:${LIB_INCLUDE_ROOT}>
                                                 $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${LIB_NAME} PUBLIC ${LIB_DEPS} PRIVATE ${LIB_PRIVATE_DEPS})
@@ -128,6 +129,31 @@ function(orvane_include_root root spelling)
       get_filename_component(name "${source}" NAME)
       file(CREATE_LINK "${source}" "${root}/${spelling}/${name}" SYMBOLIC)
     endforeach()
+  endif()
+endfunction()
+
+# orvane_unity_batches(<target>): the target's sources build in unity batches,
+# eight sources to a translation unit, which parses the standard library, the
+# JSON library and the kit's headers once per batch instead of once per
+# source (most of a source's compile time). Sources keep their file-local
+# helpers in anonymous namespaces; those must not share a name with a helper
+# of another source of the target. The one name every logging source shares,
+# kLogSource (its own path, see tests/common/LogSourceTest.cpp), is renamed per
+# source in the batches, so each source still writes its own path.
+function(orvane_unity_batches target)
+  set(before [=[
+#define ORVANE_UNITY_PASTE_(a, b) a##b
+#define ORVANE_UNITY_PASTE(a, b) ORVANE_UNITY_PASTE_(a, b)
+#define kLogSource ORVANE_UNITY_PASTE(kLogSource_, ORVANE_UNITY_ID)]=])
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24
+                                             UNITY_BUILD_UNIQUE_ID ORVANE_UNITY_ID
+                                             UNITY_BUILD_CODE_BEFORE_INCLUDE "${before}"
+                                             UNITY_BUILD_CODE_AFTER_INCLUDE "#undef kLogSource")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a batch every source is an included file, and g++ then warns of a
+    # class that holds a type of its source's anonymous namespace, as it would
+    # in a header. Headers are checked on their own (orvane_header_check).
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

@@ -30,7 +30,7 @@ constexpr const char* kOpen = "open(path:debug:)";
 // so that its error message, row id and change count are its own.
 using ConnectionLock = std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex*)>;
 
-ConnectionLock lockConnection(sqlite3* db) {
+ConnectionLock lockDatabaseConnection(sqlite3* db) {
     sqlite3_mutex* mutex = sqlite3_db_mutex(db);
     sqlite3_mutex_enter(mutex);
     return ConnectionLock(mutex, sqlite3_mutex_leave);
@@ -133,7 +133,7 @@ bool SQLiteDatabase::execSQL(const std::string& sql) {
         return false;
     }
     trace(sql);
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     const char* next = sql.data();
     const char* end = sql.data() + sql.size();
     while (next < end) {
@@ -177,7 +177,7 @@ std::shared_ptr<Cursor> SQLiteDatabase::query(const std::string& table, const st
     if (columnList.empty()) columnList = "*";
     std::string sql = "SELECT " + columnList + " FROM " + quoted(table) + whereSuffix(whereClause);
     trace(sql);
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     auto statement = prepare(sql, pointers(whereArgs), kQuery, __LINE__);
     if (!statement) return nullptr;
     return std::make_shared<Cursor>(connection_, std::move(statement), name_);
@@ -203,7 +203,7 @@ std::int64_t SQLiteDatabase::insert(const std::string& table, const ContentValue
         sql += " (" + names + ") VALUES (" + placeholders + ")";
     }
     trace(sql);
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     auto statement = prepare(sql, args, kInsert, __LINE__);
     if (!statement || !runToEnd(statement.get(), kInsert, __LINE__)) return -1;
     return static_cast<std::int64_t>(sqlite3_last_insert_rowid(connection_.get()));
@@ -225,7 +225,7 @@ int SQLiteDatabase::update(const std::string& table, const ContentValues& values
     sql += whereSuffix(whereClause);
     for (const auto& arg : whereArgs) args.push_back(&arg);
     trace(sql);
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     auto statement = prepare(sql, args, kUpdate, __LINE__);
     if (!statement || !runToEnd(statement.get(), kUpdate, __LINE__)) return -1;
     return sqlite3_changes(connection_.get());
@@ -235,7 +235,7 @@ int SQLiteDatabase::deleteRows(const std::string& table, const std::string& wher
                                const std::vector<SQLiteValue>& whereArgs) {
     std::string sql = "DELETE FROM " + quoted(table) + whereSuffix(whereClause);
     trace(sql);
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     auto statement = prepare(sql, pointers(whereArgs), kDelete, __LINE__);
     if (!statement || !runToEnd(statement.get(), kDelete, __LINE__)) return -1;
     return sqlite3_changes(connection_.get());
@@ -243,7 +243,7 @@ int SQLiteDatabase::deleteRows(const std::string& table, const std::string& wher
 
 std::optional<std::int64_t> SQLiteDatabase::readIntegerPragma(const std::string& sql, const char* function,
                                                               const char* failure) {
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     auto statement = prepare(sql, {}, function, __LINE__);
     if (!statement) return std::nullopt;
     if (sqlite3_step(statement.get()) != SQLITE_ROW) {
@@ -263,7 +263,7 @@ bool SQLiteDatabase::setVersion(int version) {
     // PRAGMA takes no parameters; the text is built from an int only.
     std::string sql = "PRAGMA user_version = " + std::to_string(version);
     trace(sql);
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     auto statement = prepare(sql, {}, kSetVersion, __LINE__);
     return statement && runToEnd(statement.get(), kSetVersion, __LINE__);
 }
@@ -274,7 +274,7 @@ std::optional<std::int64_t> SQLiteDatabase::dataVersion() {
 
 bool SQLiteDatabase::useWriteAheadLog(Synchronous level) {
     trace("PRAGMA journal_mode = WAL");
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     auto statement = prepare("PRAGMA journal_mode = WAL", {}, kUseWriteAheadLog, __LINE__);
     if (!statement) return false;
     // The pragma answers the mode in force afterwards.
@@ -323,7 +323,7 @@ Cursor::Statement SQLiteDatabase::prepare(const std::string& sql, const std::vec
 
 int SQLiteDatabase::executeChange(std::string_view sql, std::initializer_list<SQLiteArgument> args) {
     trace(sql);
-    auto lock = lockConnection(connection_.get());
+    auto lock = lockDatabaseConnection(connection_.get());
     auto statement = prepareUnbound(sql, args.size(), kExecuteChange, __LINE__);
     if (!statement) return -1;
     int index = 0;

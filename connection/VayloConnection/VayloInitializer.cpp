@@ -11,7 +11,7 @@
 namespace vaylo {
 namespace {
 
-orvane::PlatformShared<VayloInitializer>& sharedSlot() {
+orvane::PlatformShared<VayloInitializer>& initializerSlot() {
     static orvane::PlatformShared<VayloInitializer> slot;
     return slot;
 }
@@ -23,11 +23,11 @@ std::shared_ptr<platform::KeyValueStore> standardStore() {
 } // namespace
 
 std::shared_ptr<VayloInitializer> VayloInitializer::shared() {
-    return sharedSlot().get([] { return std::make_shared<VayloInitializer>(); });
+    return initializerSlot().get([] { return std::make_shared<VayloInitializer>(); });
 }
 
 void VayloInitializer::resetSharedForTesting() {
-    sharedSlot().reset();
+    initializerSlot().reset();
 }
 
 VayloInitializer::VayloInitializer()

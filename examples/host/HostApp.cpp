@@ -40,7 +40,7 @@ constexpr double kDrainSeconds = 3600.0;
 // A world that runs more tasks than this never rests: the run is stopped.
 constexpr std::size_t kMaxTasks = 5'000'000;
 
-std::string text(double value) {
+std::string numberText(double value) {
     return orvane::NumberUtils::doubleText(value);
 }
 
@@ -231,9 +231,9 @@ void HostApp::wire() {
     account_->record("host",
                      "kit wired: beacons [" + (uuids.empty() ? std::string("none") : uuids) + "], list size " +
                          std::to_string(settings.listSize) + ", security delay " +
-                         text(settings.securityDelayBeforeDispatching) + " s, scan in foreground " +
+                         numberText(settings.securityDelayBeforeDispatching) + " s, scan in foreground " +
                          onOff(settings.scanInForeground) + ", in background " + onOff(settings.scanInBackground) +
-                         "; provider latency " + text(settings.providerLatency) + " s, back-off " +
+                         "; provider latency " + numberText(settings.providerLatency) + " s, back-off " +
                          onOff(settings.providerBackoff) + "; motion " + onOff(settings.motionEnabled),
                      [&] {
                          return Account::Fields{
@@ -267,12 +267,13 @@ void HostApp::wire() {
     scriptImages();
     if (settings.speech) {
         const SpeechSettings& speech = *settings.speech;
-        account_->record(
-            "host", "speech " + onOff(speech.enabled) + ", rate " + text(speech.rate) + ", pitch " + text(speech.pitch),
-            [&] {
-                return Account::Fields{
-                    {"speechEnabled", speech.enabled}, {"rate", speech.rate}, {"pitch", speech.pitch}};
-            });
+        account_->record("host",
+                         "speech " + onOff(speech.enabled) + ", rate " + numberText(speech.rate) + ", pitch " +
+                             numberText(speech.pitch),
+                         [&] {
+                             return Account::Fields{
+                                 {"speechEnabled", speech.enabled}, {"rate", speech.rate}, {"pitch", speech.pitch}};
+                         });
     }
 
     // The relays begin with the state the application was launched in...
@@ -339,7 +340,8 @@ void HostApp::scriptImages() {
             break;
         case ScriptedImage::Kind::slow: break;
         }
-        if (image.kind != ScriptedImage::Kind::slow && image.delay > 0) shown += " after " + text(image.delay) + " s";
+        if (image.kind != ScriptedImage::Kind::slow && image.delay > 0)
+            shown += " after " + numberText(image.delay) + " s";
         world_.http().script(address, std::move(reply));
         scripted += (scripted.empty() ? "" : ", ") + shown;
     }
@@ -394,10 +396,10 @@ void HostApp::wireMotionAnalysis() {
 void HostApp::performMotionInput(const TimelineEvent& event) {
     const auto now = static_cast<std::int64_t>(world_.now() * 1000);
     const auto since = [&](double seconds) { return now - static_cast<std::int64_t>(seconds * 1000); };
-    const std::string point = text(event.latitude) + ", " + text(event.longitude);
+    const std::string point = numberText(event.latitude) + ", " + numberText(event.longitude);
     switch (event.type) {
     case EventType::location:
-        account_->record("world", "location " + point + " (accuracy " + text(event.accuracy) + " m)", [&] {
+        account_->record("world", "location " + point + " (accuracy " + numberText(event.accuracy) + " m)", [&] {
             return Account::Fields{{"action", "location"}, {"lat", event.latitude}, {"lng", event.longitude}};
         });
         motionAnalysis_->saveAndProcessLocation(
@@ -405,7 +407,7 @@ void HostApp::performMotionInput(const TimelineEvent& event) {
                                                             -1.0, event.accuracy, event.speed, -1.0, -1.0, -1.0));
         break;
     case EventType::visit: {
-        account_->record("world", "visit at " + point + " for " + text(event.duration) + " s", [&] {
+        account_->record("world", "visit at " + point + " for " + numberText(event.duration) + " s", [&] {
             return Account::Fields{{"action", "visit"}, {"lat", event.latitude}, {"lng", event.longitude}};
         });
         platform::Visit visit;
@@ -417,7 +419,7 @@ void HostApp::performMotionInput(const TimelineEvent& event) {
         break;
     }
     case EventType::nearbyPlace:
-        account_->record("world", "nearby place " + event.placeId + " at " + text(event.distance) + " m", [&] {
+        account_->record("world", "nearby place " + event.placeId + " at " + numberText(event.distance) + " m", [&] {
             return Account::Fields{{"action", "nearbyPlace"}, {"place", event.placeId}};
         });
         motionAnalysis_->enrich(std::make_shared<vaylo::NearbyPlace>(
@@ -484,14 +486,14 @@ void HostApp::countTasks(std::size_t count) {
     tasksRun_ += count;
     if (tasksRun_ > kMaxTasks) {
         throw std::runtime_error("the kit kept the world busy (more than " + std::to_string(kMaxTasks) +
-                                 " tasks); stopped at " + text(world_.elapsed()) + " s");
+                                 " tasks); stopped at " + numberText(world_.elapsed()) + " s");
     }
 }
 
 bool HostApp::accountClosed() const {
     if (account_->full()) {
         throw std::runtime_error("the account would grow past " + std::to_string(account_->maxBytes()) +
-                                 " bytes; stopped at " + text(world_.elapsed()) + " s");
+                                 " bytes; stopped at " + numberText(world_.elapsed()) + " s");
     }
     return !account_->open();
 }
@@ -646,7 +648,7 @@ void HostApp::perform(const TimelineEvent& event) {
         const bool backend = event.failureKind == "backend";
         account_->record("world",
                          event.duration > 0 ? std::string(backend ? "the back end fails" : "the network is down") +
-                                                  " for " + text(event.duration) + " s"
+                                                  " for " + numberText(event.duration) + " s"
                                             : std::string("the provider works again"),
                          [&] {
                              return Account::Fields{{"action", "providerFailure"},

@@ -168,7 +168,7 @@ std::uint16_t beaconNumber(const Node& node) {
     return static_cast<std::uint16_t>(integer(node, 0, 65535, "a whole number from 0 to 65535"));
 }
 
-std::string seconds(double value) {
+std::string secondsText(double value) {
     return orvane::NumberUtils::doubleText(value);
 }
 
@@ -241,7 +241,7 @@ void readSettings(const Node& node, ScenarioSettings& settings) {
         if (has(beacons, "listSize")) {
             settings.listSize = integer(beacons.child("listSize"), 0, 1000, "a whole number from 0 (no limit) to 1000");
         }
-        const std::string delay = "a number of seconds from 0 to " + seconds(kMaxSeconds);
+        const std::string delay = "a number of seconds from 0 to " + secondsText(kMaxSeconds);
         if (has(beacons, "securityDelayBeforeDispatching")) {
             settings.securityDelayBeforeDispatching =
                 number(beacons.child("securityDelayBeforeDispatching"), 0, kMaxSeconds, delay);
@@ -349,7 +349,7 @@ constexpr std::int64_t kMaxDwellMilliseconds = 86'400'000;
 
 CatalogueCampaign readCampaign(const Node& node) {
     object(node, {"id", "start", "end", "intervals", "filters"}, "a campaign object with \"id\"");
-    const std::string when = "a number of scenario seconds from 0 to " + seconds(kMaxSeconds);
+    const std::string when = "a number of scenario seconds from 0 to " + secondsText(kMaxSeconds);
     CatalogueCampaign campaign;
     campaign.id = text(required(node, "id", "the campaign's id"), false);
     if (has(node, "start")) campaign.start = number(node.child("start"), 0, kMaxSeconds, when);
@@ -543,7 +543,7 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
     if (!event.value.is_object()) expected(event, "an event object with \"at\" and \"type\"");
     TimelineEvent result;
     result.at = number(required(event, "at", "the event's time in seconds"), 0, kMaxSeconds,
-                       "a number of seconds from 0 to " + seconds(kMaxSeconds));
+                       "a number of seconds from 0 to " + secondsText(kMaxSeconds));
     const Node typeNode = required(event, "type", "the event's type: one of " + eventTypeList());
     if (!typeNode.value.is_string()) expected(typeNode, "one of " + eventTypeList());
     const auto type = eventType(typeNode.value.get<std::string>());
@@ -633,7 +633,7 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
         object(event, {"at", "type", "kind", "duration"}, "an event object");
         result.failureKind = choice(required(event, "kind", "\"backend\" or \"network\""), {"backend", "network"});
         result.duration = number(required(event, "duration", "how many seconds the failure lasts"), 0, kMaxSeconds,
-                                 "a number of seconds from 0 to " + seconds(kMaxSeconds));
+                                 "a number of seconds from 0 to " + secondsText(kMaxSeconds));
         break;
     case EventType::places: {
         object(event, {"at", "type", "places"}, "an event object");
@@ -670,7 +670,7 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
         object(event, {"at", "type", "lat", "lng", "duration"}, "an event object");
         readPoint(event, result);
         result.duration = number(required(event, "duration", "how many seconds before \"at\" the visit began"), 0,
-                                 kMaxSeconds, "a number of seconds from 0 to " + seconds(kMaxSeconds));
+                                 kMaxSeconds, "a number of seconds from 0 to " + secondsText(kMaxSeconds));
         break;
     case EventType::nearbyPlace:
         object(event, {"at", "type", "place", "lat", "lng", "radius", "distance", "duration"}, "an event object");
@@ -682,7 +682,7 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
                                  "a distance in metres from 0");
         if (has(event, "duration")) {
             result.duration = number(event.child("duration"), 0, kMaxSeconds,
-                                     "a number of seconds from 0 to " + seconds(kMaxSeconds));
+                                     "a number of seconds from 0 to " + secondsText(kMaxSeconds));
         }
         break;
     case EventType::wifi:
@@ -733,7 +733,7 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
                 integer(event.child("status"), 300, 599, "an HTTP status from 300 to 599 (none: the network is down)"));
         }
         result.duration = number(required(event, "duration", "how many seconds the failure lasts"), 0, kMaxSeconds,
-                                 "a number of seconds from 0 to " + seconds(kMaxSeconds));
+                                 "a number of seconds from 0 to " + secondsText(kMaxSeconds));
         break;
     }
     return result;
@@ -837,7 +837,8 @@ ScenarioLoader::Result ScenarioLoader::parse(const std::string& input, const std
             }
             if (!scenario.timeline.empty() && read.at < scenario.timeline.back().at) {
                 fail(event.child("at"), "expected a time not before the previous event's (" +
-                                            seconds(scenario.timeline.back().at) + "), found " + seconds(read.at));
+                                            secondsText(scenario.timeline.back().at) + "), found " +
+                                            secondsText(read.at));
             }
             scenario.timeline.push_back(std::move(read));
         }

@@ -118,13 +118,13 @@ long milliseconds(double seconds) {
     return ms > 2e9 ? 2000000000L : static_cast<long>(ms);
 }
 
-std::string lowercase(std::string text) {
+std::string lowercased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 bool isHttpsUrl(const std::string& url) {
-    return lowercase(std::string(uriScheme(url))) == "https";
+    return lowercased(std::string(uriScheme(url))) == "https";
 }
 
 // "scheme://host:port" of `url`, the port written out when it is the
@@ -140,7 +140,7 @@ std::string originOf(const std::string& url) {
         if (curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
             curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
             curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-            origin = lowercase(scheme) + "://" + lowercase(host) + ":" + port;
+            origin = lowercased(scheme) + "://" + lowercased(host) + ":" + port;
         }
         curl_free(scheme);
         curl_free(host);

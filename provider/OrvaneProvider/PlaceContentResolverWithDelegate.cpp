@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kLogSource = "provider/OrvaneProvider/PlaceContentResolverWithDelegate";
 
 template <LogItemsBuilder Build>
-void debug(Build&& build, const char* function, int line) {
+void debugLine(Build&& build, const char* function, int line) {
     GlobalLogger::shared().debug(std::forward<Build>(build), kLogSource, function, line);
 }
 
@@ -33,7 +33,7 @@ PlaceContentResolverWithDelegate::PlaceContentResolverWithDelegate(
     : PlaceContentResolver(std::move(provider), std::move(providerCallErrorLimiter)) {}
 
 std::shared_ptr<ResolverInfo> PlaceContentResolverWithDelegate::resolve(const std::vector<PlacePtr>& places) {
-    debug([] { return LogItems{"PlaceContentResolverWithDelegate resolve"}; }, "resolve(places:)", __LINE__);
+    debugLine([] { return LogItems{"PlaceContentResolverWithDelegate resolve"}; }, "resolve(places:)", __LINE__);
     return synchroQueue()->syncResult([&] {
         auto info = doResolution(places, std::nullopt);
         onResolve(info);
@@ -65,7 +65,8 @@ void PlaceContentResolverWithDelegate::unregisterResolverDelegate(const AnyResol
 }
 
 void PlaceContentResolverWithDelegate::onResolve(const std::shared_ptr<ResolverInfo>& resolverInfo) {
-    debug([] { return LogItems{"PlaceContentResolverWithDelegate onResolve"}; }, "onResolve(resolverInfo:)", __LINE__);
+    debugLine([] { return LogItems{"PlaceContentResolverWithDelegate onResolve"}; }, "onResolve(resolverInfo:)",
+              __LINE__);
     if (!resolverInfo) return;
     resolverInfo_ = resolverInfo;
     const auto& fetchData = resolverInfo->getFetchData();
@@ -79,7 +80,7 @@ void PlaceContentResolverWithDelegate::onResolve(const std::shared_ptr<ResolverI
 }
 
 void PlaceContentResolverWithDelegate::onReceive() {
-    debug([] { return LogItems{"PlaceContentResolverWithDelegate onReceive"}; }, "onReceive()", __LINE__);
+    debugLine([] { return LogItems{"PlaceContentResolverWithDelegate onReceive"}; }, "onReceive()", __LINE__);
     synchroQueue()->sync([&] {
         if (!resolverInfo_) {
             GlobalLogger::shared().warning(
@@ -95,15 +96,15 @@ void PlaceContentResolverWithDelegate::onReceive() {
 }
 
 void PlaceContentResolverWithDelegate::notifyDelegates(const std::shared_ptr<ResolverInfo>& resolverInfo) {
-    debug([] { return LogItems{"PlaceContentResolverWithDelegate notifyDelegates"}; }, "notifyDelegates(resolverInfo:)",
-          __LINE__);
+    debugLine([] { return LogItems{"PlaceContentResolverWithDelegate notifyDelegates"}; },
+              "notifyDelegates(resolverInfo:)", __LINE__);
     const auto delegates = resolverDelegates_;
     for (auto delegate : delegates) delegate.onResolve(resolverInfo);
 }
 
 void PlaceContentResolverWithDelegate::notifyDelegatesInProgress() {
-    debug([] { return LogItems{"PlaceContentResolverWithDelegate notifyDelegatesInProgress"}; },
-          "notifyDelegatesInProgress()", __LINE__);
+    debugLine([] { return LogItems{"PlaceContentResolverWithDelegate notifyDelegatesInProgress"}; },
+              "notifyDelegatesInProgress()", __LINE__);
     const auto delegates = resolverDelegates_;
     for (auto delegate : delegates) delegate.onResolvingInProgress();
 }

@@ -16,7 +16,7 @@ namespace orvane {
 namespace {
 
 constexpr const char* kLogSource = "actions/OrvaneActions/notification/MultiNotificationManager";
-constexpr const char* kSeparator = "---------------------------------------------";
+constexpr const char* kLineSeparator = "---------------------------------------------";
 
 // A fixed message: nothing is built while debug lines are off.
 void trace(const char* function, int line, const char* message) {
@@ -26,9 +26,9 @@ void trace(const char* function, int line, const char* message) {
 // The separator, the message, the separator.
 template <typename Build>
 void framed(const char* function, int line, Build&& build) {
-    GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, line);
+    GlobalLogger::shared().debug([] { return LogItems{kLineSeparator}; }, kLogSource, function, line);
     GlobalLogger::shared().debug(std::forward<Build>(build), kLogSource, function, line);
-    GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, line);
+    GlobalLogger::shared().debug([] { return LogItems{kLineSeparator}; }, kLogSource, function, line);
 }
 
 std::string describe(const std::shared_ptr<PlaceInformation>& content) {
@@ -62,7 +62,7 @@ std::vector<std::string> uniqIds(const List& list) {
     return ids;
 }
 
-const char* boolText(bool value) {
+const char* flagText(bool value) {
     return value ? "true" : "false";
 }
 
@@ -367,7 +367,7 @@ void MultiNotificationManager::cancelCurrentNotificationIfNeeded(
         trace(function, __LINE__, "cancelCurrentNotificationIfNeeded");
         GlobalLogger::shared().debug(
             [&] {
-                return LogItems{"isNotificationDisplayed: ", boolText(!lastDisplayedContent_.empty())};
+                return LogItems{"isNotificationDisplayed: ", flagText(!lastDisplayedContent_.empty())};
             },
             kLogSource, function, __LINE__);
         if (lastDisplayedContent_.empty()) return;
@@ -464,7 +464,7 @@ bool MultiNotificationManager::canDeleteNotification(const std::shared_ptr<Place
                              notificationFilterChainCampaign_.deleteCurrentNotification(placeNotification);
         framed("canDeleteNotification(_:)", __LINE__, [&] {
             return LogItems{"Can Delete notification: ", placeNotification->getDescription(), " --> ",
-                            boolText(allowed)};
+                            flagText(allowed)};
         });
         return allowed;
     });
@@ -715,7 +715,7 @@ void MultiNotificationManager::finalizeNotificationProcess(
 
 bool MultiNotificationManager::isDue(const std::shared_ptr<PlaceNotification>& placeNotification) {
     static constexpr const char* function = "finalizeNotificationProcess(_:)";
-    GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{kLineSeparator}; }, kLogSource, function, __LINE__);
     GlobalLogger::shared().debug(
         [&] {
             return LogItems{" try finalize  : ", describe(placeNotification)};
@@ -727,11 +727,11 @@ bool MultiNotificationManager::isDue(const std::shared_ptr<PlaceNotification>& p
     const bool due = *date <= limit;
     GlobalLogger::shared().debug(
         [&] {
-            return LogItems{"date  : ", NumberUtils::doubleText(*date), " is correct? : ", boolText(due),
+            return LogItems{"date  : ", NumberUtils::doubleText(*date), " is correct? : ", flagText(due),
                             "  ",       NumberUtils::doubleText(limit)};
         },
         kLogSource, function, __LINE__);
-    GlobalLogger::shared().debug([] { return LogItems{kSeparator}; }, kLogSource, function, __LINE__);
+    GlobalLogger::shared().debug([] { return LogItems{kLineSeparator}; }, kLogSource, function, __LINE__);
     return due;
 }
 

@@ -10,7 +10,7 @@ namespace vaylo {
 namespace {
 
 constexpr const char* kLogSource = "analytics/VayloAnalytics/dao/TDAppStateDao";
-using Table = VayloDbConstants::AppStatesTable;
+using AppStatesTable = VayloDbConstants::AppStatesTable;
 
 void logError(orvane::LogItems items, const char* function, int line) {
     orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSource, function, line);
@@ -24,8 +24,9 @@ sqlite3* TDAppStateDao::databasePointer() const {
 
 std::int64_t TDAppStateDao::saveAppState(const AppState& appState) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql = std::string("INSERT INTO \"") + Table::name + "\" (" + Table::stateColumn +
-                                       ", " + Table::startTsColumn + ", " + Table::endTsColumn + ") VALUES (?,?,?)";
+        static const std::string sql = std::string("INSERT INTO \"") + AppStatesTable::name + "\" (" +
+                                       AppStatesTable::stateColumn + ", " + AppStatesTable::startTsColumn + ", " +
+                                       AppStatesTable::endTsColumn + ") VALUES (?,?,?)";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -49,9 +50,10 @@ std::int64_t TDAppStateDao::saveAppState(const AppState& appState) {
 std::vector<std::shared_ptr<AppState>> TDAppStateDao::getAppStates(std::optional<std::int64_t> startTs,
                                                                    std::optional<std::int64_t> endTs) {
     static const auto selectText = [](bool bounded) {
-        return std::string("SELECT ") + Table::startTsColumn + ", " + Table::stateColumn + ", " + Table::endTsColumn +
-               " FROM \"" + Table::name + "\" WHERE " + WindowClause::condition(Table::startTsColumn, bounded) +
-               " ORDER BY " + Table::startTsColumn + " ASC";
+        return std::string("SELECT ") + AppStatesTable::startTsColumn + ", " + AppStatesTable::stateColumn + ", " +
+               AppStatesTable::endTsColumn + " FROM \"" + AppStatesTable::name + "\" WHERE " +
+               WindowClause::condition(AppStatesTable::startTsColumn, bounded) + " ORDER BY " +
+               AppStatesTable::startTsColumn + " ASC";
     };
     static const std::string texts[2] = {selectText(false), selectText(true)};
     const WindowClause window(startTs, endTs);
@@ -84,8 +86,9 @@ std::vector<std::shared_ptr<AppState>> TDAppStateDao::getAppStates(std::optional
 }
 
 int TDAppStateDao::updateUncompeleteAppStates(std::int64_t endTs) {
-    static const std::string sql = std::string("UPDATE \"") + Table::name + "\" SET " + Table::endTsColumn +
-                                   " = ? WHERE (" + Table::endTsColumn + " == -1)";
+    static const std::string sql = std::string("UPDATE \"") + AppStatesTable::name + "\" SET " +
+                                   AppStatesTable::endTsColumn + " = ? WHERE (" + AppStatesTable::endTsColumn +
+                                   " == -1)";
     return StoreStatement::run<int>(0, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
@@ -108,8 +111,8 @@ int TDAppStateDao::updateUncompeleteAppStates(std::int64_t endTs) {
 
 bool TDAppStateDao::deleteAllAppStates(std::optional<std::int64_t> startTs, std::optional<std::int64_t> endTs) {
     static const auto deleteText = [](bool bounded) {
-        return std::string("DELETE FROM `") + Table::name + "` WHERE " +
-               WindowClause::condition(Table::startTsColumn, bounded);
+        return std::string("DELETE FROM `") + AppStatesTable::name + "` WHERE " +
+               WindowClause::condition(AppStatesTable::startTsColumn, bounded);
     };
     static const std::string texts[2] = {deleteText(false), deleteText(true)};
     const WindowClause window(startTs, endTs);
@@ -135,7 +138,7 @@ bool TDAppStateDao::deleteAllAppStates(std::optional<std::int64_t> startTs, std:
 }
 
 bool TDAppStateDao::drop() {
-    return VayloDbManager::shared()->dropTable(Table::name);
+    return VayloDbManager::shared()->dropTable(AppStatesTable::name);
 }
 
 } // namespace vaylo

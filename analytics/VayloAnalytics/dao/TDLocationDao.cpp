@@ -10,18 +10,20 @@ namespace vaylo {
 namespace {
 
 constexpr const char* kLogSource = "analytics/VayloAnalytics/dao/TDLocationDao";
-using Table = VayloDbConstants::LocationsTable;
+using LocationsTable = VayloDbConstants::LocationsTable;
 
-void logError(orvane::LogItems items, const char* function, int line) {
+void logLocationError(orvane::LogItems items, const char* function, int line) {
     orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSource, function, line);
 }
 
 // The eleven columns in the table's order.
 std::string columnList() {
-    return std::string(Table::timestampColumn) + ", " + Table::providerColumn + ", " + Table::latitudeColumn + ", " +
-           Table::longitudeColumn + ", " + Table::altitudeColumn + ", " + Table::horizontalAccuracyColumn + ", " +
-           Table::verticalAccuracyColumn + ", " + Table::speedColumn + ", " + Table::speedAccuracyColumn + ", " +
-           Table::bearingColumn + ", " + Table::bearingAccuracyColumn;
+    return std::string(LocationsTable::timestampColumn) + ", " + LocationsTable::providerColumn + ", " +
+           LocationsTable::latitudeColumn + ", " + LocationsTable::longitudeColumn + ", " +
+           LocationsTable::altitudeColumn + ", " + LocationsTable::horizontalAccuracyColumn + ", " +
+           LocationsTable::verticalAccuracyColumn + ", " + LocationsTable::speedColumn + ", " +
+           LocationsTable::speedAccuracyColumn + ", " + LocationsTable::bearingColumn + ", " +
+           LocationsTable::bearingAccuracyColumn;
 }
 
 } // namespace
@@ -32,13 +34,13 @@ sqlite3* TDLocationDao::databasePointer() const {
 
 std::int64_t TDLocationDao::saveLocation(const MotionAnalysisLocation& location) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql =
-            std::string("INSERT INTO \"") + Table::name + "\" (" + columnList() + ") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+        static const std::string sql = std::string("INSERT INTO \"") + LocationsTable::name + "\" (" + columnList() +
+                                       ") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("INSERT statement could not be prepared - returned result: ",
-                                       statement.prepareResult()),
-                     "saveLocation(location:)", __LINE__);
+            logLocationError(statement.failure("INSERT statement could not be prepared - returned result: ",
+                                               statement.prepareResult()),
+                             "saveLocation(location:)", __LINE__);
             return -1;
         }
         statement.bind(1, location.getTimestamp());
@@ -54,8 +56,9 @@ std::int64_t TDLocationDao::saveLocation(const MotionAnalysisLocation& location)
         statement.bind(11, location.getBearingAccuracy());
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
-                     "saveLocation(location:)", __LINE__);
+            logLocationError(
+                statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
+                "saveLocation(location:)", __LINE__);
             return -1;
         }
         return statement.lastInsertRowId();
@@ -65,9 +68,9 @@ std::int64_t TDLocationDao::saveLocation(const MotionAnalysisLocation& location)
 std::vector<std::shared_ptr<MotionAnalysisLocation>> TDLocationDao::getLocations(std::optional<std::int64_t> startTs,
                                                                                  std::optional<std::int64_t> endTs) {
     static const auto selectText = [](bool bounded) {
-        return "SELECT " + columnList() + " FROM \"" + Table::name + "\" WHERE " +
-               WindowClause::condition(Table::timestampColumn, bounded) + " ORDER BY " + Table::timestampColumn +
-               " ASC";
+        return "SELECT " + columnList() + " FROM \"" + LocationsTable::name + "\" WHERE " +
+               WindowClause::condition(LocationsTable::timestampColumn, bounded) + " ORDER BY " +
+               LocationsTable::timestampColumn + " ASC";
     };
     static const std::string texts[2] = {selectText(false), selectText(true)};
     const WindowClause window(startTs, endTs);
@@ -77,9 +80,9 @@ std::vector<std::shared_ptr<MotionAnalysisLocation>> TDLocationDao::getLocations
         Rows rows;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("impossible to get Location - Statement count not prepared, result = ",
-                                       statement.prepareResult()),
-                     "getLocations(startTs:endTs:)", __LINE__);
+            logLocationError(statement.failure("impossible to get Location - Statement count not prepared, result = ",
+                                               statement.prepareResult()),
+                             "getLocations(startTs:endTs:)", __LINE__);
             return rows;
         }
         window.bind(statement, 1);
@@ -108,8 +111,8 @@ std::vector<std::shared_ptr<MotionAnalysisLocation>> TDLocationDao::getLocations
 
 bool TDLocationDao::deleteAllLocations(std::optional<std::int64_t> startTs, std::optional<std::int64_t> endTs) {
     static const auto deleteText = [](bool bounded) {
-        return std::string("DELETE FROM `") + Table::name + "` WHERE " +
-               WindowClause::condition(Table::timestampColumn, bounded);
+        return std::string("DELETE FROM `") + LocationsTable::name + "` WHERE " +
+               WindowClause::condition(LocationsTable::timestampColumn, bounded);
     };
     static const std::string texts[2] = {deleteText(false), deleteText(true)};
     const WindowClause window(startTs, endTs);
@@ -117,17 +120,19 @@ bool TDLocationDao::deleteAllLocations(std::optional<std::int64_t> startTs, std:
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("impossible to delete all Locations - Statement count not prepared, result = ",
-                                       statement.prepareResult()),
-                     "deleteAllLocations(startTs:endTs:)", __LINE__);
+            logLocationError(
+                statement.failure("impossible to delete all Locations - Statement count not prepared, result = ",
+                                  statement.prepareResult()),
+                "deleteAllLocations(startTs:endTs:)", __LINE__);
             return false;
         }
         window.bind(statement, 1);
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(statement.failure(
-                         "impossible to delete all Locations - step operation returned the following result = ", rc),
-                     "deleteAllLocations(startTs:endTs:)", __LINE__);
+            logLocationError(
+                statement.failure(
+                    "impossible to delete all Locations - step operation returned the following result = ", rc),
+                "deleteAllLocations(startTs:endTs:)", __LINE__);
             return false;
         }
         return true;
@@ -135,7 +140,7 @@ bool TDLocationDao::deleteAllLocations(std::optional<std::int64_t> startTs, std:
 }
 
 bool TDLocationDao::drop() {
-    return VayloDbManager::shared()->dropTable(Table::name);
+    return VayloDbManager::shared()->dropTable(LocationsTable::name);
 }
 
 } // namespace vaylo

@@ -9,9 +9,9 @@ namespace vaylo {
 namespace {
 
 constexpr const char* kLogSource = "analytics/VayloAnalytics/dao/TDMotionAnalysisDao";
-using Table = VayloDbConstants::MotionAnalysisTable;
+using MotionAnalysisTable = VayloDbConstants::MotionAnalysisTable;
 
-void logError(orvane::LogItems items, const char* function, int line) {
+void logAnalysisError(orvane::LogItems items, const char* function, int line) {
     orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSource, function, line);
 }
 
@@ -38,22 +38,25 @@ sqlite3* TDMotionAnalysisDao::databasePointer() const {
 std::int64_t TDMotionAnalysisDao::saveMotionAnalysis(const MotionAnalysisLog& motionAnalysisLog) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
         static const std::string sql =
-            std::string("INSERT INTO \"") + Table::name + "\" (" + Table::lastState + ", " + Table::startTsColumn +
-            ", " + Table::endTsColumn + ", " + Table::lastLatitudeCoumn + ", " + Table::lastLongitudeColumn + ", " +
-            Table::lastAltitudeColumn + ", " + Table::meanLatitudeColumn + ", " + Table::meanLongitudeColumn + ", " +
-            Table::meanAltitudeColumn + ", " + Table::locationCountColumn + ") VALUES (?,?,?,?,?,?,?,?,?,?)";
+            std::string("INSERT INTO \"") + MotionAnalysisTable::name + "\" (" + MotionAnalysisTable::lastState + ", " +
+            MotionAnalysisTable::startTsColumn + ", " + MotionAnalysisTable::endTsColumn + ", " +
+            MotionAnalysisTable::lastLatitudeCoumn + ", " + MotionAnalysisTable::lastLongitudeColumn + ", " +
+            MotionAnalysisTable::lastAltitudeColumn + ", " + MotionAnalysisTable::meanLatitudeColumn + ", " +
+            MotionAnalysisTable::meanLongitudeColumn + ", " + MotionAnalysisTable::meanAltitudeColumn + ", " +
+            MotionAnalysisTable::locationCountColumn + ") VALUES (?,?,?,?,?,?,?,?,?,?)";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("INSERT statement could not be prepared - returned result: ",
-                                       statement.prepareResult()),
-                     "saveMotionAnalysis(motionAnalysisLog:)", __LINE__);
+            logAnalysisError(statement.failure("INSERT statement could not be prepared - returned result: ",
+                                               statement.prepareResult()),
+                             "saveMotionAnalysis(motionAnalysisLog:)", __LINE__);
             return -1;
         }
         bindLog(statement, motionAnalysisLog);
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
-                     "saveMotionAnalysis(motionAnalysisLog:)", __LINE__);
+            logAnalysisError(
+                statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
+                "saveMotionAnalysis(motionAnalysisLog:)", __LINE__);
             return -1;
         }
         return statement.lastInsertRowId();
@@ -62,15 +65,16 @@ std::int64_t TDMotionAnalysisDao::saveMotionAnalysis(const MotionAnalysisLog& mo
 
 int TDMotionAnalysisDao::updateLastMotionAnalysisLog(std::int64_t id, const MotionAnalysisLog& motionAnalysisLog) {
     return StoreStatement::run<int>(0, [&](sqlite3* db) {
-        static const std::string sql = std::string("UPDATE `") + Table::name + "` SET " + Table::lastState + " = ?, " +
-                                       Table::startTsColumn + " = ?, " + Table::endTsColumn + " = ?, " +
-                                       Table::lastLatitudeCoumn + " = ?, " + Table::lastLongitudeColumn + " = ?, " +
-                                       Table::lastAltitudeColumn + " = ?, " + Table::meanLatitudeColumn + " = ?, " +
-                                       Table::meanLongitudeColumn + " = ?, " + Table::meanAltitudeColumn + " = ?, " +
-                                       Table::locationCountColumn + " = ? WHERE " + Table::idColumn + " = ?";
+        static const std::string sql =
+            std::string("UPDATE `") + MotionAnalysisTable::name + "` SET " + MotionAnalysisTable::lastState + " = ?, " +
+            MotionAnalysisTable::startTsColumn + " = ?, " + MotionAnalysisTable::endTsColumn + " = ?, " +
+            MotionAnalysisTable::lastLatitudeCoumn + " = ?, " + MotionAnalysisTable::lastLongitudeColumn + " = ?, " +
+            MotionAnalysisTable::lastAltitudeColumn + " = ?, " + MotionAnalysisTable::meanLatitudeColumn + " = ?, " +
+            MotionAnalysisTable::meanLongitudeColumn + " = ?, " + MotionAnalysisTable::meanAltitudeColumn + " = ?, " +
+            MotionAnalysisTable::locationCountColumn + " = ? WHERE " + MotionAnalysisTable::idColumn + " = ?";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(
+            logAnalysisError(
                 statement.failure("impossible to update Motion Analysis Log - Statement count not prepared, result = ",
                                   statement.prepareResult()),
                 "updateLastMotionAnalysisLog(_:motionAnalysisLog:)", __LINE__);
@@ -80,7 +84,7 @@ int TDMotionAnalysisDao::updateLastMotionAnalysisLog(std::int64_t id, const Moti
         statement.bind(11, id);
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(
+            logAnalysisError(
                 statement.failure(
                     "impossible to update Motion Analysis Log - step operation returned the following result = ", rc),
                 "updateLastMotionAnalysisLog(_:motionAnalysisLog:)", __LINE__);
@@ -93,14 +97,16 @@ int TDMotionAnalysisDao::updateLastMotionAnalysisLog(std::int64_t id, const Moti
 TDMotionAnalysisDao::LastState TDMotionAnalysisDao::getLastMotionAnalysisState() {
     return StoreStatement::run<LastState>({}, [&](sqlite3* db) -> LastState {
         static const std::string sql =
-            std::string("SELECT ") + Table::startTsColumn + ", " + Table::lastState + ", " + Table::endTsColumn + ", " +
-            Table::lastLatitudeCoumn + ", " + Table::lastLongitudeColumn + ", " + Table::lastAltitudeColumn + ", " +
-            Table::meanLatitudeColumn + ", " + Table::meanLongitudeColumn + ", " + Table::meanAltitudeColumn + ", " +
-            Table::locationCountColumn + ", " + Table::idColumn + " FROM \"" + Table::name + "\" WHERE 1 ORDER BY " +
-            Table::idColumn + " DESC LIMIT 1";
+            std::string("SELECT ") + MotionAnalysisTable::startTsColumn + ", " + MotionAnalysisTable::lastState + ", " +
+            MotionAnalysisTable::endTsColumn + ", " + MotionAnalysisTable::lastLatitudeCoumn + ", " +
+            MotionAnalysisTable::lastLongitudeColumn + ", " + MotionAnalysisTable::lastAltitudeColumn + ", " +
+            MotionAnalysisTable::meanLatitudeColumn + ", " + MotionAnalysisTable::meanLongitudeColumn + ", " +
+            MotionAnalysisTable::meanAltitudeColumn + ", " + MotionAnalysisTable::locationCountColumn + ", " +
+            MotionAnalysisTable::idColumn + " FROM \"" + MotionAnalysisTable::name + "\" WHERE 1 ORDER BY " +
+            MotionAnalysisTable::idColumn + " DESC LIMIT 1";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(
+            logAnalysisError(
                 statement.failure("impossible to get MotionAnalysisState - Statement count not prepared, result = ",
                                   statement.prepareResult()),
                 "getLastMotionAnalysisState()", __LINE__);
@@ -111,9 +117,10 @@ TDMotionAnalysisDao::LastState TDMotionAnalysisDao::getLastMotionAnalysisState()
         const std::string stateText = statement.text(1);
         const auto state = motionAnalysisLogStateFromRawValue(stateText);
         if (!state) {
-            logError({"returned state value ", stateText,
-                      " not recognized, value does not match one of the possible MotionAnalysisLogState raw values"},
-                     "getLastMotionAnalysisState()", __LINE__);
+            logAnalysisError(
+                {"returned state value ", stateText,
+                 " not recognized, value does not match one of the possible MotionAnalysisLogState raw values"},
+                "getLastMotionAnalysisState()", __LINE__);
             return {nullptr, id};
         }
         auto log = std::make_shared<MotionAnalysisLog>(
@@ -125,18 +132,19 @@ TDMotionAnalysisDao::LastState TDMotionAnalysisDao::getLastMotionAnalysisState()
 
 bool TDMotionAnalysisDao::deleteAllMotionAnalysisLogs() {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const std::string sql = std::string("DELETE FROM `") + Table::name + "` WHERE 1";
+        static const std::string sql = std::string("DELETE FROM `") + MotionAnalysisTable::name + "` WHERE 1";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure(
-                         "impossible to delete all MotionAnalysisLogs - Statement count not prepared, result = ",
-                         statement.prepareResult()),
-                     "deleteAllMotionAnalysisLogs()", __LINE__);
+            logAnalysisError(
+                statement.failure(
+                    "impossible to delete all MotionAnalysisLogs - Statement count not prepared, result = ",
+                    statement.prepareResult()),
+                "deleteAllMotionAnalysisLogs()", __LINE__);
             return false;
         }
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(
+            logAnalysisError(
                 statement.failure(
                     "impossible to delete all MotionAnalysisLogs - step operation returned the following result = ",
                     rc),
@@ -149,24 +157,24 @@ bool TDMotionAnalysisDao::deleteAllMotionAnalysisLogs() {
 
 bool TDMotionAnalysisDao::deleteMotionAnalysisLog(std::int64_t logId) {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const std::string sql =
-            std::string("DELETE FROM `") + Table::name + "` WHERE " + Table::idColumn + " = ?";
+        static const std::string sql = std::string("DELETE FROM `") + MotionAnalysisTable::name + "` WHERE " +
+                                       MotionAnalysisTable::idColumn + " = ?";
         StoreStatement statement(db, sql);
         const std::string id = std::to_string(logId);
         if (!statement.prepared()) {
-            logError(statement.failure("impossible to delete MotionAnalysisLogs with id " + id +
-                                           " - Statement count not prepared, result = ",
-                                       statement.prepareResult()),
-                     "deleteMotionAnalysisLog(logId:)", __LINE__);
+            logAnalysisError(statement.failure("impossible to delete MotionAnalysisLogs with id " + id +
+                                                   " - Statement count not prepared, result = ",
+                                               statement.prepareResult()),
+                             "deleteMotionAnalysisLog(logId:)", __LINE__);
             return false;
         }
         statement.bind(1, logId);
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(statement.failure("impossible to delete MotionAnalysisLog with id " + id +
-                                           " - step operation returned the following result = ",
-                                       rc),
-                     "deleteMotionAnalysisLog(logId:)", __LINE__);
+            logAnalysisError(statement.failure("impossible to delete MotionAnalysisLog with id " + id +
+                                                   " - step operation returned the following result = ",
+                                               rc),
+                             "deleteMotionAnalysisLog(logId:)", __LINE__);
             return false;
         }
         return true;
@@ -174,7 +182,7 @@ bool TDMotionAnalysisDao::deleteMotionAnalysisLog(std::int64_t logId) {
 }
 
 bool TDMotionAnalysisDao::drop() {
-    return VayloDbManager::shared()->dropTable(Table::name);
+    return VayloDbManager::shared()->dropTable(MotionAnalysisTable::name);
 }
 
 } // namespace vaylo

@@ -10,19 +10,19 @@ namespace vaylo {
 namespace {
 
 constexpr const char* kLogSource = "analytics/VayloAnalytics/dao/TDMotionContextDao";
-using Table = VayloDbConstants::MotionContextTable;
+using MotionContextTable = VayloDbConstants::MotionContextTable;
 
-void logError(orvane::LogItems items, const char* function, int line) {
+void logContextError(orvane::LogItems items, const char* function, int line) {
     orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSource, function, line);
 }
 
 // Reaches the protected constructor.
-class MadeForTesting final : public TDMotionContextDao {};
+class ContextDaoForTesting final : public TDMotionContextDao {};
 
 } // namespace
 
 std::shared_ptr<TDMotionContextDao> TDMotionContextDao::makeForTesting() {
-    return std::make_shared<MadeForTesting>();
+    return std::make_shared<ContextDaoForTesting>();
 }
 
 sqlite3* TDMotionContextDao::databasePointer() const {
@@ -32,14 +32,15 @@ sqlite3* TDMotionContextDao::databasePointer() const {
 std::int64_t TDMotionContextDao::saveMotionContext(const orvane::MotionContext& context) {
     const auto& mostProbable = context.getMostProbable();
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql = std::string("INSERT INTO \"") + Table::name + "\" (" + Table::typeColumn + ", " +
-                                       Table::probaColumn + ", " + Table::startTsColumn + ", " + Table::endTsColumn +
+        static const std::string sql = std::string("INSERT INTO \"") + MotionContextTable::name + "\" (" +
+                                       MotionContextTable::typeColumn + ", " + MotionContextTable::probaColumn + ", " +
+                                       MotionContextTable::startTsColumn + ", " + MotionContextTable::endTsColumn +
                                        ") VALUES (?,?,?,?)";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("INSERT statement could not be prepared - returned result: ",
-                                       statement.prepareResult()),
-                     "saveMotionContext(context:)", __LINE__);
+            logContextError(statement.failure("INSERT statement could not be prepared - returned result: ",
+                                              statement.prepareResult()),
+                            "saveMotionContext(context:)", __LINE__);
             return -1;
         }
         statement.bind(1, orvane::toRawValue(mostProbable->getType()));
@@ -48,8 +49,9 @@ std::int64_t TDMotionContextDao::saveMotionContext(const orvane::MotionContext& 
         statement.bind(4, context.getLastUpdate());
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
-                     "saveMotionContext(context:)", __LINE__);
+            logContextError(
+                statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
+                "saveMotionContext(context:)", __LINE__);
             return -1;
         }
         return statement.lastInsertRowId();
@@ -60,23 +62,25 @@ std::vector<std::shared_ptr<MotionContextAnalysis>> TDMotionContextDao::getMotio
     using Rows = std::vector<std::shared_ptr<MotionContextAnalysis>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
-        static const std::string sql = std::string("SELECT ") + Table::typeColumn + ", " + Table::probaColumn + ", " +
-                                       Table::startTsColumn + ", " + Table::endTsColumn + " FROM \"" + Table::name +
-                                       "\" ORDER BY " + Table::startTsColumn + " ASC";
+        static const std::string sql = std::string("SELECT ") + MotionContextTable::typeColumn + ", " +
+                                       MotionContextTable::probaColumn + ", " + MotionContextTable::startTsColumn +
+                                       ", " + MotionContextTable::endTsColumn + " FROM \"" + MotionContextTable::name +
+                                       "\" ORDER BY " + MotionContextTable::startTsColumn + " ASC";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("impossible to get motion contexts - Statement count not prepared, result = ",
-                                       statement.prepareResult()),
-                     "getMotionContext()", __LINE__);
+            logContextError(
+                statement.failure("impossible to get motion contexts - Statement count not prepared, result = ",
+                                  statement.prepareResult()),
+                "getMotionContext()", __LINE__);
             return rows;
         }
         while (statement.step() == SQLITE_ROW) {
             const std::string typeText = statement.text(0);
             const auto type = orvane::motionTypeFromRawValue(typeText);
             if (!type) {
-                logError({"returned type value ", typeText,
-                          " not recognized, value does not match one of the possible MotionType raw values"},
-                         "getMotionContext()", __LINE__);
+                logContextError({"returned type value ", typeText,
+                                 " not recognized, value does not match one of the possible MotionType raw values"},
+                                "getMotionContext()", __LINE__);
                 continue;
             }
             rows.push_back(std::make_shared<MotionContextAnalysis>(*type, statement.number(1), statement.int64(2),
@@ -88,19 +92,21 @@ std::vector<std::shared_ptr<MotionContextAnalysis>> TDMotionContextDao::getMotio
 
 bool TDMotionContextDao::deleteAllMotions() {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const std::string sql = std::string("DELETE FROM `") + Table::name + "`";
+        static const std::string sql = std::string("DELETE FROM `") + MotionContextTable::name + "`";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("impossible to delete all motions - Statement count not prepared, result = ",
-                                       statement.prepareResult()),
-                     "deleteAllMotions()", __LINE__);
+            logContextError(
+                statement.failure("impossible to delete all motions - Statement count not prepared, result = ",
+                                  statement.prepareResult()),
+                "deleteAllMotions()", __LINE__);
             return false;
         }
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(statement.failure(
-                         "impossible to delete all motions - step operation returned the following result = ", rc),
-                     "deleteAllMotions()", __LINE__);
+            logContextError(
+                statement.failure("impossible to delete all motions - step operation returned the following result = ",
+                                  rc),
+                "deleteAllMotions()", __LINE__);
             return false;
         }
         return true;
@@ -108,7 +114,7 @@ bool TDMotionContextDao::deleteAllMotions() {
 }
 
 bool TDMotionContextDao::drop() {
-    return VayloDbManager::shared()->dropTable(Table::name);
+    return VayloDbManager::shared()->dropTable(MotionContextTable::name);
 }
 
 } // namespace vaylo

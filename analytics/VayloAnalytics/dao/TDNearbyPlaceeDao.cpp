@@ -12,9 +12,9 @@ namespace {
 constexpr const char* kLogSource = "analytics/VayloAnalytics/dao/TDNearbyPlaceeDao";
 // The store's SQLite failure lines keep the name it has always logged under.
 constexpr const char* kLogSourceOfNearbyPlaceDao = "analytics/VayloAnalytics/dao/TDNearbyPlaceDao";
-using Table = VayloDbConstants::NearbyPlacesTable;
+using NearbyPlacesTable = VayloDbConstants::NearbyPlacesTable;
 
-void logError(orvane::LogItems items, const char* function, int line) {
+void logNearbyPlaceError(orvane::LogItems items, const char* function, int line) {
     orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSourceOfNearbyPlaceDao, function, line);
 }
 
@@ -26,15 +26,16 @@ sqlite3* TDNearbyPlaceeDao::databasePointer() const {
 
 std::int64_t TDNearbyPlaceeDao::saveNearbyPlace(const NearbyPlace& nearbyPlace) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql = std::string("INSERT INTO \"") + Table::name + "\" (" + Table::placeIdColumn +
-                                       ", " + Table::startTsColumn + ", " + Table::endTsColumn + ", " +
-                                       Table::latitudeColumn + ", " + Table::longitudeColumn + ", " +
-                                       Table::radiusColumn + ", " + Table::distanceColumn + ") VALUES (?,?,?,?,?,?,?)";
+        static const std::string sql =
+            std::string("INSERT INTO \"") + NearbyPlacesTable::name + "\" (" + NearbyPlacesTable::placeIdColumn + ", " +
+            NearbyPlacesTable::startTsColumn + ", " + NearbyPlacesTable::endTsColumn + ", " +
+            NearbyPlacesTable::latitudeColumn + ", " + NearbyPlacesTable::longitudeColumn + ", " +
+            NearbyPlacesTable::radiusColumn + ", " + NearbyPlacesTable::distanceColumn + ") VALUES (?,?,?,?,?,?,?)";
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("INSERT statement could not be prepared - returned result: ",
-                                       statement.prepareResult()),
-                     "saveNearbyPlace(nearbyPlace:)", __LINE__);
+            logNearbyPlaceError(statement.failure("INSERT statement could not be prepared - returned result: ",
+                                                  statement.prepareResult()),
+                                "saveNearbyPlace(nearbyPlace:)", __LINE__);
             return -1;
         }
         statement.bind(1, nearbyPlace.getPlaceId());
@@ -46,8 +47,9 @@ std::int64_t TDNearbyPlaceeDao::saveNearbyPlace(const NearbyPlace& nearbyPlace) 
         statement.bind(7, nearbyPlace.getDistance());
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
-                     "saveNearbyPlace(nearbyPlace:)", __LINE__);
+            logNearbyPlaceError(
+                statement.failure("INSERT statement could not be executed - step operation returned result: ", rc),
+                "saveNearbyPlace(nearbyPlace:)", __LINE__);
             return -1;
         }
         return statement.lastInsertRowId();
@@ -57,10 +59,12 @@ std::int64_t TDNearbyPlaceeDao::saveNearbyPlace(const NearbyPlace& nearbyPlace) 
 std::vector<std::shared_ptr<NearbyPlace>> TDNearbyPlaceeDao::getNearbyPlaces(std::optional<std::int64_t> startTs,
                                                                              std::optional<std::int64_t> endTs) {
     static const auto selectText = [](bool bounded) {
-        return std::string("SELECT ") + Table::startTsColumn + ", " + Table::placeIdColumn + ", " + Table::endTsColumn +
-               ", " + Table::latitudeColumn + ", " + Table::longitudeColumn + ", " + Table::radiusColumn + ", " +
-               Table::distanceColumn + " FROM \"" + Table::name + "\" WHERE " +
-               WindowClause::condition(Table::startTsColumn, bounded) + " ORDER BY " + Table::startTsColumn + " ASC";
+        return std::string("SELECT ") + NearbyPlacesTable::startTsColumn + ", " + NearbyPlacesTable::placeIdColumn +
+               ", " + NearbyPlacesTable::endTsColumn + ", " + NearbyPlacesTable::latitudeColumn + ", " +
+               NearbyPlacesTable::longitudeColumn + ", " + NearbyPlacesTable::radiusColumn + ", " +
+               NearbyPlacesTable::distanceColumn + " FROM \"" + NearbyPlacesTable::name + "\" WHERE " +
+               WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded) + " ORDER BY " +
+               NearbyPlacesTable::startTsColumn + " ASC";
     };
     static const std::string texts[2] = {selectText(false), selectText(true)};
     const WindowClause window(startTs, endTs);
@@ -70,9 +74,10 @@ std::vector<std::shared_ptr<NearbyPlace>> TDNearbyPlaceeDao::getNearbyPlaces(std
         Rows rows;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(statement.failure("impossible to get NearbyPlace - Statement count not prepared, result = ",
-                                       statement.prepareResult()),
-                     "getNearbyPlaces(startTs:endTs:)", __LINE__);
+            logNearbyPlaceError(
+                statement.failure("impossible to get NearbyPlace - Statement count not prepared, result = ",
+                                  statement.prepareResult()),
+                "getNearbyPlaces(startTs:endTs:)", __LINE__);
             return rows;
         }
         window.bind(statement, 1);
@@ -96,8 +101,8 @@ std::vector<std::shared_ptr<NearbyPlace>> TDNearbyPlaceeDao::getNearbyPlaces(std
 
 bool TDNearbyPlaceeDao::deleteAllNearbyPlaces(std::optional<std::int64_t> startTs, std::optional<std::int64_t> endTs) {
     static const auto deleteText = [](bool bounded) {
-        return std::string("DELETE FROM `") + Table::name + "` WHERE " +
-               WindowClause::condition(Table::startTsColumn, bounded);
+        return std::string("DELETE FROM `") + NearbyPlacesTable::name + "` WHERE " +
+               WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded);
     };
     static const std::string texts[2] = {deleteText(false), deleteText(true)};
     const WindowClause window(startTs, endTs);
@@ -105,7 +110,7 @@ bool TDNearbyPlaceeDao::deleteAllNearbyPlaces(std::optional<std::int64_t> startT
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
-            logError(
+            logNearbyPlaceError(
                 statement.failure("impossible to delete all NearbyPlaces - Statement count not prepared, result = ",
                                   statement.prepareResult()),
                 "deleteAllNearbyPlaces(startTs:endTs:)", __LINE__);
@@ -114,9 +119,10 @@ bool TDNearbyPlaceeDao::deleteAllNearbyPlaces(std::optional<std::int64_t> startT
         window.bind(statement, 1);
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
-            logError(statement.failure(
-                         "impossible to delete all NearbyPlaces - step operation returned the following result = ", rc),
-                     "deleteAllNearbyPlaces(startTs:endTs:)", __LINE__);
+            logNearbyPlaceError(
+                statement.failure(
+                    "impossible to delete all NearbyPlaces - step operation returned the following result = ", rc),
+                "deleteAllNearbyPlaces(startTs:endTs:)", __LINE__);
             return false;
         }
         return true;
@@ -124,7 +130,7 @@ bool TDNearbyPlaceeDao::deleteAllNearbyPlaces(std::optional<std::int64_t> startT
 }
 
 bool TDNearbyPlaceeDao::drop() {
-    return VayloDbManager::shared()->dropTable(Table::name);
+    return VayloDbManager::shared()->dropTable(NearbyPlacesTable::name);
 }
 
 } // namespace vaylo

@@ -14,7 +14,7 @@ constexpr const char* kEnableIdfa = "enableIdfa";
 constexpr const char* kDisabledLogTypes = "disabledLogTypes";
 constexpr const char* kMotionAnalysis = "motionAnalysis";
 
-std::shared_ptr<VayloAnalyticsParameters> fail(std::string* error, const std::string& what) {
+std::shared_ptr<VayloAnalyticsParameters> failParameters(std::string* error, const std::string& what) {
     if (error) *error = what;
     return nullptr;
 }
@@ -52,27 +52,28 @@ VayloAnalyticsParameters::VayloAnalyticsParameters(Network network, std::int64_t
 
 std::shared_ptr<VayloAnalyticsParameters> VayloAnalyticsParameters::decode(const nlohmann::json& object,
                                                                            std::string* error) {
-    if (!object.is_object()) return fail(error, "analytics: not an object");
+    if (!object.is_object()) return failParameters(error, "analytics: not an object");
     auto settings = std::make_shared<VayloAnalyticsParameters>();
 
     const auto network = object.find(kNetwork);
-    if (network == object.end()) return fail(error, "analytics: the key \"network\" is missing");
+    if (network == object.end()) return failParameters(error, "analytics: the key \"network\" is missing");
     if (*network == "ALL") {
         settings->network_ = Network::ALL;
     } else if (*network == "WIFI") {
         settings->network_ = Network::WIFI;
     } else {
-        return fail(error,
-                    "analytics: \"network\" is neither \"ALL\" nor \"WIFI\": " + SettingsValues::describe(*network));
+        return failParameters(error, "analytics: \"network\" is neither \"ALL\" nor \"WIFI\": " +
+                                         SettingsValues::describe(*network));
     }
 
     for (const char* key : {kMaxLogs, kMaxTime}) {
         const auto value = object.find(key);
-        if (value == object.end()) return fail(error, std::string("analytics: the key \"") + key + "\" is missing");
+        if (value == object.end())
+            return failParameters(error, std::string("analytics: the key \"") + key + "\" is missing");
         const auto number = SettingsValues::wholeNumber(*value);
         if (!number) {
-            return fail(error, std::string("analytics: \"") + key +
-                                   "\" is not a whole number: " + SettingsValues::describe(*value));
+            return failParameters(error, std::string("analytics: \"") + key +
+                                             "\" is not a whole number: " + SettingsValues::describe(*value));
         }
         (key == kMaxLogs ? settings->maxLogs_ : settings->maxTime_) = *number;
     }
@@ -80,19 +81,21 @@ std::shared_ptr<VayloAnalyticsParameters> VayloAnalyticsParameters::decode(const
     settings->enableIdfa_.reset();
     if (const auto* value = present(object, kEnableIdfa)) {
         if (!value->is_boolean())
-            return fail(error, "analytics: \"enableIdfa\" is not a Boolean: " + SettingsValues::describe(*value));
+            return failParameters(error,
+                                  "analytics: \"enableIdfa\" is not a Boolean: " + SettingsValues::describe(*value));
         settings->enableIdfa_ = value->get<bool>();
     }
 
     if (const auto* value = present(object, kDisabledLogTypes)) {
         if (!value->is_array()) {
-            return fail(error, "analytics: \"disabledLogTypes\" is not a list: " + SettingsValues::describe(*value));
+            return failParameters(error,
+                                  "analytics: \"disabledLogTypes\" is not a list: " + SettingsValues::describe(*value));
         }
         std::vector<std::string> kinds;
         for (const auto& kind : *value) {
             if (!kind.is_string()) {
-                return fail(error, "analytics: \"disabledLogTypes\" holds a value that is not a text: " +
-                                       SettingsValues::describe(kind));
+                return failParameters(error, "analytics: \"disabledLogTypes\" holds a value that is not a text: " +
+                                                 SettingsValues::describe(kind));
             }
             kinds.push_back(kind.get<std::string>());
         }
@@ -103,7 +106,7 @@ std::shared_ptr<VayloAnalyticsParameters> VayloAnalyticsParameters::decode(const
     if (const auto* value = present(object, kMotionAnalysis)) {
         std::string motionError;
         auto motion = MotionAnalysisParameter::decode(*value, &motionError);
-        if (!motion) return fail(error, "analytics: " + motionError);
+        if (!motion) return failParameters(error, "analytics: " + motionError);
         settings->motionAnalysis_ = std::move(motion);
     }
     // The batch size and the waiting bound keep their 200 of the defaults.

@@ -17,7 +17,7 @@ void debug(Build&& build, const char* function, int line) {
     GlobalLogger::shared().debug(std::forward<Build>(build), kLogSource, function, line);
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool hasPrefix(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -60,7 +60,7 @@ void RangingManagerBgFg::locationManagerDidEnterRegion(LocationManager& /*manage
                 return LogItems{"enter in region: ", identifier, " - isOnBackground: ", boolText(isOnBackground_)};
             },
             "locationManager(_:didEnterRegion:)", __LINE__);
-        if (startsWith(identifier, beaconRegionManager_->uuidName()) && isOnBackground_) {
+        if (hasPrefix(identifier, beaconRegionManager_->uuidName()) && isOnBackground_) {
             debug([] { return LogItems{"start ranging in background on entry in uuid region"}; },
                   "locationManager(_:didEnterRegion:)", __LINE__);
             doActionInBackgroundAndStartRanging();
@@ -77,9 +77,9 @@ void RangingManagerBgFg::locationManagerDidExitRegion(LocationManager& /*manager
                 return LogItems{"exit from region: ", identifier, " - isOnBackground: ", boolText(isOnBackground_)};
             },
             "locationManager(_:didExitRegion:)", __LINE__);
-        const bool isBeaconRegion = startsWith(identifier, beaconRegionManager_->beaconName());
+        const bool isBeaconRegion = hasPrefix(identifier, beaconRegionManager_->beaconName());
         if (isOnBackground_) {
-            if (startsWith(identifier, beaconRegionManager_->uuidName()) || isBeaconRegion) {
+            if (hasPrefix(identifier, beaconRegionManager_->uuidName()) || isBeaconRegion) {
                 debug([] { return LogItems{"start ranging in background on exit from region"}; },
                       "locationManager(_:didExitRegion:)", __LINE__);
                 doActionInBackgroundAndStartRanging();

@@ -7,13 +7,13 @@ namespace {
 
 constexpr const char* kLogSource = "actions/OrvaneActions/inappaction/conditions/InAppActionConditionsInferior";
 // The line this trace has always been written under.
-constexpr int kProximityTraceLine = 28;
+constexpr int kInferiorTraceLine = 28;
 
 } // namespace
 
 bool InAppActionConditionsInferior::isInProximityForAction(const PlaceInAppAction& placeInAppAction) {
     GlobalLogger::shared().debug([&] { return proximityItems(placeInAppAction); }, kLogSource,
-                                 "isInProximityForAction(_:)", kProximityTraceLine);
+                                 "isInProximityForAction(_:)", kInferiorTraceLine);
     const std::int64_t current = placeInAppAction.getPlaceProximity();
     const std::int64_t desired = placeInAppAction.getActionProximity();
     if (desired == 0) return false;

@@ -7,13 +7,13 @@ namespace {
 
 constexpr const char* kLogSource = "actions/OrvaneActions/inappaction/conditions/InAppActionConditionsSuperior";
 // The line this trace has always been written under.
-constexpr int kProximityTraceLine = 28;
+constexpr int kSuperiorTraceLine = 28;
 
 } // namespace
 
 bool InAppActionConditionsSuperior::isInProximityForAction(const PlaceInAppAction& placeInAppAction) {
     GlobalLogger::shared().debug([&] { return proximityItems(placeInAppAction); }, kLogSource,
-                                 "isInProximityForAction(_:)", kProximityTraceLine);
+                                 "isInProximityForAction(_:)", kSuperiorTraceLine);
     const std::int64_t current = placeInAppAction.getPlaceProximity();
     const std::int64_t desired = placeInAppAction.getActionProximity();
     if (desired == 0) return false;

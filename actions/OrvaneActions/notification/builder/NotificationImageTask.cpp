@@ -12,9 +12,9 @@ namespace orvane {
 namespace {
 
 constexpr const char* kLogSource = "actions/OrvaneActions/notification/builder/NotificationImageTask";
-constexpr const char* kFunction = "launchNotificationTask(placeNotification:displayPlaceNotificationDelegate:)";
+constexpr const char* kLaunchFunction = "launchNotificationTask(placeNotification:displayPlaceNotificationDelegate:)";
 
-std::string describe(const std::shared_ptr<PlaceNotification>& placeNotification) {
+std::string describeNotification(const std::shared_ptr<PlaceNotification>& placeNotification) {
     return placeNotification ? placeNotification->description() : std::string("nil");
 }
 
@@ -42,9 +42,9 @@ struct Launch {
         GlobalLogger::shared().debug(
             [&] {
                 return LogItems{"launchNotificationTask in progress for the following place: ",
-                                describe(placeNotification)};
+                                describeNotification(placeNotification)};
             },
-            kLogSource, kFunction, 26);
+            kLogSource, kLaunchFunction, 26);
     }
 
     // The failure road: the two lines, then the notification without image.
@@ -52,9 +52,10 @@ struct Launch {
         traceInProgress();
         GlobalLogger::shared().error(
             [&] {
-                return LogItems{"download failed for the following place: ", describe(placeNotification), ": ", reason};
+                return LogItems{"download failed for the following place: ", describeNotification(placeNotification),
+                                ": ", reason};
             },
-            kLogSource, kFunction, 28);
+            kLogSource, kLaunchFunction, 28);
         delegate->displayPlaceNotification(std::make_shared<PlaceNotificationImage>(placeNotification));
     }
 };

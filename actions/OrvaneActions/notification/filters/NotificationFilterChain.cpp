@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kLogSource = "actions/OrvaneActions/notification/filters/NotificationFilterChain";
 
-std::string describe(const std::shared_ptr<PlaceNotification>& placeNotification) {
+std::string notificationText(const std::shared_ptr<PlaceNotification>& placeNotification) {
     return placeNotification ? placeNotification->description() : "nil";
 }
 
@@ -19,7 +19,7 @@ void detail::NotificationFilterChainLog::creationRefused(const std::string& filt
     GlobalLogger::shared().debug(
         [&] {
             return LogItems{"Can't create notification b/c of : ", filterName,
-                            ", for the following place: ", describe(placeNotification)};
+                            ", for the following place: ", notificationText(placeNotification)};
         },
         kLogSource, "createNewNotification(placeNotification:)", __LINE__);
 }
@@ -29,7 +29,7 @@ void detail::NotificationFilterChainLog::deletion(bool allowed, const std::funct
     GlobalLogger::shared().debug(
         [&] {
             return LogItems{allowed ? "Can delete notification b/c of : " : "Can't delete notification b/c of : ",
-                            filterName(), ", for the following place: ", describe(placeNotification)};
+                            filterName(), ", for the following place: ", notificationText(placeNotification)};
         },
         kLogSource, "deleteCurrentNotification(placeNotification:)", __LINE__);
 }

@@ -9,7 +9,7 @@ namespace vaylo {
 namespace {
 
 template <typename T>
-nlohmann::ordered_json orNull(const std::optional<T>& value) {
+nlohmann::ordered_json regionValueOrNull(const std::optional<T>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
@@ -32,12 +32,12 @@ VayloLogDataBeaconRegion::VayloLogDataBeaconRegion(LogSubType subtype, const pla
 
 std::optional<orvane::JsonEncodingError> VayloLogDataBeaconRegion::encode(nlohmann::ordered_json& json) const {
     if (auto error = VayloLogData::encode(json)) return error;
-    json["identifier"] = orNull(identifier);
-    json["description"] = orNull(descr);
+    json["identifier"] = regionValueOrNull(identifier);
+    json["description"] = regionValueOrNull(descr);
     if (uuid) {
         json["uuid"] = *uuid;
-        json["minor"] = orNull(minor);
-        json["major"] = orNull(major);
+        json["minor"] = regionValueOrNull(minor);
+        json["major"] = regionValueOrNull(major);
     }
     return std::nullopt;
 }

@@ -5,8 +5,8 @@
 namespace vaylo {
 namespace {
 
-constexpr const char* kStartTs = "startTs";
-constexpr const char* kEndTs = "endTs";
+constexpr const char* kLogStartTs = "startTs";
+constexpr const char* kLogEndTs = "endTs";
 constexpr const char* kLastLat = "lastLat";
 constexpr const char* kLastLng = "lastLng";
 constexpr const char* kLastAlt = "lastAlt";
@@ -33,9 +33,9 @@ MotionAnalysisLog::MotionAnalysisLog(std::int64_t startTs, std::int64_t endTs, d
       lastState_(lastState) {}
 
 std::shared_ptr<MotionAnalysisLog> MotionAnalysisLog::decode(const nlohmann::ordered_json& json, std::string* error) {
-    const auto startTs = MotionJsonFields::int64(json, kStartTs, error);
+    const auto startTs = MotionJsonFields::int64(json, kLogStartTs, error);
     if (!startTs) return nullptr;
-    const auto endTs = MotionJsonFields::int64(json, kEndTs, error);
+    const auto endTs = MotionJsonFields::int64(json, kLogEndTs, error);
     if (!endTs) return nullptr;
     const char* numberKeys[6] = {kLastLat, kLastLng, kLastAlt, kMeanLat, kMeanLng, kMeanAlt};
     double numbers[6] = {};
@@ -59,8 +59,8 @@ std::shared_ptr<MotionAnalysisLog> MotionAnalysisLog::decode(const nlohmann::ord
 
 std::optional<orvane::JsonEncodingError> MotionAnalysisLog::encode(nlohmann::ordered_json& json) const {
     json = nlohmann::ordered_json::object();
-    json[kStartTs] = startTs_;
-    json[kEndTs] = endTs_;
+    json[kLogStartTs] = startTs_;
+    json[kLogEndTs] = endTs_;
     const std::pair<const char*, double> numbers[6] = {{kLastLat, lastLat_}, {kLastLng, lastLng_},
                                                        {kLastAlt, lastAlt_}, {kMeanLat, meanLat_},
                                                        {kMeanLng, meanLng_}, {kMeanAlt, meanAlt_}};

@@ -7,8 +7,8 @@ namespace {
 
 constexpr const char* kType = "type";
 constexpr const char* kProba = "proba";
-constexpr const char* kStartTs = "startTs";
-constexpr const char* kEndTs = "endTs";
+constexpr const char* kContextStartTs = "startTs";
+constexpr const char* kContextEndTs = "endTs";
 
 } // namespace
 
@@ -27,9 +27,9 @@ std::shared_ptr<MotionContextAnalysis> MotionContextAnalysis::decode(const nlohm
     }
     const auto proba = MotionJsonFields::number(json, kProba, error);
     if (!proba) return nullptr;
-    const auto startTs = MotionJsonFields::int64(json, kStartTs, error);
+    const auto startTs = MotionJsonFields::int64(json, kContextStartTs, error);
     if (!startTs) return nullptr;
-    const auto endTs = MotionJsonFields::int64(json, kEndTs, error);
+    const auto endTs = MotionJsonFields::int64(json, kContextEndTs, error);
     if (!endTs) return nullptr;
     return std::make_shared<MotionContextAnalysis>(*type, *proba, *startTs, *endTs);
 }
@@ -38,8 +38,8 @@ std::optional<orvane::JsonEncodingError> MotionContextAnalysis::encode(nlohmann:
     json = nlohmann::ordered_json::object();
     json[kType] = orvane::toRawValue(type_);
     if (auto failed = putDouble(json, kProba, proba_)) return failed;
-    json[kStartTs] = startTs_;
-    json[kEndTs] = endTs_;
+    json[kContextStartTs] = startTs_;
+    json[kContextEndTs] = endTs_;
     return std::nullopt;
 }
 

@@ -5,10 +5,10 @@
 namespace vaylo {
 namespace {
 
-constexpr const char* kStartTs = "startTs";
-constexpr const char* kEndTs = "endTs";
-constexpr const char* kType = "type";
-constexpr const char* kProba = "proba";
+constexpr const char* kStateStartTs = "startTs";
+constexpr const char* kStateEndTs = "endTs";
+constexpr const char* kStateType = "type";
+constexpr const char* kStateProba = "proba";
 
 } // namespace
 
@@ -16,28 +16,28 @@ MotionState::MotionState(orvane::MotionType type, double proba, std::int64_t sta
     : startTs_(startTs), endTs_(endTs), type_(type), proba_(proba) {}
 
 std::shared_ptr<MotionState> MotionState::decode(const nlohmann::ordered_json& json, std::string* error) {
-    const auto startTs = MotionJsonFields::int64(json, kStartTs, error);
+    const auto startTs = MotionJsonFields::int64(json, kStateStartTs, error);
     if (!startTs) return nullptr;
-    const auto endTs = MotionJsonFields::int64(json, kEndTs, error);
+    const auto endTs = MotionJsonFields::int64(json, kStateEndTs, error);
     if (!endTs) return nullptr;
-    const auto typeText = MotionJsonFields::string(json, kType, error);
+    const auto typeText = MotionJsonFields::string(json, kStateType, error);
     if (!typeText) return nullptr;
     const auto type = orvane::motionTypeFromRawValue(*typeText);
     if (!type) {
         MotionJsonFields::fail(error, "\"type\" \"" + *typeText + "\" is not a motion type");
         return nullptr;
     }
-    const auto proba = MotionJsonFields::number(json, kProba, error);
+    const auto proba = MotionJsonFields::number(json, kStateProba, error);
     if (!proba) return nullptr;
     return std::make_shared<MotionState>(*type, *proba, *startTs, *endTs);
 }
 
 std::optional<orvane::JsonEncodingError> MotionState::encode(nlohmann::ordered_json& json) const {
     json = nlohmann::ordered_json::object();
-    json[kStartTs] = startTs_;
-    json[kEndTs] = endTs_;
-    json[kType] = orvane::toRawValue(type_);
-    return putDouble(json, kProba, proba_);
+    json[kStateStartTs] = startTs_;
+    json[kStateEndTs] = endTs_;
+    json[kStateType] = orvane::toRawValue(type_);
+    return putDouble(json, kStateProba, proba_);
 }
 
 } // namespace vaylo

@@ -8,10 +8,10 @@
 namespace vaylo {
 namespace {
 
-constexpr const char* kStartTs = "startTs";
-constexpr const char* kEndTs = "endTs";
-constexpr const char* kLat = "lat";
-constexpr const char* kLng = "lng";
+constexpr const char* kPlaceStartTs = "startTs";
+constexpr const char* kPlaceEndTs = "endTs";
+constexpr const char* kPlaceLat = "lat";
+constexpr const char* kPlaceLng = "lng";
 constexpr const char* kRadius = "radius";
 constexpr const char* kDistance = "distance";
 constexpr const char* kPlaceId = "placeId";
@@ -30,7 +30,7 @@ NearbyPlace::NearbyPlace(std::int64_t startTs, std::int64_t endTs, double lat, d
 
 std::optional<std::string> NearbyPlace::refusal() const {
     const std::pair<const char*, double> numbers[4] = {
-        {kLat, lat_}, {kLng, lng_}, {kRadius, radius_}, {kDistance, distance_}};
+        {kPlaceLat, lat_}, {kPlaceLng, lng_}, {kRadius, radius_}, {kDistance, distance_}};
     for (const auto& [key, value] : numbers) {
         if (!std::isfinite(value)) {
             return std::string("its ") + key + " " + orvane::NumberUtils::doubleText(value) + " is not finite";
@@ -40,11 +40,11 @@ std::optional<std::string> NearbyPlace::refusal() const {
 }
 
 std::shared_ptr<NearbyPlace> NearbyPlace::decode(const nlohmann::ordered_json& json, std::string* error) {
-    const auto startTs = MotionJsonFields::int64(json, kStartTs, error);
+    const auto startTs = MotionJsonFields::int64(json, kPlaceStartTs, error);
     if (!startTs) return nullptr;
-    const auto endTs = MotionJsonFields::int64(json, kEndTs, error);
+    const auto endTs = MotionJsonFields::int64(json, kPlaceEndTs, error);
     if (!endTs) return nullptr;
-    const char* numberKeys[4] = {kLat, kLng, kRadius, kDistance};
+    const char* numberKeys[4] = {kPlaceLat, kPlaceLng, kRadius, kDistance};
     double numbers[4] = {};
     for (int i = 0; i < 4; ++i) {
         const auto number = MotionJsonFields::number(json, numberKeys[i], error);
@@ -64,10 +64,10 @@ std::shared_ptr<NearbyPlace> NearbyPlace::decode(const nlohmann::ordered_json& j
 
 std::optional<orvane::JsonEncodingError> NearbyPlace::encode(nlohmann::ordered_json& json) const {
     json = nlohmann::ordered_json::object();
-    json[kStartTs] = startTs_;
-    json[kEndTs] = endTs_;
+    json[kPlaceStartTs] = startTs_;
+    json[kPlaceEndTs] = endTs_;
     const std::pair<const char*, double> numbers[4] = {
-        {kLat, lat_}, {kLng, lng_}, {kRadius, radius_}, {kDistance, distance_}};
+        {kPlaceLat, lat_}, {kPlaceLng, lng_}, {kRadius, radius_}, {kDistance, distance_}};
     for (const auto& [key, value] : numbers) {
         if (auto failed = putDouble(json, key, value)) return failed;
     }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kLogSource =
     "actions/OrvaneActions/notification/filters/campaign/NotificationFilterCampaignSpamMax";
-constexpr const char* kDecision = "createNewNotification(placeNotification:)";
+constexpr const char* kSpamMaxDecision = "createNewNotification(placeNotification:)";
 
 template <typename Build>
 void debug(const char* function, int line, Build build) {
@@ -41,14 +41,14 @@ campaignfilters::RowRead NotificationFilterCampaignSpamMax::readCount(const Camp
 bool NotificationFilterCampaignSpamMax::createNewNotification(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     const std::string placeId = placeNotification ? placeNotification->getPlaceId() : "";
-    debug(kDecision, __LINE__, [&] {
+    debug(kSpamMaxDecision, __LINE__, [&] {
         return LogItems{"NotificationFilterCampaignSpamMax createNewNotification. placeNotificationPlaceId=", placeId};
     });
     const auto campaign = placeNotification ? placeNotification->getCampaign() : nullptr;
     const auto filters = campaign ? campaign->getFilters() : ValueMap{};
     const auto entry = filters.find(MAX_NUMBER_OF_NOTIFICATION_KEY);
     if (campaign && entry != filters.end()) {
-        debug(kDecision, __LINE__, [&] {
+        debug(kSpamMaxDecision, __LINE__, [&] {
             return LogItems{"Creation Process begins for spamFilter for  : ",
                             FILTER_NAME,
                             ", for the following Campaign: ",
@@ -59,10 +59,12 @@ bool NotificationFilterCampaignSpamMax::createNewNotification(
         });
         if (const auto maximum = entry->second.asInteger()) {
             maxNumberOfNotification_ = *maximum;
-            debug(kDecision, __LINE__, [&] { return LogItems{"filters[MAX_NUMBER_OF_NOTIFICATION_KEY] is Int"}; });
+            debug(kSpamMaxDecision, __LINE__,
+                  [&] { return LogItems{"filters[MAX_NUMBER_OF_NOTIFICATION_KEY] is Int"}; });
         } else {
             maxNumberOfNotification_ = 0;
-            debug(kDecision, __LINE__, [&] { return LogItems{"filters[MAX_NUMBER_OF_NOTIFICATION_KEY] is not Int"}; });
+            debug(kSpamMaxDecision, __LINE__,
+                  [&] { return LogItems{"filters[MAX_NUMBER_OF_NOTIFICATION_KEY] is not Int"}; });
         }
         if (databaseHolder_) {
             if (readCount(*campaign) == campaignfilters::RowRead::failed) {
@@ -70,10 +72,10 @@ bool NotificationFilterCampaignSpamMax::createNewNotification(
                                              kLogSource, "createNewNotification(placeNotification:)", __LINE__);
                 return false;
             }
-            debug(kDecision, __LINE__,
+            debug(kSpamMaxDecision, __LINE__,
                   [&] { return LogItems{"NotificationFilterCampaignSpamMax createNewNotification"}; });
             const bool accepted = currentNumberOfNotification_ < maxNumberOfNotification_;
-            debug(kDecision, __LINE__, [&] {
+            debug(kSpamMaxDecision, __LINE__, [&] {
                 return LogItems{accepted ? "Can create notification b/c of : " : "Can't create notification b/c of : ",
                                 FILTER_NAME,
                                 ", for the following place: ",
@@ -86,7 +88,7 @@ bool NotificationFilterCampaignSpamMax::createNewNotification(
             return accepted;
         }
     }
-    debug(kDecision, __LINE__, [&] {
+    debug(kSpamMaxDecision, __LINE__, [&] {
         return LogItems{"NotificationFilterCampaignSpamMax createNewNotification. placeNotificationPlaceId=", placeId,
                         ". retuning true"};
     });
