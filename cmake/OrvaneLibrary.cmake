@@ -133,7 +133,7 @@ function(orvane_include_root root spelling)
 endfunction()
 
 # orvane_unity_batches(<target>): the target's sources build in unity batches,
-# eight sources to a translation unit, which parses the standard library, the
+# 24 sources to a translation unit, which parses the standard library, the
 # JSON library and the kit's headers once per batch instead of once per
 # source (most of a source's compile time). Sources keep their file-local
 # helpers in anonymous namespaces; those must not share a name with a helper
@@ -183,12 +183,12 @@ function(orvane_test)
   # at -O1. In the plain build the tests' code builds at -O1, which still
   # reports the warnings optimisation finds (uninitialised reads, overflows)
   # at a sixth less than -O2; the kit itself keeps its build type's level.
-  if(ORVANE_SANITIZE)
+  if(ORVANE_SANITIZE OR ORVANE_FUZZ)
     target_compile_options(${T_NAME} PRIVATE -O0)
   elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
     target_compile_options(${T_NAME} PRIVATE -O1)
   endif()
-  # Test sources build in unity batches (eight sources to a translation unit):
+  # Test sources build in unity batches (24 sources to a translation unit):
   # each test source re-parsed GoogleTest, the JSON library and the kit's
   # headers, most of its compile time. Each source wraps everything after its
   # includes in `namespace ORVANE_UNITY_ID { ... }`, a name unique to the
@@ -196,6 +196,6 @@ function(orvane_test)
   # clash nor overload each other (scripts/test checks that every source
   # does). A source that must not be wrapped (one that prints its own types'
   # names) is left out of the batches with SKIP_UNITY_BUILD_INCLUSION.
-  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID ORVANE_UNITY_ID)
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24 UNITY_BUILD_UNIQUE_ID ORVANE_UNITY_ID)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()

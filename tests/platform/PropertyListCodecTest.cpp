@@ -103,7 +103,8 @@ TEST(PropertyListCodecTest, EveryKindSurvivesBothFormatsWithItsType) {
         const auto& expected = std::get<PropertyList::Dictionary>(all.value);
         ASSERT_EQ(entries->size(), expected.size());
         for (const auto& [key, value] : expected) {
-            auto found = std::find_if(entries->begin(), entries->end(), [&](const auto& e) { return e.first == key; });
+            const std::string& name = key; // a lambda may not capture a structured binding in C++20
+            auto found = std::find_if(entries->begin(), entries->end(), [&](const auto& e) { return e.first == name; });
             ASSERT_NE(found, entries->end()) << key;
             EXPECT_EQ(found->second.value.index(), value.value.index()) << key;
             auto* date = std::get_if<Date>(&value.value);
