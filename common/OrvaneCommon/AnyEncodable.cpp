@@ -1,5 +1,6 @@
 #include "OrvaneCommon/AnyEncodable.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace orvane {

@@ -1,5 +1,7 @@
 #include "OrvaneCommon/CodableCoordinates.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace orvane {
 
 std::optional<JsonEncodingError> CodableCoordinates::encode(nlohmann::ordered_json& json) const {

@@ -2,7 +2,7 @@
 
 #include "platform/KeyValueStore.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "OrvaneActions/extensions/JsonValue.hpp"
 #include "OrvaneCommon/Place.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "platform/LocalNotification.hpp"
 #include "platform/NotificationCenter.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

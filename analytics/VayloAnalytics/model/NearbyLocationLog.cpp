@@ -2,6 +2,8 @@
 
 #include "VayloConnection/VayloPlaceLocation.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace vaylo {
 
 NearbyLocationLog::NearbyLocationLog(const VayloPlaceLocation& place)

@@ -2,6 +2,7 @@
 
 #include "VayloAnalytics/model/SettingsValues.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

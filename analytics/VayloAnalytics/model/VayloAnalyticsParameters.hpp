@@ -2,7 +2,7 @@
 
 #include "VayloAnalytics/model/MotionAnalysisParameter.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>

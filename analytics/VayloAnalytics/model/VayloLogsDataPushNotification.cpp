@@ -3,6 +3,7 @@
 #include "VayloConnection/VayloCampaign.hpp"
 #include "VayloConnection/VayloPushNotification.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

@@ -2,7 +2,7 @@
 
 #include "OrvaneActions/extensions/JsonValue.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <any>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "OrvaneActions/model/UNUserNotificationCenterProtocol.hpp"
 #include "platform/NotificationCenter.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <mutex>

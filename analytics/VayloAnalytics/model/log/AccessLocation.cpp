@@ -1,5 +1,7 @@
 #include "VayloAnalytics/model/log/AccessLocation.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace vaylo {
 
 std::optional<orvane::JsonEncodingError> AccessLocation::encode(nlohmann::ordered_json& json) const {

@@ -1,5 +1,7 @@
 #include "VayloAnalytics/model/log/PlaceRedirectType.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace vaylo {
 
 std::optional<PlaceRedirectType> placeRedirectTypeFromRawValue(std::int64_t raw) {

@@ -2,6 +2,7 @@
 
 #include "VayloConnection/ServerTimeProvider.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

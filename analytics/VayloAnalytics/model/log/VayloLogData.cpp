@@ -13,6 +13,7 @@
 #include "platform/Platform.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace vaylo {
 namespace {

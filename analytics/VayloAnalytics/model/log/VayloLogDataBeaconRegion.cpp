@@ -4,6 +4,7 @@
 #include "platform/BeaconRegion.hpp"
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 namespace vaylo {
 namespace {

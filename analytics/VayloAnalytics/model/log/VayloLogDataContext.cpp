@@ -7,6 +7,7 @@
 #include "VayloConnection/VayloPlaceLocation.hpp"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

@@ -4,6 +4,8 @@
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace vaylo {
 namespace {
 

@@ -4,6 +4,7 @@
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 #include "platform/CircularRegion.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

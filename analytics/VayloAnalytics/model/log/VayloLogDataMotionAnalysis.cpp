@@ -4,6 +4,7 @@
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 #include "VayloAnalytics/model/motionanalysis/MotionJsonFields.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

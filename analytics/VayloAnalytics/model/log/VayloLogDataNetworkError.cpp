@@ -4,6 +4,7 @@
 #include "OrvaneCommon/JsonEncodable.hpp"
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

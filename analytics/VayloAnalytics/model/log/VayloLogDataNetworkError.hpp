@@ -4,6 +4,7 @@
 #include "VayloAnalytics/model/log/VayloLogData.hpp"
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

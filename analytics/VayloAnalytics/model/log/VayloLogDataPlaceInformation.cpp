@@ -7,6 +7,7 @@
 #include "VayloConnection/VayloPlaceLocation.hpp"
 #include "VayloConnection/VayloPlaceNotification.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

@@ -5,6 +5,7 @@
 #include "VayloConnection/VayloPlaceInformation.hpp"
 #include "VayloConnection/VayloPushNotification.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace vaylo {

@@ -2,6 +2,8 @@
 
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace vaylo {
 
 VayloLogDataWifiStatus::VayloLogDataWifiStatus(LogSubType subtype, bool wifiStatus)

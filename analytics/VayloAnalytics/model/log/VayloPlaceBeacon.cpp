@@ -1,5 +1,7 @@
 #include "VayloAnalytics/model/log/VayloPlaceBeacon.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace vaylo {
 
 VayloPlaceBeacon::VayloPlaceBeacon(const orvane::PlaceBeacon& placeBeacon)

@@ -2,6 +2,8 @@
 
 #include "VayloAnalytics/model/motionanalysis/MotionJsonFields.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace vaylo {
 namespace {
 

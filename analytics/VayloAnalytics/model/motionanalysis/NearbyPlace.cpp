@@ -4,6 +4,7 @@
 #include "VayloAnalytics/model/motionanalysis/MotionJsonFields.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace vaylo {
 namespace {
