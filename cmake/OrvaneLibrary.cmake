@@ -55,6 +55,7 @@ function(orvane_library)
   endif()
   add_library(${LIB_NAME} ${kind} ${sources})
   orvane_unity_batches(${LIB_NAME})
+  orvane_fuzz_coverage(${LIB_NAME})
   target_include_directories(${LIB_NAME} PUBLIC $<BUILD_INTERFACE:${LIB_INCLUDE_ROOT}>
                                                 $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${LIB_NAME} PUBLIC ${LIB_DEPS} PRIVATE ${LIB_PRIVATE_DEPS})
@@ -154,6 +155,15 @@ function(orvane_unity_batches target)
     # class that holds a type of its source's anonymous namespace, as it would
     # in a header. Headers are checked on their own (orvane_header_check).
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# orvane_fuzz_coverage(<target>): in a fuzz build (ORVANE_FUZZ), the target's
+# code carries libFuzzer's coverage hooks, which guide the harnesses through
+# it. The tests' own code goes without them.
+function(orvane_fuzz_coverage target)
+  if(ORVANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
