@@ -1,7 +1,8 @@
 # A check that every public header compiles on its own: one translation unit
-# per header, parsed without code or debug information.
+# per header, parsed only.
 
 option(ORVANE_HEADER_CHECK "Compile every public header of the kit on its own" ${ORVANE_EXTRAS_DEFAULT})
+set(ORVANE_HEADER_CHECK_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/header-check-compile.sh")
 
 # orvane_header_check(<target> <spelling> <headers...>): one translation unit
 # per header (a path from <target>'s folder) that includes that header alone
@@ -28,5 +29,10 @@ function(orvane_header_check target spelling)
   add_library(${target}_header_check OBJECT ${sources})
   target_link_libraries(${target}_header_check PRIVATE ${target})
   orvane_warnings(${target}_header_check)
-  target_compile_options(${target}_header_check PRIVATE -O0 -g0)
+  # Parsing is all the check needs: -fsyntax-only costs a fifth less than
+  # compiling to an (empty) object file. The launcher writes the object file
+  # the build waits for.
+  target_compile_options(${target}_header_check PRIVATE -fsyntax-only)
+  set_target_properties(${target}_header_check PROPERTIES CXX_COMPILER_LAUNCHER
+                                                          "sh;${ORVANE_HEADER_CHECK_LAUNCHER}")
 endfunction()
