@@ -25,11 +25,6 @@ std::shared_ptr<platform::Device> installedDevice() {
     return services ? services->device : nullptr;
 }
 
-template <typename T>
-nlohmann::ordered_json orNull(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 // Whole numbers that a double holds exactly are written as integers (-1.0 as
 // -1), as the platform's encoder does; other values as doubles.
 std::optional<orvane::JsonEncodingError> putNumber(nlohmann::ordered_json& json, const char* key, double value) {

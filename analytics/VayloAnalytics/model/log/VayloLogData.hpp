@@ -81,6 +81,15 @@ public:
     std::optional<int> battery_level;
     std::optional<int> charging_status;
     std::optional<bool> airplane_status;
+
+protected:
+    // How every payload writes an optional field: its value, or null when it
+    // is empty. (Json is a parameter only so that this header needs no more
+    // than the JSON library's declarations.)
+    template <typename T, typename Json = nlohmann::ordered_json>
+    static Json orNull(const std::optional<T>& value) {
+        return value ? Json(*value) : Json(nullptr);
+    }
 };
 
 } // namespace vaylo

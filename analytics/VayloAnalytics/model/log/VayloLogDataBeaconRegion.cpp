@@ -9,11 +9,6 @@
 namespace vaylo {
 namespace {
 
-template <typename T>
-nlohmann::ordered_json regionValueOrNull(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 std::string numberText(const std::optional<std::uint16_t>& number) {
     return number ? std::to_string(*number) : std::string();
 }
@@ -33,12 +28,12 @@ VayloLogDataBeaconRegion::VayloLogDataBeaconRegion(LogSubType subtype, const pla
 
 std::optional<orvane::JsonEncodingError> VayloLogDataBeaconRegion::encode(nlohmann::ordered_json& json) const {
     if (auto error = VayloLogData::encode(json)) return error;
-    json["identifier"] = regionValueOrNull(identifier);
-    json["description"] = regionValueOrNull(descr);
+    json["identifier"] = orNull(identifier);
+    json["description"] = orNull(descr);
     if (uuid) {
         json["uuid"] = *uuid;
-        json["minor"] = regionValueOrNull(minor);
-        json["major"] = regionValueOrNull(major);
+        json["minor"] = orNull(minor);
+        json["major"] = orNull(major);
     }
     return std::nullopt;
 }

@@ -15,11 +15,6 @@ namespace {
 
 constexpr const char* kLogSource = "analytics/VayloAnalytics/model/log/VayloLogDataPlaceInformation";
 
-template <typename T>
-nlohmann::ordered_json informationValueOrNull(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 // Writes an encodable part under `key`, null when there is none.
 template <typename T>
 std::optional<orvane::JsonEncodingError> putPart(nlohmann::ordered_json& json, const char* key,
@@ -117,16 +112,16 @@ void VayloLogDataPlaceInformation::generateVayloLogData(
 
 std::optional<orvane::JsonEncodingError> VayloLogDataPlaceInformation::encode(nlohmann::ordered_json& json) const {
     if (auto error = VayloLogData::encode(json)) return error;
-    json["access_name"] = informationValueOrNull(accessName);
-    json["access_id"] = informationValueOrNull(accessId);
-    json["poi_id"] = informationValueOrNull(poiId);
-    json["poi_name"] = informationValueOrNull(poiName);
-    json["url"] = informationValueOrNull(url);
-    json["tag"] = informationValueOrNull(tag);
-    json["techno_hash"] = informationValueOrNull(technoHash);
-    json["techno_type"] = informationValueOrNull(technoType);
-    json["campaign_id"] = informationValueOrNull(campaignId);
-    json["campaign_name"] = informationValueOrNull(campaignName);
+    json["access_name"] = orNull(accessName);
+    json["access_id"] = orNull(accessId);
+    json["poi_id"] = orNull(poiId);
+    json["poi_name"] = orNull(poiName);
+    json["url"] = orNull(url);
+    json["tag"] = orNull(tag);
+    json["techno_hash"] = orNull(technoHash);
+    json["techno_type"] = orNull(technoType);
+    json["campaign_id"] = orNull(campaignId);
+    json["campaign_name"] = orNull(campaignName);
     if (auto error = putPart(json, "beacon", beacon)) return error;
     if (auto error = putPart(json, "location", location)) return error;
     if (auto error = putPart(json, "user_location", userLocation)) return error;
@@ -145,8 +140,8 @@ std::optional<orvane::JsonEncodingError> VayloLogDataPlaceInformation::encode(nl
             },
             kLogSource, "encode(to:)", __LINE__);
     }
-    json["is_exit_notification"] = informationValueOrNull(isExitNotification);
-    json["is_persistent_notification"] = informationValueOrNull(isPersistentNotification);
+    json["is_exit_notification"] = orNull(isExitNotification);
+    json["is_persistent_notification"] = orNull(isPersistentNotification);
     return std::nullopt;
 }
 

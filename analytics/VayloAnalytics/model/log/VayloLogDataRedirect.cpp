@@ -9,15 +9,6 @@
 #include <utility>
 
 namespace vaylo {
-namespace {
-
-template <typename T>
-nlohmann::ordered_json redirectValueOrNull(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
-} // namespace
-
 VayloLogDataRedirect::VayloLogDataRedirect(LogSubType subType,
                                            const std::shared_ptr<orvane::PlaceInformation>& placeInformation)
     : VayloLogData(subType, orvane::TimeProviderAbsolute()) {
@@ -78,20 +69,20 @@ void VayloLogDataRedirect::fill(const orvane::PlaceInformation* placeInformation
 
 std::optional<orvane::JsonEncodingError> VayloLogDataRedirect::encode(nlohmann::ordered_json& json) const {
     if (auto error = VayloLogData::encode(json)) return error;
-    json["access_name"] = redirectValueOrNull(accessName);
-    json["access_id"] = redirectValueOrNull(accessId);
-    json["poi_id"] = redirectValueOrNull(poiId);
-    json["poi_name"] = redirectValueOrNull(poiName);
-    json["url"] = redirectValueOrNull(url);
-    json["techno_hash"] = redirectValueOrNull(technoHash);
-    json["techno_type"] = redirectValueOrNull(technoType);
-    json["campaign_id"] = redirectValueOrNull(campaignId);
-    json["campaign_name"] = redirectValueOrNull(campaignName);
+    json["access_name"] = orNull(accessName);
+    json["access_id"] = orNull(accessId);
+    json["poi_id"] = orNull(poiId);
+    json["poi_name"] = orNull(poiName);
+    json["url"] = orNull(url);
+    json["techno_hash"] = orNull(technoHash);
+    json["techno_type"] = orNull(technoType);
+    json["campaign_id"] = orNull(campaignId);
+    json["campaign_name"] = orNull(campaignName);
     json["redirect_type"] = redirectType ? std::string(redirectTypeText(*redirectType)) : std::string();
-    json["from"] = redirectValueOrNull(from);
-    json["is_exit_notification"] = redirectValueOrNull(isExitNotification);
-    json["is_persistent_notification"] = redirectValueOrNull(isPersistentNotification);
-    json["push_id"] = redirectValueOrNull(pushId);
+    json["from"] = orNull(from);
+    json["is_exit_notification"] = orNull(isExitNotification);
+    json["is_persistent_notification"] = orNull(isPersistentNotification);
+    json["push_id"] = orNull(pushId);
     return std::nullopt;
 }
 
