@@ -160,10 +160,13 @@ endfunction()
 
 # orvane_fuzz_coverage(<target>): in a fuzz build (ORVANE_FUZZ), the target's
 # code carries libFuzzer's coverage hooks, which guide the harnesses through
-# it. The tests' own code goes without them.
+# it. The tests' own code goes without them. The hooks' table of instrumented
+# addresses is left out: libFuzzer only prints from it (new functions,
+# -print_coverage), while it was two fifths of the libraries' relocations,
+# which every test process of the sanitizer build paid for at start.
 function(orvane_fuzz_coverage target)
   if(ORVANE_FUZZ)
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize-coverage=pc-table)
   endif()
 endfunction()
 
