@@ -201,14 +201,14 @@ function(orvane_test)
   elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
     target_compile_options(${T_NAME} PRIVATE -O1)
   endif()
-  # Test sources build as one unity batch a binary: each test source
+  # A test binary's sources build as one unity batch: each test source
   # re-parsed GoogleTest, the JSON library and the kit's headers, most of its
-  # compile time. Each source wraps everything after its
-  # includes in `namespace ORVANE_UNITY_ID { ... }`, a name unique to the
-  # source, so that helpers of the same name in two sources of a batch neither
-  # clash nor overload each other (scripts/test checks that every source
-  # does). A source that must not be wrapped (one that prints its own types'
-  # names) is left out of the batches with SKIP_UNITY_BUILD_INCLUSION.
+  # compile time. Each source wraps everything after its includes in
+  # `namespace ORVANE_UNITY_ID { ... }`, a name unique to the source, so that
+  # helpers of the same name in two sources of a batch neither clash nor
+  # overload each other (scripts/test checks that every source does). A
+  # source that must not be wrapped (one that prints its own types' names) is
+  # left out of the batch with SKIP_UNITY_BUILD_INCLUSION.
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0 UNITY_BUILD_UNIQUE_ID ORVANE_UNITY_ID)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()
