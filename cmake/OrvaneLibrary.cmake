@@ -192,10 +192,11 @@ function(orvane_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   orvane_warnings(${T_NAME})
   # Under the sanitizers everything builds without optimisation (the top
-  # CMakeLists.txt). In the plain build the tests' code builds at -O1, which
-  # still reports the warnings optimisation finds (uninitialised reads,
-  # overflows) at a sixth less than -O2; the kit itself keeps its build type's
-  # level.
+  # CMakeLists.txt); a fuzz build alone keeps the kit at -O1 for the
+  # harnesses, and its tests build without. In the plain build the tests'
+  # code builds at -O1, which still reports the warnings optimisation finds
+  # (uninitialised reads, overflows) at a sixth less than -O2; the kit itself
+  # keeps its build type's level.
   if(ORVANE_SANITIZE OR ORVANE_FUZZ)
     target_compile_options(${T_NAME} PRIVATE -O0)
   elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
