@@ -40,7 +40,7 @@ def arguments(command):
     while i < len(command):
         argument = command[i]
         value = command[i + 1] if i + 1 < len(command) else None
-        if argument in ("-c", "-o", "-MF", "-I", "-iquote"):
+        if argument in ("-c", "-o", "-MF", "-I"):
             if argument == "-c":
                 source = value
             elif argument == "-o":
