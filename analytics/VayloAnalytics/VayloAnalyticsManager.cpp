@@ -225,7 +225,7 @@ void VayloAnalyticsManager::sendLog(std::shared_ptr<VayloLog> log) {
 }
 
 bool VayloAnalyticsManager::logsCanBeProcessed() const {
-    return !optinManager_->isWaitingForOptins() && parametersHaveBeenUpdated_.load();
+    return !optinManager_->isWaitingForOptins() && parametersHaveBeenUpdated_.load(std::memory_order_acquire);
 }
 
 void VayloAnalyticsManager::putLogInWaiting(std::shared_ptr<VayloLog> log) {
@@ -454,8 +454,12 @@ void VayloAnalyticsManager::updateNextSendingTime() {
 void VayloAnalyticsManager::updateParameters(std::shared_ptr<VayloAnalyticsParameters> parameters) {
     if (!parameters) return;
     asyncQueue_->async([self = shared_from_this(), parameters = std::move(parameters)]() mutable {
-        self->parametersHaveBeenUpdated_.store(true);
-        self->analyticsParameter_.store(std::move(parameters));
+        // The settings are in place before the gate opens (release, paired
+        // with the gate's acquire on main): a record that finds the gate open
+        // is filtered and completed with these settings, never the defaults.
+        self->analyticsParameter_.store(std::move(parameters), std::memory_order_release);
+        if (self->beforeGateOpensForTesting_) self->beforeGateOpensForTesting_();
+        self->parametersHaveBeenUpdated_.store(true, std::memory_order_release);
         self->updateNextSendingTime();
         self->tryToProcessWaitingLogs();
     });

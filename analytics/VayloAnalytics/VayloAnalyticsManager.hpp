@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,8 +70,9 @@ class VayloInitializer;
 // settings, storage, the upload condition, uploads and their success; the
 // failure's trace and its quota line on the promise's completion queue (main),
 // its store work on the work queue. The settings, the gate's flag and the
-// next upload time are atomic; the waiting list is touched on main only; the
-// kept ids on the work queue only. Every line is written through
+// next upload time are atomic, the settings published before the gate opens;
+// the waiting list is touched on main only; the kept ids on the work queue
+// only. Every line is written through
 // GlobalLogger with the source path "analytics/VayloAnalytics/VayloAnalyticsManager".
 //
 // REQUIRES: made through create() (it registers itself as a delegate).
@@ -132,6 +134,11 @@ public:
     // Settings: applied on the work queue (a null pointer is ignored); every
     // delivery replaces the settings whole and opens the gate.
     void updateParameters(std::shared_ptr<VayloAnalyticsParameters> parameters) override;
+
+    // Runs on the work queue while settings are applied, between their
+    // publication and the opening of the gate.
+    // REQUIRES: set before the first settings are delivered.
+    void setBeforeGateOpensForTesting(std::function<void()> hook) { beforeGateOpensForTesting_ = std::move(hook); }
 
     // OptinDelegate: drains the waiting list when the gate is open.
     void onAllOptinsGiven() override;
@@ -199,10 +206,13 @@ private:
     const std::shared_ptr<ServerTimeProvider> serverTimeProvider_;
     const std::shared_ptr<OptinManager> optinManager_;
 
-    // Written on the work queue, read on main and the host's thread.
+    // Written on the work queue, read on main and the host's thread. The
+    // settings are stored before the gate's flag (release/acquire), so that
+    // an open gate always shows the settings that opened it.
     std::atomic<std::shared_ptr<const VayloAnalyticsParameters>> analyticsParameter_;
     std::atomic<double> nextTimeToSendLogs_;
     std::atomic<bool> parametersHaveBeenUpdated_{false};
+    std::function<void()> beforeGateOpensForTesting_;
 
     // Main queue only.
     std::deque<std::shared_ptr<VayloLog>> logsWaiting_;

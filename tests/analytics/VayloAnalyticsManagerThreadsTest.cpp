@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace ORVANE_UNITY_ID {
@@ -117,6 +118,53 @@ TEST(VayloAnalyticsManagerThreadsTest, EachRowIsSentOnceWhileTheHostAndTheWorkQu
         for (const auto& [record, times] : sent) twice += times > 1 ? 1 : 0;
         EXPECT_EQ(twice, 0);
     }
+}
+
+TEST(VayloAnalyticsManagerThreadsTest, ARecordThatFindsTheGateOpenMeetsTheSettingsThatOpenedIt) {
+    platform::sim::World world;
+    auto services = std::make_shared<platform::Services>(*world.services());
+    services->runners = std::make_shared<platform::linuxos::ThreadedTaskRunnerFactory>();
+    platform::install(services);
+
+    std::vector<std::string> stored;
+    {
+        const auto initializer = VayloInitializer::shared();
+        vaylo::VayloConfiguration configuration;
+        configuration.waitForOptins = false;
+        initializer->prepare(configuration);
+        const auto clock = std::make_shared<orvane::TimeProviderAbsolute>();
+        const auto manager = VayloAnalyticsManager::create(initializer, initializer->analyticsInfo(), clock);
+        const auto main = orvane::DispatchQueueUtils::main();
+        const auto work = orvane::DispatchQueueUtils::userInitiated();
+        auto record = [&](vaylo::LogSubType kind) {
+            return std::make_shared<vaylo::VayloLog>(vaylo::LogType::appMobile,
+                                                     std::make_shared<vaylo::VayloLogData>(kind, *clock));
+        };
+        // Two records reach main, and are handled there, while the first
+        // settings are being applied: before the gate opens they wait, and
+        // the drain filters them with these settings.
+        manager->setBeforeGateOpensForTesting([&record, &main, sender = manager.get()] {
+            sender->sendLog(record(vaylo::LogSubType::redirect));
+            sender->sendLog(record(vaylo::LogSubType::beaconAlert));
+            main->sync([] {});
+        });
+        manager->updateParameters(std::make_shared<vaylo::VayloAnalyticsParameters>(
+            vaylo::VayloAnalyticsParameters::Network::ALL, 1000, 200, 0, false, 200,
+            std::vector<std::string>{"REDIRECT"}, nullptr));
+        // The drain runs on main; a kept record is encoded on the work queue,
+        // then written by the group write it queues there.
+        for (int round = 0; round < 3; ++round) {
+            work->sync([] {});
+            main->sync([] {});
+        }
+        work->sync([] {});
+        for (const auto& row : manager->dbLogManager()->getLogOrderedByDate(-1)) stored.push_back(std::get<2>(row));
+    }
+    platform::install(world.services());
+    VayloInitializer::resetSharedForTesting();
+
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NE(stored[0].find("BEACON_ALERT"), std::string::npos);
 }
 
 } // namespace
