@@ -626,6 +626,7 @@ TEST_F(VayloAnalyticsManagerTest, RowsThatAreNotOneJsonObjectAreDeletedWithALine
         R"({"time_in_db":-1.5})", // the age written into it leaves no number
         std::string("{\"a\":\"\xff\"}"),
         "",
+        R"({"a":1,"x":1E309})", // a number past the largest double
     };
     std::vector<std::string> texts{rowText("CONTEXT", 1)};
     texts.insert(texts.end(), bad.begin(), bad.end());

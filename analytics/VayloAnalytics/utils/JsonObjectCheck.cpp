@@ -1,9 +1,12 @@
 #include "VayloAnalytics/utils/JsonObjectCheck.hpp"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <system_error>
 #include <vector>
 
 namespace vaylo {
@@ -111,23 +114,70 @@ private:
     }
 
     bool number() {
+        const auto* const start = p_;
         if (*p_ == '-') ++p_;
         if (p_ == end_) return false;
+        const auto* const integer = p_;
         if (*p_ == '0') {
             ++p_;
         } else if (!digits()) {
             return false;
         }
+        const auto integerDigits = p_ - integer;
+        const unsigned char* fraction = p_;
         if (p_ != end_ && *p_ == '.') {
             ++p_;
+            fraction = p_;
             if (!digits()) return false;
         }
+        const auto* const fractionEnd = p_;
+        std::int64_t exponent = 0;
         if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
             ++p_;
+            const bool negative = p_ != end_ && *p_ == '-';
             if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            const auto* const exponentDigits = p_;
             if (!digits()) return false;
+            exponent = saturatedExponent(exponentDigits, p_, negative);
+        } else if (integerDigits < kMaxDoubleExponent + 1) {
+            return true; // below 10^308: the usual number, decided at once
         }
-        return true;
+        return fitsDouble(start, integer, integerDigits, fraction, fractionEnd, exponent);
+    }
+
+    // The decimal exponent of DBL_MAX (1.79...e308).
+    static constexpr std::int64_t kMaxDoubleExponent = std::numeric_limits<double>::max_exponent10;
+
+    // The exponent's digits as a number, held below 10^10: far past any
+    // double either way, and no overflow however many digits come.
+    static std::int64_t saturatedExponent(const unsigned char* from, const unsigned char* to, bool negative) {
+        std::int64_t value = 0;
+        for (; from != to && value < 1'000'000'000; ++from) value = value * 10 + (*from - '0');
+        return negative ? -value : value;
+    }
+
+    // Whether the number read from `start` to p_ is a finite double: the
+    // JSON reader refuses a number that overflows to infinity (one that
+    // underflows reads as zero or a subnormal, which it takes). Decided by
+    // the decimal exponent of the first significant digit; only at 10^308
+    // does the number itself have to be converted.
+    bool fitsDouble(const unsigned char* start, const unsigned char* integer, std::ptrdiff_t integerDigits,
+                    const unsigned char* fraction, const unsigned char* fractionEnd, std::int64_t exponent) const {
+        std::int64_t lead;
+        if (*integer != '0') {
+            lead = integerDigits - 1;
+        } else {
+            const auto* first = fraction;
+            while (first != fractionEnd && *first == '0') ++first;
+            if (first == fractionEnd) return true; // zero, whatever its exponent
+            lead = -(first - fraction) - 1;
+        }
+        const std::int64_t magnitude = lead + exponent;
+        if (magnitude != kMaxDoubleExponent) return magnitude < kMaxDoubleExponent;
+        double value;
+        const auto result =
+            std::from_chars(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(p_), value);
+        return result.ec == std::errc();
     }
 
     // Four hexadecimal digits, as a code unit; -1 when they are not.

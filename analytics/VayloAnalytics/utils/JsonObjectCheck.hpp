@@ -9,8 +9,10 @@ namespace vaylo {
 // JSON text as it is. Strict as the kit's JSON reader is: strings are valid
 // UTF-8 (no overlong forms, no encoded surrogates), escapes are the eight
 // single ones and \uXXXX with surrogates in pairs, no control character,
-// numbers in JSON's form; no comment, no byte-order mark. Nesting has no
-// limit (the check keeps its own stack, never the thread's).
+// numbers in JSON's form that a double holds (one past the largest double,
+// which would read as infinity, is refused; one too small reads as zero and
+// passes); no comment, no byte-order mark. Nesting has no limit, as the
+// reader has none (the check keeps its own stack, never the thread's).
 //
 // Runs in one pass, without building a document: a record's text is read
 // once before each upload. Thread-safe.
