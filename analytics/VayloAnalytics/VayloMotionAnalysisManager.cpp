@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -417,6 +418,15 @@ void VayloMotionAnalysisManager::appStateChanged(bool foreground) {
 void VayloMotionAnalysisManager::closeUncompleteAppStateOnQueue(std::int64_t logEndTs, MotionAnalysisAppState state) {
     if (!optinAccepted()) return;
     appStateDao_.updateUncompeleteAppStates(logEndTs);
+    if (logEndTs == std::numeric_limits<std::int64_t>::max()) {
+        // No millisecond follows it: the state ends and none starts again.
+        orvane::GlobalLogger::shared().warning(
+            [&] {
+                return orvane::LogItems{"application state not started again: no time follows ", text(logEndTs)};
+            },
+            kLogSource, "closeUncompleteAppStateAndStartANewOne(logEndTs:state:)", __LINE__);
+        return;
+    }
     appStateDao_.saveAppState(AppState(state, logEndTs + 1, -1));
 }
 

@@ -127,7 +127,8 @@ public:
     void onAppInBackground() override;
 
     // Opt-in gate. Every open application state ends at logEndTs and a new
-    // open one of `state` starts at logEndTs + 1. Synchronous.
+    // open one of `state` starts at logEndTs + 1; none at the largest time,
+    // which no millisecond follows (a warning says so). Synchronous.
     void closeUncompleteAppStateAndStartANewOne(std::int64_t logEndTs, MotionAnalysisAppState state);
 
     // Closes the log (see above). Answers whether its row is gone.

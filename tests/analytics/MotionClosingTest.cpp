@@ -83,6 +83,18 @@ TEST_F(MotionClosingTest, TheOpenApplicationStateIsSentEndedAndStartsAgainInTheS
     EXPECT_EQ(stored[1]->getState(), MotionAnalysisAppState::foreground);
 }
 
+TEST_F(MotionClosingTest, AStateClosedAtTheLastMillisecondStartsNoNewOne) {
+    constexpr auto kLast = std::numeric_limits<std::int64_t>::max();
+    appStateDao.saveAppState(AppState(MotionAnalysisAppState::foreground, t0, -1));
+    engine->closeUncompleteAppStateAndStartANewOne(kLast, MotionAnalysisAppState::foreground);
+    const auto stored = appStateDao.getAppStates(std::nullopt, std::nullopt);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->getEndTs(), kLast);
+    const auto lines = logs->matching("application state not started again");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message(), "application state not started again: no time follows " + std::to_string(kLast));
+}
+
 TEST_F(MotionClosingTest, ActivitiesOfTheWindowBecomePeriodsEndingAtTheNextOrAtTheLogsEnd) {
     const double s0 = static_cast<double>(t0) / 1000;
     world.motion().answerHistoryQueriesFrom({{s0 + 10, false, true, false, false, false, false, 2},
