@@ -4,10 +4,7 @@
 #include "OrvaneCommon/Cursor.hpp"
 #include "OrvaneCommon/DispatchQueue.hpp"
 #include "OrvaneCommon/DispatchQueueUtils.hpp"
-#include "OrvaneCommon/PlatformShared.hpp"
 #include "OrvaneCommon/SQLiteValue.hpp"
-#include "OrvaneCommon/TimeProviderAbsolute.hpp"
-#include "platform/Platform.hpp"
 
 #include <cstddef>
 #include <iostream>
@@ -79,11 +76,6 @@ std::vector<SQLiteValue> idArguments(const std::vector<std::int64_t>& ids) {
     return {ids.begin(), ids.end()};
 }
 
-orvane::PlatformShared<DbLogManager>& sharedStore() {
-    static orvane::PlatformShared<DbLogManager> slot;
-    return slot;
-}
-
 } // namespace
 
 DbLogManager::DbLogManager(std::shared_ptr<const orvane::TimeProvider> timeProvider)
@@ -97,15 +89,6 @@ DbLogManager::DbLogManager(std::shared_ptr<const orvane::TimeProvider> timeProvi
       group_(std::make_shared<Group>()) {}
 
 DbLogManager::~DbLogManager() = default;
-
-std::shared_ptr<DbLogManager> DbLogManager::shared() {
-    return sharedStore().get(
-        [] { return std::make_shared<DbLogManager>(std::make_shared<orvane::TimeProviderAbsolute>()); });
-}
-
-void DbLogManager::resetSharedForTesting() {
-    sharedStore().reset();
-}
 
 bool DbLogManager::onCreate(SQLiteDatabase& db) {
     if (!db.execSQL(kCreateTable)) {

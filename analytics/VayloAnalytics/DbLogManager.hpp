@@ -42,6 +42,10 @@ namespace vaylo {
 // Threads: no lock of its own besides the group commit's list; operations
 // run on their caller's thread (SQLiteDatabase serialises the statements).
 // The analytics manager calls them on its work queue.
+//
+// Ownership: the analytics manager owns the one store of its file. There is
+// no process-wide store: a second one over the same file would be a second
+// connection with a group-commit list of its own.
 class DbLogManager : public orvane::SQLiteOpenHelper, public std::enable_shared_from_this<DbLogManager> {
 public:
     // One row read back: id, insertion date (seconds since 1970) and text.
@@ -65,13 +69,6 @@ public:
     // The same, in `folder` (for measurements on a given disk).
     DbLogManager(std::shared_ptr<const orvane::TimeProvider> timeProvider, std::filesystem::path folder);
     ~DbLogManager() override;
-
-    // The process's store, on the wall clock. A store made before the
-    // platform was installed again is replaced by a new one on the new
-    // platform's files. Thread-safe.
-    static std::shared_ptr<DbLogManager> shared();
-    // Drops the process's store; the next shared() makes a new one.
-    static void resetSharedForTesting();
 
     // Stores `log` with status 0 in its own transaction. Answers the new row
     // id, or -1.

@@ -450,26 +450,14 @@ TEST(DbLogManagerPowerCutTest, APowerCutLeavesAnIntactFileHoldingAPrefixOfTheCom
     }
 }
 
-TEST(DbLogManagerSharedTest, TheSharedStoreFollowsAReinstalledPlatform) {
-    std::shared_ptr<DbLogManager> first;
-    {
-        platform::sim::World world;
-        first = DbLogManager::shared();
-        EXPECT_EQ(DbLogManager::shared(), first);
-        ASSERT_NE(first->getDatabase(), nullptr);
-        EXPECT_EQ(first->getDatabase()->getPath(), world.files().applicationSupportDirectory() / "logs");
-        EXPECT_EQ(first->saveLog("kept in the first world"), 1);
-    }
-    platform::sim::World world;
-    auto second = DbLogManager::shared();
-    EXPECT_NE(second, first);
-    ASSERT_NE(second->getDatabase(), nullptr);
-    EXPECT_EQ(second->getDatabase()->getPath(), world.files().applicationSupportDirectory() / "logs");
-    EXPECT_EQ(second->countLogsToPush(), 0);
-    DbLogManager::resetSharedForTesting();
-    EXPECT_NE(DbLogManager::shared(), second);
-    DbLogManager::resetSharedForTesting();
-}
+// The manager owns the one store of its file: no process-wide store that a
+// host could open as a second connection, with a second group-commit list,
+// beside it.
+template <typename Store>
+concept HasProcessWideStore = requires {
+    Store::shared();
+};
+static_assert(!HasProcessWideStore<DbLogManager>);
 
 } // namespace
 
