@@ -2,6 +2,8 @@
 
 #include "OrvaneCommon/NumberUtils.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace orvane {
 namespace {
 

@@ -511,6 +511,69 @@ TEST_F(VayloAnalyticsManagerTest, SettingsDeliveriesReachTheManagerWholeOrNotAtA
     EXPECT_EQ(manager->analyticsParameter()->getMaxLogs(), 10);
 }
 
+// Refused deliveries, whatever they hold, leave the settings as they were and
+// quote the refused value in a short line: nested values by their kind, long
+// texts cut. The documents are parsed, decoded and refused on this thread's
+// own stack.
+TEST_F(VayloAnalyticsManagerTest, RefusedDeliveriesKeepTheSettingsAndQuoteTheirValueBounded) {
+    constexpr int kDepth = 100000;
+    const std::string deepList = std::string(kDepth, '[') + std::string(kDepth, ']');
+    std::string deepObject;
+    for (int i = 0; i < kDepth; ++i) deepObject += "{\"a\":";
+    deepObject += "1" + std::string(kDepth, '}');
+    const std::string longText = "\"" + std::string(10'000'000, 'w') + "\"";
+    const std::string motion =
+        R"({"commonMaxElapseThreshold":@,"staticMinElapseThreshold":1,)"
+        R"("staticMaxDistanceThreshold":1,"dynamicMaxDistanceThreshold":1,)"
+        R"("minDelayBetweenLocationsInsideDynamicLog":0,)"
+        R"("minDelayBetweenLocationsInsideStaticLog":0,"maxDelayBetweenStartAndEndOfFullLog":1})";
+    struct Case {
+        const char* name;
+        std::string analytics; // "@" stands for the value
+        std::string value;
+        const char* member; // named by the line
+        const char* shown;  // how the line shows the value
+    };
+    const std::vector<Case> cases{
+        {"nested network", R"({"network":@,"maxLogs":1,"maxTime":1})", deepList, "\"network\"", ": a list"},
+        {"nested maxLogs", R"({"network":"ALL","maxLogs":@,"maxTime":1})", deepObject, "\"maxLogs\"", ": an object"},
+        {"nested maxTime", R"({"network":"ALL","maxLogs":1,"maxTime":@})", deepList, "\"maxTime\"", ": a list"},
+        {"nested disabled kind", R"({"network":"ALL","maxLogs":1,"maxTime":1,"disabledLogTypes":["CONTEXT",@]})",
+         deepList, "\"disabledLogTypes\"", ": a list"},
+        {"nested threshold", R"({"network":"ALL","maxLogs":1,"maxTime":1,"motionAnalysis":)" + motion + "}", deepList,
+         "\"commonMaxElapseThreshold\"", ": a list"},
+        {"nested enableIdfa", R"({"network":"ALL","maxLogs":1,"maxTime":1,"enableIdfa":@})", deepObject,
+         "\"enableIdfa\"", ": an object"},
+        {"long network", R"({"network":@,"maxLogs":1,"maxTime":1})", longText, "\"network\"", ": \"www"},
+    };
+
+    vaylo::AnalyticsSdkUpdaters updater(manager);
+    auto deliver = [&](const std::string& json) {
+        updater.updateParameters(vaylo::SdkSettingsData{{json.begin(), json.end()}});
+        world.runUntilIdle();
+    };
+    const std::string good = R"({"analytics":{"network":"WIFI","maxLogs":7,"maxTime":7000}})";
+    deliver(good);
+    const VayloAnalyticsParameters previous = *manager->analyticsParameter();
+    ASSERT_EQ(previous.getMaxLogs(), 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        deliver(good); // whatever a case before did
+        capture.sink().clear();
+        std::string analytics = c.analytics;
+        analytics.replace(analytics.find('@'), 1, c.value);
+        deliver(R"({"analytics":)" + analytics + "}");
+        EXPECT_EQ(*manager->analyticsParameter(), previous);
+        const auto lines = capture.sink().matching("impossible to decode data - ");
+        EXPECT_EQ(lines.size(), 1u);
+        if (lines.empty()) continue;
+        const std::string text = lines[0].message();
+        EXPECT_LT(text.size(), 200u) << text.substr(0, 300);
+        EXPECT_NE(text.find(c.member), std::string::npos) << text.substr(0, 300);
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text.substr(0, 300);
+    }
+}
+
 TEST_F(VayloAnalyticsManagerTest, EncodingFailuresStoreNothing) {
     open();
     auto bad = record(LogSubType::redirect);

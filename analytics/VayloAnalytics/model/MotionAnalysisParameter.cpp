@@ -1,5 +1,6 @@
 #include "VayloAnalytics/model/MotionAnalysisParameter.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
 #include "VayloAnalytics/model/SettingsValues.hpp"
 
 #include <cmath>
@@ -57,7 +58,7 @@ std::shared_ptr<MotionAnalysisParameter> MotionAnalysisParameter::decode(const n
         const auto number = SettingsValues::wholeNumber(*value);
         if (!number) {
             return fail(error, std::string("motionAnalysis: \"") + wholeKeys[i] +
-                                   "\" is not a whole number of milliseconds: " + SettingsValues::describe(*value));
+                                   "\" is not a whole number of milliseconds: " + orvane::InputText::describe(*value));
         }
         whole[i] = *number;
     }
@@ -69,7 +70,7 @@ std::shared_ptr<MotionAnalysisParameter> MotionAnalysisParameter::decode(const n
         const auto number = SettingsValues::finiteNumber(*value);
         if (!number) {
             return fail(error, std::string("motionAnalysis: \"") + distanceKeys[i] +
-                                   "\" is not a finite number of metres: " + SettingsValues::describe(*value));
+                                   "\" is not a finite number of metres: " + orvane::InputText::describe(*value));
         }
         distance[i] = *number;
     }

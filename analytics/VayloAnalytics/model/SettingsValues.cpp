@@ -36,8 +36,4 @@ std::optional<double> SettingsValues::finiteNumber(const nlohmann::json& value) 
     return number;
 }
 
-std::string SettingsValues::describe(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 } // namespace vaylo

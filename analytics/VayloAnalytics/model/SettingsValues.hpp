@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace vaylo {
 
-// How the analytics settings read their values, by JSON value kind, and
-// name them in error texts.
+// How the analytics settings read their values, by JSON value kind. Error
+// texts name a value with orvane::InputText::describe().
 class SettingsValues {
 public:
     // A whole number: an integer, or a number with a zero fraction as the
@@ -20,10 +19,6 @@ public:
 
     // Any finite number, an integer read as a double. None for anything else.
     static std::optional<double> finiteNumber(const nlohmann::json& value);
-
-    // The value as compact JSON text for an error's description; invalid
-    // UTF-8 in a text is replaced, never thrown.
-    static std::string describe(const nlohmann::json& value);
 };
 
 } // namespace vaylo

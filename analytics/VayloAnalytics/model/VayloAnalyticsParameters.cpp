@@ -1,5 +1,6 @@
 #include "VayloAnalytics/model/VayloAnalyticsParameters.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
 #include "VayloAnalytics/model/SettingsValues.hpp"
 
 #include <nlohmann/json.hpp>
@@ -64,7 +65,7 @@ std::shared_ptr<VayloAnalyticsParameters> VayloAnalyticsParameters::decode(const
         settings->network_ = Network::WIFI;
     } else {
         return failParameters(error, "analytics: \"network\" is neither \"ALL\" nor \"WIFI\": " +
-                                         SettingsValues::describe(*network));
+                                         orvane::InputText::describe(*network));
     }
 
     for (const char* key : {kMaxLogs, kMaxTime}) {
@@ -74,7 +75,7 @@ std::shared_ptr<VayloAnalyticsParameters> VayloAnalyticsParameters::decode(const
         const auto number = SettingsValues::wholeNumber(*value);
         if (!number) {
             return failParameters(error, std::string("analytics: \"") + key +
-                                             "\" is not a whole number: " + SettingsValues::describe(*value));
+                                             "\" is not a whole number: " + orvane::InputText::describe(*value));
         }
         (key == kMaxLogs ? settings->maxLogs_ : settings->maxTime_) = *number;
     }
@@ -83,20 +84,20 @@ std::shared_ptr<VayloAnalyticsParameters> VayloAnalyticsParameters::decode(const
     if (const auto* value = present(object, kEnableIdfa)) {
         if (!value->is_boolean())
             return failParameters(error,
-                                  "analytics: \"enableIdfa\" is not a Boolean: " + SettingsValues::describe(*value));
+                                  "analytics: \"enableIdfa\" is not a Boolean: " + orvane::InputText::describe(*value));
         settings->enableIdfa_ = value->get<bool>();
     }
 
     if (const auto* value = present(object, kDisabledLogTypes)) {
         if (!value->is_array()) {
-            return failParameters(error,
-                                  "analytics: \"disabledLogTypes\" is not a list: " + SettingsValues::describe(*value));
+            return failParameters(error, "analytics: \"disabledLogTypes\" is not a list: " +
+                                             orvane::InputText::describe(*value));
         }
         std::vector<std::string> kinds;
         for (const auto& kind : *value) {
             if (!kind.is_string()) {
                 return failParameters(error, "analytics: \"disabledLogTypes\" holds a value that is not a text: " +
-                                                 SettingsValues::describe(kind));
+                                                 orvane::InputText::describe(kind));
             }
             kinds.push_back(kind.get<std::string>());
         }

@@ -36,12 +36,15 @@ public:
 
     // Reads one settings object, strictly: "network" ("ALL" or "WIFI"),
     // "maxLogs" and "maxTime" (whole numbers; 25000.0 too, never 2.5 or
-    // "25") are required; "enableIdfa" (a Boolean), "disabledLogTypes" (a
-    // list of texts) and "motionAnalysis" (MotionAnalysisParameter::decode)
-    // are read when present and not null, and stay absent otherwise. The
+    // "25") are required; "enableIdfa" (a Boolean),
+    // "disabledLogTypes" (a list of texts) and "motionAnalysis"
+    // (MotionAnalysisParameter::decode) are read when present and not null,
+    // and stay absent otherwise. The
     // batch size and the waiting bound are 200 whatever the object holds;
     // other members are ignored. Null, with `error` set to what failed when
-    // given, for anything else: settings are taken whole or not at all.
+    // given, for anything else: settings are taken whole or not at all. The
+    // error names the member and quotes its value bounded
+    // (orvane::InputText), however deep or long the value.
     static std::shared_ptr<VayloAnalyticsParameters> decode(const nlohmann::json& object, std::string* error = nullptr);
     // The decoded members in the order above ("enableIdfa",
     // "disabledLogTypes" and "motionAnalysis" only when present); decoding
