@@ -545,6 +545,12 @@ TEST_F(VayloAnalyticsManagerTest, RefusedDeliveriesKeepTheSettingsAndQuoteTheirV
         {"nested enableIdfa", R"({"network":"ALL","maxLogs":1,"maxTime":1,"enableIdfa":@})", deepObject,
          "\"enableIdfa\"", ": an object"},
         {"long network", R"({"network":@,"maxLogs":1,"maxTime":1})", longText, "\"network\"", ": \"www"},
+        {"negative limits", R"({"network":"ALL","maxLogs":@,"maxTime":-1000})", "-5", "\"maxLogs\"",
+         " is negative: -5"},
+        {"negative window", R"({"network":"ALL","maxLogs":5,"maxTime":@})", "-1000", "\"maxTime\"",
+         " is negative: -1000"},
+        {"negative threshold", R"({"network":"ALL","maxLogs":1,"maxTime":1,"motionAnalysis":)" + motion + "}", "-1",
+         "\"commonMaxElapseThreshold\"", " is negative: -1"},
     };
 
     vaylo::AnalyticsSdkUpdaters updater(manager);

@@ -60,6 +60,10 @@ std::shared_ptr<MotionAnalysisParameter> MotionAnalysisParameter::decode(const n
             return fail(error, std::string("motionAnalysis: \"") + wholeKeys[i] +
                                    "\" is not a whole number of milliseconds: " + orvane::InputText::describe(*value));
         }
+        if (*number < 0) {
+            return fail(error, std::string("motionAnalysis: \"") + wholeKeys[i] +
+                                   "\" is negative: " + orvane::InputText::describe(*value));
+        }
         whole[i] = *number;
     }
     double distance[2] = {};
@@ -71,6 +75,10 @@ std::shared_ptr<MotionAnalysisParameter> MotionAnalysisParameter::decode(const n
         if (!number) {
             return fail(error, std::string("motionAnalysis: \"") + distanceKeys[i] +
                                    "\" is not a finite number of metres: " + orvane::InputText::describe(*value));
+        }
+        if (*number < 0) {
+            return fail(error, std::string("motionAnalysis: \"") + distanceKeys[i] +
+                                   "\" is negative: " + orvane::InputText::describe(*value));
         }
         distance[i] = *number;
     }

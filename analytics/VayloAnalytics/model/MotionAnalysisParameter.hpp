@@ -36,8 +36,9 @@ public:
     // "minDelayBetweenLocationsInsideStaticLog" and
     // "maxDelayBetweenStartAndEndOfFullLog"; other keys are ignored. Every
     // key is required: the millisecond ones take a whole number (25000.0
-    // too), the distances any finite number. Null, with `error` set when
-    // given (the key and its value quoted bounded), for anything else.
+    // too), the distances any finite number, each 0 or more (a negative
+    // duration or distance means nothing). Null, with `error` set when given
+    // (the key and its value quoted bounded), for anything else.
     static std::shared_ptr<MotionAnalysisParameter> decode(const nlohmann::json& object, std::string* error = nullptr);
     // The seven keys in the order above, each threshold as a number. None
     // when a distance is not finite (JSON has no such number).

@@ -77,6 +77,11 @@ std::shared_ptr<VayloAnalyticsParameters> VayloAnalyticsParameters::decode(const
             return failParameters(error, std::string("analytics: \"") + key +
                                              "\" is not a whole number: " + orvane::InputText::describe(*value));
         }
+        // A count and a duration: below zero they mean nothing.
+        if (*number < 0) {
+            return failParameters(error, std::string("analytics: \"") + key +
+                                             "\" is negative: " + orvane::InputText::describe(*value));
+        }
         (key == kMaxLogs ? settings->maxLogs_ : settings->maxTime_) = *number;
     }
 

@@ -35,8 +35,8 @@ public:
                              std::shared_ptr<const MotionAnalysisParameter> motionAnalysis);
 
     // Reads one settings object, strictly: "network" ("ALL" or "WIFI"),
-    // "maxLogs" and "maxTime" (whole numbers; 25000.0 too, never 2.5 or
-    // "25") are required; "enableIdfa" (a Boolean),
+    // "maxLogs" and "maxTime" (whole numbers, 0 or more; 25000.0 too, never
+    // 2.5, -5 or "25") are required; "enableIdfa" (a Boolean),
     // "disabledLogTypes" (a list of texts) and "motionAnalysis"
     // (MotionAnalysisParameter::decode) are read when present and not null,
     // and stay absent otherwise. The

@@ -86,7 +86,7 @@ TEST(AnalyticsSettingsTest, TheLeastSettingsTakeTheirValuesAndKeepTheFixedBounds
     EXPECT_EQ(*defaults.getMotionAnalysis(), MotionAnalysisParameter());
 }
 
-TEST(AnalyticsSettingsTest, WholeNumbersAreReadByValueKind) {
+TEST(AnalyticsSettingsTest, WholeNumbersAreReadByValueKindFromZeroOn) {
     struct Case {
         const char* json;
         std::optional<std::int64_t> read; // none: refused
@@ -94,11 +94,14 @@ TEST(AnalyticsSettingsTest, WholeNumbersAreReadByValueKind) {
     const std::vector<Case> cases{
         {"25000", 25000},
         {"25000.0", 25000},
-        {"-5", -5},
+        {"0", 0},
         {"0.0", 0},
         {"-0.0", 0},
         {"9223372036854775807", INT64_MAX},
-        {"-9223372036854775808", INT64_MIN},
+        // Counts and durations: below zero they mean nothing.
+        {"-5", std::nullopt},
+        {"-1.0", std::nullopt},
+        {"-9223372036854775808", std::nullopt},
         {"2.5", std::nullopt},
         {"25000.000001", std::nullopt},
         {"\"25\"", std::nullopt},
@@ -128,14 +131,21 @@ TEST(AnalyticsSettingsTest, WholeNumbersAreReadByValueKind) {
     }
 }
 
-TEST(AnalyticsSettingsTest, DistancesTakeAnyFiniteNumber) {
+TEST(AnalyticsSettingsTest, DistancesTakeAnyFiniteNumberFromZeroOn) {
     struct Case {
         const char* json;
         std::optional<double> read;
     };
-    const std::vector<Case> cases{{"200", 200.0},          {"150.5", 150.5},          {"-1", -1.0},
-                                  {"1e300", 1e300},        {"\"200\"", std::nullopt}, {"null", std::nullopt},
-                                  {"false", std::nullopt}, {"[1]", std::nullopt}};
+    const std::vector<Case> cases{{"200", 200.0},
+                                  {"150.5", 150.5},
+                                  {"0", 0.0},
+                                  {"1e300", 1e300},
+                                  {"-1", std::nullopt},
+                                  {"-0.5", std::nullopt},
+                                  {"\"200\"", std::nullopt},
+                                  {"null", std::nullopt},
+                                  {"false", std::nullopt},
+                                  {"[1]", std::nullopt}};
     for (const std::string key : kDistanceKeys) {
         for (const auto& c : cases) {
             SCOPED_TRACE(key + " = " + c.json);
