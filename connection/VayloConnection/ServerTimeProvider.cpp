@@ -1,6 +1,7 @@
 #include "VayloConnection/ServerTimeProvider.hpp"
 
 #include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/InputText.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 
 #include <cctype>
@@ -22,17 +23,6 @@ constexpr std::size_t kHttpDateLength = 29;
 
 bool withinLimit(double offset) {
     return std::isfinite(offset) && std::fabs(offset) <= ServerTimeProvider::maximumOffsetSeconds;
-}
-
-// The text as a log line may quote it: printable ASCII, at most 64 characters.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < 64; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    }
-    if (text.size() > 64) out += "...";
-    return out + "\"";
 }
 
 } // namespace
@@ -64,8 +54,8 @@ void ServerTimeProvider::update(std::string_view referenceDate) {
     if (!date) {
         orvane::GlobalLogger::shared().warning(
             [&] {
-                return orvane::LogItems{"ServerTimeProvider update - refused reference date ", quoted(referenceDate),
-                                        ": not an HTTP date"};
+                return orvane::LogItems{"ServerTimeProvider update - refused reference date ",
+                                        orvane::InputText::quote(referenceDate), ": not an HTTP date"};
             },
             kLogSource, "update(referenceDate:)", __LINE__);
         return;
@@ -74,8 +64,9 @@ void ServerTimeProvider::update(std::string_view referenceDate) {
     if (!withinLimit(offset)) {
         orvane::GlobalLogger::shared().warning(
             [&] {
-                return orvane::LogItems{"ServerTimeProvider update - refused reference date ", quoted(referenceDate),
-                                        ": it is ", orvane::NumberUtils::doubleText(offset),
+                return orvane::LogItems{"ServerTimeProvider update - refused reference date ",
+                                        orvane::InputText::quote(referenceDate), ": it is ",
+                                        orvane::NumberUtils::doubleText(offset),
                                         " seconds from the device clock, beyond ten years"};
             },
             kLogSource, "update(referenceDate:)", __LINE__);

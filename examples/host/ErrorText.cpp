@@ -1,13 +1,11 @@
 #include "host/ErrorText.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
+
 namespace host {
 
 std::string ErrorText::shortened(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) return std::string(text);
-    std::size_t end = maxBytes;
-    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end)) + "...";
+    return orvane::InputText::cut(text, maxBytes);
 }
 
 std::string ErrorText::printable(std::string text) {

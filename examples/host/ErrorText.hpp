@@ -15,7 +15,8 @@ public:
     static constexpr std::size_t kMaxShownBytes = 32;
 
     // `text` itself when it has at most `maxBytes` bytes; otherwise its first
-    // `maxBytes` bytes (fewer, so as not to split a UTF-8 character) and "...".
+    // `maxBytes` bytes (fewer, so as not to split a UTF-8 character) and "..."
+    // (orvane::InputText::cut(), as the kit quotes outside input).
     static std::string shortened(std::string_view text, std::size_t maxBytes = kMaxShownBytes);
 
     // `text` with control characters (and DEL) replaced by '?', so that an

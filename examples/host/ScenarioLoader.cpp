@@ -1,6 +1,7 @@
 #include "host/ScenarioLoader.hpp"
 
 #include "OrvaneBeaconDetection/ranging/BeaconRegionManager.hpp"
+#include "OrvaneCommon/InputText.hpp"
 #include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/PlaceBeacon.hpp"
 #include "host/ErrorText.hpp"
@@ -76,7 +77,7 @@ std::string shown(const json& value) {
     default: break;
     }
     // A scalar: short, and safe to write out.
-    const std::string text = ErrorText::shortened(value.dump(-1, ' ', false, json::error_handler_t::replace));
+    const std::string text = orvane::InputText::describe(value, ErrorText::kMaxShownBytes);
     if (value.is_string()) return "the text " + text;
     if (value.is_boolean()) return text;
     return "the number " + text;

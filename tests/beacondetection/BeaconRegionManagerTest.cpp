@@ -105,17 +105,20 @@ TEST_F(BeaconRegionManagerTest, SettingsChangeMonitorsOnlyTheDifference) {
 TEST_F(BeaconRegionManagerTest, AnEntryThatIsNotAUuidLogsAnErrorAndTheOthersApply) {
     testsupport::ScopedLogCapture capture;
     auto manager = make();
-    manager->updateParameters(std::vector<std::string>{"not-a-uuid", kUuidA, "{" + kUuidB + "}"});
+    manager->updateParameters(
+        std::vector<std::string>{"not-a-uuid", kUuidA, "{" + kUuidB + "}", std::string(1'000'000, 'u')});
 
     EXPECT_TRUE(sim.isMonitoring(uuidRegionId(kUuidA)));
     EXPECT_EQ(sim.monitoredRegionCount(), 1u);
     auto errors = capture->matching("Impossible to create UUID region: ");
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0].level, orvane::LogLevel::error);
     EXPECT_EQ(errors[0].message(), "Impossible to create UUID region: not-a-uuid");
     EXPECT_EQ(errors[0].file, "beacondetection/OrvaneBeaconDetection/ranging/BeaconRegionManager");
     EXPECT_EQ(errors[0].function, "createUuidRegion(uuidString:)");
     EXPECT_EQ(errors[1].message(), "Impossible to create UUID region: {" + kUuidB + "}");
+    // A long entry is quoted cut.
+    EXPECT_EQ(errors[2].message(), "Impossible to create UUID region: " + std::string(80, 'u') + "...");
 }
 
 TEST_F(BeaconRegionManagerTest, AUuidListedTwiceIsStartedTwiceUnderOneIdentifier) {

@@ -2,6 +2,7 @@
 
 #include "OrvaneCommon/DispatchQueueUtils.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
+#include "OrvaneCommon/InputText.hpp"
 #include "platform/Uuid.hpp"
 
 #include <utility>
@@ -124,8 +125,9 @@ void BeaconRegionManager::stopMonitoring(const platform::BeaconRegion& region) {
 std::shared_ptr<platform::BeaconRegion> BeaconRegionManager::createUuidRegion(const std::string& uuidString) const {
     auto uuid = platform::Uuid::parse(uuidString);
     if (!uuid) {
-        GlobalLogger::shared().error([&] { return LogItems{"Impossible to create UUID region: " + uuidString}; },
-                                     kLogSource, "createUuidRegion(uuidString:)", __LINE__);
+        GlobalLogger::shared().error(
+            [&] { return LogItems{"Impossible to create UUID region: " + InputText::cut(uuidString)}; }, kLogSource,
+            "createUuidRegion(uuidString:)", __LINE__);
         return nullptr;
     }
     auto region = std::make_shared<platform::BeaconRegion>(*uuid, uuidName_ + uuidString);

@@ -1,5 +1,7 @@
 #include "VayloAnalytics/model/log/PlaceRedirectType.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace vaylo {
@@ -33,7 +35,8 @@ std::optional<PlaceRedirectType> decodePlaceRedirectType(const nlohmann::json& j
                    ? std::nullopt
                    : placeRedirectTypeFromRawValue(json.get<std::int64_t>());
     }
-    if (!type && error) *error = "PlaceRedirectType: " + json.dump() + " is not a redirect type (0, 1 or 2)";
+    if (!type && error)
+        *error = "PlaceRedirectType: " + orvane::InputText::describe(json) + " is not a redirect type (0, 1 or 2)";
     return type;
 }
 

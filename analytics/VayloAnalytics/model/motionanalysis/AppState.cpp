@@ -1,5 +1,6 @@
 #include "VayloAnalytics/model/motionanalysis/AppState.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
 #include "VayloAnalytics/model/motionanalysis/MotionJsonFields.hpp"
 
 #include <nlohmann/json.hpp>
@@ -25,7 +26,8 @@ std::shared_ptr<AppState> AppState::decode(const nlohmann::ordered_json& json, s
     if (!stateText) return nullptr;
     const auto state = motionAnalysisAppStateFromRawValue(*stateText);
     if (!state) {
-        MotionJsonFields::fail(error, "\"state\" \"" + *stateText + "\" is not an application state");
+        MotionJsonFields::fail(error,
+                               "\"state\" " + orvane::InputText::quote(*stateText) + " is not an application state");
         return nullptr;
     }
     return std::make_shared<AppState>(*state, *startTs, *endTs);

@@ -1,5 +1,6 @@
 #include "VayloAnalytics/model/motionanalysis/MotionAnalysisLog.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
 #include "VayloAnalytics/model/motionanalysis/MotionJsonFields.hpp"
 
 #include <nlohmann/json.hpp>
@@ -52,7 +53,7 @@ std::shared_ptr<MotionAnalysisLog> MotionAnalysisLog::decode(const nlohmann::ord
     if (!stateText) return nullptr;
     const auto state = motionAnalysisLogStateFromRawValue(*stateText);
     if (!state) {
-        MotionJsonFields::fail(error, "\"lastState\" \"" + *stateText + "\" is not a state");
+        MotionJsonFields::fail(error, "\"lastState\" " + orvane::InputText::quote(*stateText) + " is not a state");
         return nullptr;
     }
     return std::make_shared<MotionAnalysisLog>(*startTs, *endTs, numbers[0], numbers[1], numbers[2], numbers[3],

@@ -1,5 +1,6 @@
 #include "VayloAnalytics/model/motionanalysis/MotionContextAnalysis.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
 #include "VayloAnalytics/model/motionanalysis/MotionJsonFields.hpp"
 
 #include <nlohmann/json.hpp>
@@ -24,7 +25,7 @@ std::shared_ptr<MotionContextAnalysis> MotionContextAnalysis::decode(const nlohm
     if (!typeText) return nullptr;
     const auto type = orvane::motionTypeFromRawValue(*typeText);
     if (!type) {
-        MotionJsonFields::fail(error, "\"type\" \"" + *typeText + "\" is not a motion type");
+        MotionJsonFields::fail(error, "\"type\" " + orvane::InputText::quote(*typeText) + " is not a motion type");
         return nullptr;
     }
     const auto proba = MotionJsonFields::number(json, kProba, error);

@@ -1,5 +1,6 @@
 #include "VayloAnalytics/model/motionanalysis/MotionState.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
 #include "VayloAnalytics/model/motionanalysis/MotionJsonFields.hpp"
 
 #include <nlohmann/json.hpp>
@@ -26,7 +27,7 @@ std::shared_ptr<MotionState> MotionState::decode(const nlohmann::ordered_json& j
     if (!typeText) return nullptr;
     const auto type = orvane::motionTypeFromRawValue(*typeText);
     if (!type) {
-        MotionJsonFields::fail(error, "\"type\" \"" + *typeText + "\" is not a motion type");
+        MotionJsonFields::fail(error, "\"type\" " + orvane::InputText::quote(*typeText) + " is not a motion type");
         return nullptr;
     }
     const auto proba = MotionJsonFields::number(json, kStateProba, error);

@@ -36,6 +36,11 @@ TEST(PlaceRedirectTypeTest, RawValuesTextsAndJsonForm) {
         EXPECT_FALSE(vaylo::decodePlaceRedirectType(nlohmann::json::parse(text), &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
+    // The refusal names a nested value by its kind, whatever its depth.
+    std::string error;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_FALSE(vaylo::decodePlaceRedirectType(nlohmann::json::parse(deep), &error));
+    EXPECT_EQ(error, "PlaceRedirectType: a list is not a redirect type (0, 1 or 2)");
 }
 
 class RedirectLogTest : public ::testing::Test {

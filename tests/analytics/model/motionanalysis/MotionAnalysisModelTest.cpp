@@ -1,4 +1,5 @@
 #include "VayloAnalytics/model/motionanalysis/AppState.hpp"
+#include "VayloAnalytics/model/motionanalysis/MotionContextAnalysis.hpp"
 #include "VayloAnalytics/model/motionanalysis/MotionAnalysisLocation.hpp"
 #include "VayloAnalytics/model/motionanalysis/MotionAnalysisLog.hpp"
 #include "VayloAnalytics/model/motionanalysis/MotionState.hpp"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -244,6 +246,43 @@ TEST(MotionStateTest, EncodesInFieldOrderAndNeedsEveryKey) {
               nullptr);
     EXPECT_EQ(encoded(MotionState(orvane::MotionType::STILL, kNaN, 0, 0)),
               R"(error: the value of "proba" is not a finite number (nan))");
+}
+
+// A state or kind that is none of the known texts is quoted cut in the
+// refusal, flat and short however long the record made it.
+TEST(MotionRecordTextsTest, AnUnknownStateOrKindIsQuotedCut) {
+    const std::string longText(100000, 'z');
+    const std::string shown = "\"" + std::string(79, 'z') + "...";
+    struct Case {
+        const char* name;
+        std::string text; // "@" stands for the state or kind
+        std::function<bool(const ordered_json&, std::string*)> decodes;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"app state", R"({"startTs":5,"endTs":9,"state":"@"})",
+         [](const ordered_json& j, std::string* e) { return AppState::decode(j, e) != nullptr; },
+         "\"state\" " + shown + " is not an application state"},
+        {"motion state", R"({"startTs":10,"endTs":20,"type":"@","proba":1})",
+         [](const ordered_json& j, std::string* e) { return MotionState::decode(j, e) != nullptr; },
+         "\"type\" " + shown + " is not a motion type"},
+        {"motion context", R"({"type":"@","proba":95.0,"startTs":10,"endTs":20})",
+         [](const ordered_json& j, std::string* e) { return vaylo::MotionContextAnalysis::decode(j, e) != nullptr; },
+         "\"type\" " + shown + " is not a motion type"},
+        {"open log",
+         R"({"startTs":1000,"endTs":2000,"lastLat":48.5,"lastLng":2.25,"lastAlt":30.0,)"
+         R"("meanLat":97.0,"meanLng":4.5,"meanAlt":60.0,"locationsCount":2,"lastState":"@"})",
+         [](const ordered_json& j, std::string* e) { return MotionAnalysisLog::decode(j, e) != nullptr; },
+         "\"lastState\" " + shown + " is not a state"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        text.replace(text.find('@'), 1, longText);
+        std::string error;
+        EXPECT_FALSE(c.decodes(ordered_json::parse(text), &error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(NearbyPlaceTest, EncodesInFieldOrderAndRefusesNonFiniteNumbers) {
