@@ -4,6 +4,7 @@
 #include "VayloAnalytics/model/SettingsValues.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace vaylo {
 namespace {
