@@ -3,7 +3,9 @@
 // the fitted size, and a PNG of the decoded pixels decodes back to them. The
 // limits agree: decodableSize() answers the header's size or tooLarge, and
 // an image it refuses is refused by decode() and thumbnail() too (tooLarge);
-// one they decode it takes. Images over 4 megapixels are only sized (the
+// one they decode it takes. decode() and thumbnail() read the same data, at
+// any scale: both decode, or both refuse (data that ends early or is corrupt
+// is malformed on every road). Images over 4 megapixels are only sized (the
 // codec's own limits are higher; the fuzzer would spend its time on large
 // allocations).
 
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint32_t maxPixelSize = 1 + (size > 0 ? data[size - 1] : 0);
     auto thumbnail = codec.thumbnail(bytes, maxPixelSize);
+    require(thumbnail.ok() == image.ok());
     if (thumbnail.ok()) {
         require(decodable.ok());
         require(thumbnail->size() == platform::fitWithin(*header, maxPixelSize));

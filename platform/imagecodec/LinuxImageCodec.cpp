@@ -314,11 +314,47 @@ JpegContext& contextOf(j_common_ptr cinfo) {
     std::longjmp(context.jump, 1);
 }
 
-// Warnings (extra bytes, a corrupt segment) are not printed, and libjpeg goes
-// on; but data that ends early is an error: libjpeg would answer the missing
-// rows as grey.
+// Whether libjpeg's warning `code` leaves the pixels as the file gives them.
+// libjpeg goes on past every warning: past data that ends early or is corrupt
+// it makes pixels up (grey from missing coefficients, or whatever a bad code
+// decodes to), so any warning not known to leave the pixels whole makes the
+// decode malformed:
+//  - JWRN_JPEG_EOF (the bytes end), JWRN_HIT_MARKER (a marker, most often
+//    the end of image, met before the scan's data ended), JWRN_MUST_RESYNC
+//    (a restart marker missing or out of order: data was lost or skipped),
+//    JWRN_HUFF_BAD_CODE and JWRN_ARITH_BAD_CODE (corrupt entropy-coded data);
+//    and any warning this list does not name.
+// Harmless, the pixels are those of the file:
+//  - JWRN_EXTRANEOUS_DATA: bytes skipped before a marker, when a scan's data
+//    runs on past the blocks it holds or between segments; every block was
+//    decoded (data that ends early is JWRN_HIT_MARKER). Cameras write it.
+//  - JWRN_NOT_SEQUENTIAL: a sequential scan's progression fields are not
+//    their fixed values; libjpeg ignores them and decodes the whole scan.
+//  - JWRN_BOGUS_PROGRESSION: a progressive scan repeats or reorders
+//    refinements; its data is all there, and kMaxJpegScans bounds the
+//    repeats.
+//  - JWRN_ADOBE_XFORM, JWRN_JFIF_MAJOR: an unknown value in a marker libjpeg
+//    only reads for its colour space and version.
+//  - JWRN_TOO_MUCH_DATA (more rows asked for than the image has: never here)
+//    and JWRN_BOGUS_ICC (a bad colour profile, never read here).
+bool leavesPixelsWhole(int code) {
+    switch (code) {
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_TOO_MUCH_DATA:
+    case JWRN_BOGUS_ICC: return true;
+    default: return false;
+    }
+}
+
+// Warnings (level < 0) that leave the pixels whole are not printed and libjpeg
+// goes on; any other is an error. Trace messages (level >= 0) are dropped.
+// Every road (the header, a whole decode, a DCT-scaled one) comes through here.
 void onJpegMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) failJpeg(cinfo);
+    if (level < 0 && !leavesPixelsWhole(cinfo->err->msg_code)) failJpeg(cinfo);
 }
 
 // Called while the scans are read: a file past kMaxJpegScans is malformed

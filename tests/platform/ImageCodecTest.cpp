@@ -40,7 +40,7 @@ using testsupport::putBigEndian32;
 using testsupport::red;
 using testsupport::withPngSize;
 
-Bytes encodeJpeg(const Image& image, int quality = 90, bool progressive = false) {
+Bytes encodeJpeg(const Image& image, int quality = 90, bool progressive = false, int restartRows = 0) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -55,6 +55,7 @@ Bytes encodeJpeg(const Image& image, int quality = 90, bool progressive = false)
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo); // 10 scans
+    cinfo.restart_in_rows = restartRows;              // a restart marker every so many rows of blocks
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + std::size_t{cinfo.next_scanline} * image.width * 3);
@@ -94,6 +95,24 @@ Bytes upToScan(const Bytes& jpeg, int nth = 1) {
     }
     ADD_FAILURE() << "no SOS marker";
     return jpeg;
+}
+
+// Where the nth `marker` (FF, then `marker`) of `jpeg` starts.
+std::size_t markerAt(const Bytes& jpeg, std::uint8_t marker, int nth = 1) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == marker && --nth == 0) return i;
+    }
+    ADD_FAILURE() << "no marker " << int{marker};
+    return 0;
+}
+
+// `jpeg` (one scan) with its scan data cut in half and closed with an end of
+// image marker, as a download cut short and mended by a careless tool.
+Bytes cutAndClosed(const Bytes& jpeg) {
+    const std::size_t data = upToScan(jpeg).size();
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(data + (jpeg.size() - 2 - data) / 2));
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
 }
 
 // `jpeg` (libjpeg's simple progression: 10 scans) with its last scan
@@ -484,6 +503,98 @@ TEST_F(ImageCodecTest, AJpegPastTheScanLimitIsMalformed) {
             ASSERT_FALSE(refused.ok());
             EXPECT_EQ(refused.error().code, ImageErrorCode::malformed);
             EXPECT_EQ(refused.error().message, "JPEG: more than 32 scans");
+        }
+    }
+}
+
+// Past data that ends early or is corrupt, libjpeg goes on with a warning and
+// makes pixels up (grey where the data is missing): every road that decodes
+// answers malformed instead. The header alone cannot tell, and still reads.
+TEST_F(ImageCodecTest, AJpegWhoseDataEndsEarlyOrIsCorruptIsMalformed) {
+    const Bytes jpeg = encodeJpeg(halves(64, 48, red, blue));
+    const Bytes restarts = encodeJpeg(halves(64, 48, red, blue), 90, false, 1);
+    const Bytes small = encodeJpeg(halves(16, 16, red, blue));
+    const struct {
+        const char* name;
+        Bytes bytes;
+        PixelSize size;
+        const char* message;
+    } cases[] = {
+        {"scan data cut in half, closed", cutAndClosed(jpeg), {64, 48}, "premature end of data segment"},
+        // A few hundred bytes that libjpeg would answer with 147 MB of pixels,
+        // all grey but the first block.
+        {"16 x 16 announced as 7000 x 7000",
+         withJpegSize(small, 7000, 7000),
+         {7000, 7000},
+         "premature end of data segment"},
+        {"progressive, 16 x 16 announced as 2000 x 2000",
+         withJpegSize(encodeJpeg(halves(16, 16, red, blue), 90, true), 2000, 2000),
+         {2000, 2000},
+         "premature end of data segment"},
+        {"a restart marker out of order",
+         [&] {
+             Bytes b = restarts;
+             b[markerAt(b, 0xD1) + 1] = 0xD5;
+             return b;
+         }(),
+         {64, 48},
+         "found marker 0xd5 instead of RST1"},
+        {"a run of ones in the scan data (no Huffman code)",
+         [&] {
+             Bytes b = jpeg;
+             const std::size_t data = upToScan(b).size();
+             for (std::size_t i = data + 8; i < data + 24; i += 2) {
+                 b[i] = 0xFF;
+                 b[i + 1] = 0x00;
+             }
+             return b;
+         }(),
+         {64, 48},
+         "bad Huffman code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decodable = codec.decodableSize(c.bytes);
+        ASSERT_TRUE(decodable.ok()) << decodable.error().message;
+        EXPECT_EQ(*decodable, c.size);
+        // Whole, DCT-scaled (1/8) and at full size through thumbnail().
+        for (const auto& refused :
+             {codec.decode(c.bytes), codec.thumbnail(c.bytes, 16), codec.thumbnail(c.bytes, 1125)}) {
+            EXPECT_FALSE(refused.ok());
+            if (refused.ok()) continue;
+            EXPECT_EQ(refused.error().code, ImageErrorCode::malformed);
+            EXPECT_NE(refused.error().message.find(c.message), std::string::npos) << refused.error().message;
+        }
+    }
+}
+
+// Warnings that leave every pixel as the file gives it refuse nothing.
+TEST_F(ImageCodecTest, AJpegWithHarmlessIrregularitiesDecodes) {
+    const Bytes jpeg = encodeJpeg(halves(64, 48, red, blue), 90, false, 1);
+    auto changed = [&](auto change) {
+        Bytes b = jpeg;
+        change(b);
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"intact, with restart markers", jpeg},
+        {"bytes before a marker", changed([](Bytes& b) {
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(markerAt(b, 0xDB)), {0x12, 0x34, 0x56});
+         })},
+        {"JFIF version 2", changed([](Bytes& b) { b[markerAt(b, 0xE0) + 9] = 2; })},
+        // A sequential scan must cover coefficients 0 to 63; libjpeg reads all anyway.
+        {"a sequential scan announcing 0 to 62", changed([](Bytes& b) { b[upToScan(b).size() - 2] = 62; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& decoded : {codec.decode(c.bytes), codec.thumbnail(c.bytes, 16)}) {
+            ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+            const std::uint32_t middle = decoded->height / 2;
+            EXPECT_TRUE(near(pixelAt(*decoded, 0, middle), red));
+            EXPECT_TRUE(near(pixelAt(*decoded, decoded->width - 1, middle), blue));
         }
     }
 }
