@@ -300,6 +300,7 @@ struct JpegContext {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     JpegJob* job;
+    unsigned int componentsBegun = 0; // a bit per component (its index) whose first scan began
 };
 
 JpegContext& contextOf(j_common_ptr cinfo) {
@@ -357,16 +358,23 @@ void onJpegMessage(j_common_ptr cinfo, int level) {
     if (level < 0 && !leavesPixelsWhole(cinfo->err->msg_code)) failJpeg(cinfo);
 }
 
-// Called while the scans are read: a file past kMaxJpegScans is malformed
-// (each scan is a pass over every coefficient, and scans can repeat).
+// Called while the scans are read, at least once in each: a file past
+// kMaxJpegScans is malformed (each scan is a pass over every coefficient, and
+// scans can repeat). Notes the components whose first scan began: sequential,
+// any scan of theirs; progressive, a first scan of their DC coefficients.
 void onJpegProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
-    const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
-    if (scan <= kMaxJpegScans) return;
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
     JpegContext& context = contextOf(cinfo);
-    context.job->failure = Failure::malformed;
-    std::snprintf(context.job->message, sizeof context.job->message, "more than %d scans", kMaxJpegScans);
-    std::longjmp(context.jump, 1);
+    if (decompress->input_scan_number > kMaxJpegScans) {
+        context.job->failure = Failure::malformed;
+        std::snprintf(context.job->message, sizeof context.job->message, "more than %d scans", kMaxJpegScans);
+        std::longjmp(context.jump, 1);
+    }
+    if (decompress->progressive_mode && (decompress->Ss != 0 || decompress->Ah != 0)) return;
+    for (int i = 0; i < decompress->comps_in_scan; ++i) {
+        context.componentsBegun |= 1u << decompress->cur_comp_info[i]->component_index;
+    }
 }
 
 // The coefficients libjpeg keeps whole for a file of several scans: a block
@@ -441,6 +449,17 @@ bool runJpeg(JpegJob& job) {
         }
     }
     jpeg_start_decompress(&cinfo);
+    // A file of several scans is read whole by now. One that ends (an end of
+    // image marker, no warning) before a component's scan would answer it
+    // as grey: every component needs a scan, and in a progressive file its
+    // DC coefficients at least (later refinements may be left out, and the
+    // pixels are then the file's own at a lower precision).
+    if (jpeg_has_multiple_scans(&cinfo) && context.componentsBegun != (1u << cinfo.num_components) - 1) {
+        job.failure = Failure::malformed;
+        std::snprintf(job.message, sizeof job.message, "the data ends before a scan of every component");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     job.image.width = cinfo.output_width;
     job.image.height = cinfo.output_height;
     job.image.layout = PixelLayout::rgb;

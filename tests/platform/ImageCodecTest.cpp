@@ -40,7 +40,9 @@ using testsupport::putBigEndian32;
 using testsupport::red;
 using testsupport::withPngSize;
 
-Bytes encodeJpeg(const Image& image, int quality = 90, bool progressive = false, int restartRows = 0) {
+// `script`, when given, is the file's scans in place of libjpeg's choice.
+Bytes encodeJpeg(const Image& image, int quality = 90, bool progressive = false, int restartRows = 0,
+                 const std::vector<jpeg_scan_info>& script = {}) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -56,6 +58,10 @@ Bytes encodeJpeg(const Image& image, int quality = 90, bool progressive = false,
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo); // 10 scans
     cinfo.restart_in_rows = restartRows;              // a restart marker every so many rows of blocks
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + std::size_t{cinfo.next_scanline} * image.width * 3);
@@ -114,6 +120,21 @@ Bytes cutAndClosed(const Bytes& jpeg) {
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
+
+// `jpeg` up to its nth scan, closed with an end of image marker.
+Bytes closedBeforeScan(const Bytes& jpeg, int nth) {
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(markerAt(jpeg, 0xDA, nth)));
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// Scans of one component each (Y, Cb, Cr): whole, or in a progressive file
+// first the DC coefficients of each, then the rest of each.
+const std::vector<jpeg_scan_info> kScanPerComponent = {
+    {1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+const std::vector<jpeg_scan_info> kDcScanPerComponent = {{1, {0}, 0, 0, 0, 0},  {1, {1}, 0, 0, 0, 0},
+                                                         {1, {2}, 0, 0, 0, 0},  {1, {0}, 1, 63, 0, 0},
+                                                         {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0}};
 
 // `jpeg` (libjpeg's simple progression: 10 scans) with its last scan
 // repeated until it has `scans` scans.
@@ -508,12 +529,16 @@ TEST_F(ImageCodecTest, AJpegPastTheScanLimitIsMalformed) {
 }
 
 // Past data that ends early or is corrupt, libjpeg goes on with a warning and
-// makes pixels up (grey where the data is missing): every road that decodes
-// answers malformed instead. The header alone cannot tell, and still reads.
+// makes pixels up (grey where the data is missing), and without one past a
+// file of several scans that ends before a component's first: every road
+// that decodes answers malformed instead. The header alone cannot tell, and
+// still reads.
 TEST_F(ImageCodecTest, AJpegWhoseDataEndsEarlyOrIsCorruptIsMalformed) {
     const Bytes jpeg = encodeJpeg(halves(64, 48, red, blue));
     const Bytes restarts = encodeJpeg(halves(64, 48, red, blue), 90, false, 1);
     const Bytes small = encodeJpeg(halves(16, 16, red, blue));
+    const Bytes scans = encodeJpeg(halves(64, 48, red, blue), 90, false, 0, kScanPerComponent);
+    const Bytes dcScans = encodeJpeg(halves(64, 48, red, blue), 90, false, 0, kDcScanPerComponent);
     const struct {
         const char* name;
         Bytes bytes;
@@ -551,6 +576,32 @@ TEST_F(ImageCodecTest, AJpegWhoseDataEndsEarlyOrIsCorruptIsMalformed) {
          }(),
          {64, 48},
          "bad Huffman code"},
+        {"a scan per component, closed before the second",
+         closedBeforeScan(scans, 2),
+         {64, 48},
+         "before a scan of every component"},
+        {"a scan per component, closed before the third",
+         closedBeforeScan(scans, 3),
+         {64, 48},
+         "before a scan of every component"},
+        {"progressive, closed before the second DC scan",
+         closedBeforeScan(dcScans, 2),
+         {64, 48},
+         "before a scan of every component"},
+        // Its AC scan comes, its DC scan does not: grey blocks with edges.
+        {"progressive, without the second DC scan",
+         [&] {
+             // From its scan header to the marker after its data (the tables
+             // of the next scan).
+             Bytes b = dcScans;
+             std::size_t end = upToScan(b, 2).size();
+             while (b[end] != 0xFF || b[end + 1] == 0x00) ++end;
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(markerAt(b, 0xDA, 2)),
+                     b.begin() + static_cast<std::ptrdiff_t>(end));
+             return b;
+         }(),
+         {64, 48},
+         "before a scan of every component"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,9 +619,11 @@ TEST_F(ImageCodecTest, AJpegWhoseDataEndsEarlyOrIsCorruptIsMalformed) {
     }
 }
 
-// Warnings that leave every pixel as the file gives it refuse nothing.
+// What leaves every pixel the file's own refuses nothing: warnings that do,
+// and a progressive file whose refinements are left out (the format allows it).
 TEST_F(ImageCodecTest, AJpegWithHarmlessIrregularitiesDecodes) {
     const Bytes jpeg = encodeJpeg(halves(64, 48, red, blue), 90, false, 1);
+    const Bytes dcScans = encodeJpeg(halves(64, 48, red, blue), 90, false, 0, kDcScanPerComponent);
     auto changed = [&](auto change) {
         Bytes b = jpeg;
         change(b);
@@ -587,6 +640,9 @@ TEST_F(ImageCodecTest, AJpegWithHarmlessIrregularitiesDecodes) {
         {"JFIF version 2", changed([](Bytes& b) { b[markerAt(b, 0xE0) + 9] = 2; })},
         // A sequential scan must cover coefficients 0 to 63; libjpeg reads all anyway.
         {"a sequential scan announcing 0 to 62", changed([](Bytes& b) { b[upToScan(b).size() - 2] = 62; })},
+        {"a scan per component", encodeJpeg(halves(64, 48, red, blue), 90, false, 0, kScanPerComponent)},
+        {"progressive, a DC scan per component", dcScans},
+        {"progressive, every DC scan and no other", closedBeforeScan(dcScans, 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
