@@ -144,7 +144,10 @@ private:
 // (sniffImageFormat); bytes of any other kind are refused with unknownFormat,
 // and never reach a decoder. Hostile input (truncated, corrupt, huge) answers
 // an error; nothing aborts or throws. A truncated image is malformed, never
-// answered with made-up pixels.
+// answered with made-up pixels: a JPEG whose data ends early or is corrupt,
+// or ends before a scan of each of its components, is malformed; one whose
+// progressive scans leave out later refinements (as the format allows)
+// decodes at the precision it carries.
 //
 // Threads: every operation may be called from any thread, concurrently.
 class ImageCodec {

@@ -328,7 +328,8 @@ JpegContext& contextOf(j_common_ptr cinfo) {
 // Harmless, the pixels are those of the file:
 //  - JWRN_EXTRANEOUS_DATA: bytes skipped before a marker, when a scan's data
 //    runs on past the blocks it holds or between segments; every block was
-//    decoded (data that ends early is JWRN_HIT_MARKER). Cameras write it.
+//    decoded (data that ends early is JWRN_HIT_MARKER). Some encoders write
+//    a stray byte or two before the end of image.
 //  - JWRN_NOT_SEQUENTIAL: a sequential scan's progression fields are not
 //    their fixed values; libjpeg ignores them and decodes the whole scan.
 //  - JWRN_BOGUS_PROGRESSION: a progressive scan repeats or reorders
