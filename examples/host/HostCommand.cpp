@@ -1,5 +1,6 @@
 #include "host/HostCommand.hpp"
 
+#include "VayloConnection/AnalyticsInfo.hpp"
 #include "host/DefaultScenario.hpp"
 #include "host/DescriptorOutput.hpp"
 #include "host/HostApp.hpp"
@@ -7,6 +8,8 @@
 
 #include <exception>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace host {
 namespace {
@@ -20,11 +23,14 @@ bool closedByReader(const std::ostream& out) {
 
 // Success once `out` took everything written to it, or its reader went away
 // (`orvane-host | head -1`: nobody is left to tell). A full disk is a failure
-// while running.
+// while running, told with the system's reason when the output knows it.
 int flushed(std::ostream& out, std::ostream& err) {
     out.flush();
     if (out || closedByReader(out)) return HostCommand::kSuccess;
-    err << "orvane-host: failure while running: cannot write the output\n";
+    const auto* output = dynamic_cast<const DescriptorOutput*>(out.rdbuf());
+    const int error = output != nullptr ? output->error() : 0;
+    err << "orvane-host: failure while running: cannot write the output"
+        << (error != 0 ? ": " + std::generic_category().message(error) : std::string()) << "\n";
     return HostCommand::kRuntimeFailure;
 }
 
@@ -33,11 +39,13 @@ int flushed(std::ostream& out, std::ostream& err) {
 const char* HostCommand::usage() {
     return "usage: orvane-host [--json] [--verbose] [SCENARIO.json]\n"
            "       orvane-host --print-scenario\n"
+           "       orvane-host --version\n"
            "Plays a scenario (the built-in shopper's visit when no file is given) on a\n"
            "simulated phone hosting the kit, and prints what the kit did.\n"
            "  --json            one JSON object per line instead of text\n"
            "  --verbose         also print the kit's debug log lines\n"
            "  --print-scenario  print the built-in scenario, a starting point for your own\n"
+           "  --version         print the kit's version\n"
            "Exit codes: 0 success, 1 failure while running, 2 bad command line or scenario.\n";
 }
 
@@ -52,6 +60,9 @@ int HostCommand::run(const std::vector<std::string>& arguments, std::ostream& ou
                 options.verbose = true;
             } else if (argument == "--help" || argument == "-h") {
                 out << usage();
+                return flushed(out, err);
+            } else if (argument == "--version") {
+                out << "orvane-host, kit version " << vaylo::AnalyticsInfo::kitVersion() << "\n";
                 return flushed(out, err);
             } else if (argument == "--print-scenario") {
                 out << DefaultScenario::text();

@@ -497,6 +497,16 @@ std::string eventTypeList() {
     return text;
 }
 
+// Every record kind, in the order of their raw values.
+std::string logKindList() {
+    std::string text;
+    for (int raw = 0; raw < vaylo::kLogSubTypeCount; ++raw) {
+        text += std::string(text.empty() ? "" : ", ") + "\"" +
+                std::string(vaylo::toString(*vaylo::logSubTypeFromRawValue(raw))) + "\"";
+    }
+    return text;
+}
+
 // The UUIDs of the settings as written, by value; the first of equal ones.
 using ConfiguredUuids = std::map<platform::Uuid, std::string>;
 
@@ -713,13 +723,18 @@ TimelineEvent readEvent(const Node& event, const ConfiguredUuids& configured, co
     case EventType::logRecord:
         object(event, {"at", "type", "kind", "count", "push"}, "an event object");
         {
-            const Node kind = required(event, "kind", "the record's kind, such as \"REDIRECT\"");
-            result.logKind = text(kind, false);
+            // The list of kinds is written out only for an error.
+            if (!has(event, "kind"))
+                fail(event, "missing member \"kind\" (the record's kind: one of " + logKindList() + ")");
+            const Node kind = event.child("kind");
             bool known = false;
-            for (int raw = 0; raw < vaylo::kLogSubTypeCount; ++raw) {
-                known = known || result.logKind == vaylo::toString(*vaylo::logSubTypeFromRawValue(raw));
+            if (kind.value.is_string()) {
+                result.logKind = kind.value.get<std::string>();
+                for (int raw = 0; raw < vaylo::kLogSubTypeCount; ++raw) {
+                    known = known || result.logKind == vaylo::toString(*vaylo::logSubTypeFromRawValue(raw));
+                }
             }
-            if (!known) expected(kind, "a record kind such as \"REDIRECT\" or \"CONTEXT\"");
+            if (!known) expected(kind, "one of " + logKindList());
         }
         if (has(event, "count")) {
             result.count = static_cast<int>(integer(event.child("count"), 1, kMaxRepeat,

@@ -127,7 +127,8 @@ TEST(HostOutputTest, AClosedPipeIsAQuietSuccessAndAFullDiskAFailure) {
     };
     for (const Case& c :
          {Case{"closed pipe", closedPipe[1], 0, ""},
-          Case{"full disk", full, 1, "orvane-host: failure while running: cannot write the output\n"}}) {
+          Case{"full disk", full, 1,
+               "orvane-host: failure while running: cannot write the output: No space left on device\n"}}) {
         SCOPED_TRACE(c.name);
         for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"--print-scenario"}}) {
             host::DescriptorOutput output(c.descriptor);

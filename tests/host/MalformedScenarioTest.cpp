@@ -130,7 +130,16 @@ TEST_F(MalformedScenarioTest, EachFaultIsNamedWithItsPlaceAndExitsTwo) {
          ": timeline[0].type: an analytics event needs the settings' member \"analytics\""},
         {"unknown record kind",
          R"({"settings": {"analytics": {}}, )" + kEvents + R"([{"at": 1, "type": "logRecord", "kind": "redirect"}]})",
-         ": timeline[0].kind: expected a record kind such as \"REDIRECT\" or \"CONTEXT\", found the text \"redirect\""},
+         ": timeline[0].kind: expected one of \"UNKNOWN\", \"BEACON_ALERT\", \"GEOFENCE_ZONE_ALERT\", "
+         "\"BEACONS_AROUND\", \"BEACON_CONNEXION\", \"BEACON_ENTER_REGION\", \"BEACON_EXIT_REGION\", "
+         "\"BEACON_NOTIFICATION\", \"GEOFENCE_ZONE_NOTIFICATION\", \"PUSH_NOTIFICATION\", \"BLE_STATUS\", "
+         "\"NFC_STATUS\", \"MOTION_STATUS\", \"NOTIFICATION_STATUS\", \"ENTER_NOTIFICATION_FILTER\", "
+         "\"NETWORK_ERROR\", \"LOAD_CONTENT\", \"LOCATION_STATUS\", \"REDIRECT\", \"WIFI_STATUS\", "
+         "\"IN_APP_ACTION\", \"SCAN_FAIL\", \"GEOFENCE_REGION_UPDATE\", \"GEOFENCE_UPDATE_LOCATION\", "
+         "\"CONTEXT\", \"FUSE_STATUS\", \"VISIT\", \"MOTION_ANALYSIS\", found the text \"redirect\"\n"},
+        {"record kind missing",
+         R"({"settings": {"analytics": {}}, )" + kEvents + R"([{"at": 1, "type": "logRecord"}]})",
+         ": timeline[0]: missing member \"kind\" (the record's kind: one of \"UNKNOWN\", \"BEACON_ALERT\", "},
         {"not an object", "[1, 2]",
          ": top level: expected a scenario object with \"catalogue\" and \"timeline\", found a list"},
         // An escape sequence in a member name must not reach the terminal.
@@ -355,6 +364,9 @@ TEST_F(MalformedScenarioTest, BadCommandLinesAndMissingFilesExitTwo) {
     const auto help = hosttest::run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out, host::HostCommand::usage());
+    const auto version = hosttest::run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "orvane-host, kit version " ORVANE_PROJECT_VERSION "\n");
 }
 
 TEST(ScenarioLoaderTest, RegionEventsNameTheKitsRegions) {
