@@ -8,15 +8,28 @@ namespace host {
 namespace {
 
 // Writes each record handed over, without the members that every record
-// carries, and each upload asked.
+// carries, and each upload asked; then hands them on to the next manager, if
+// any.
 class AccountAnalyticsManager final : public vaylo::AnalyticsManager {
 public:
-    explicit AccountAnalyticsManager(std::shared_ptr<Account> account) : account_(std::move(account)) {}
+    AccountAnalyticsManager(std::shared_ptr<Account> account, std::shared_ptr<vaylo::AnalyticsManager> next)
+        : account_(std::move(account)), next_(std::move(next)) {}
 
     void sendLog(std::shared_ptr<vaylo::VayloLog> log) override {
         if (!log) return;
+        write(*log);
+        if (next_) next_->sendLog(std::move(log));
+    }
+
+    void pushLogsNow() override {
+        account_->record("devstatus", "upload asked");
+        if (next_) next_->pushLogsNow();
+    }
+
+private:
+    void write(const vaylo::VayloLog& log) {
         nlohmann::ordered_json json;
-        if (const auto error = log->encode(json)) {
+        if (const auto error = log.encode(json)) {
             account_->record("devstatus", "record not encoded: " + error->description);
             return;
         }
@@ -31,9 +44,6 @@ public:
         });
     }
 
-    void pushLogsNow() override { account_->record("devstatus", "upload asked"); }
-
-private:
     // The members of every record's payload.
     inline static const std::set<std::string> kCommonKeys{"subtype",          "ua",
                                                           "application_name", "application_version",
@@ -45,13 +55,15 @@ private:
                                                           "airplane_status"};
 
     const std::shared_ptr<Account> account_;
+    const std::shared_ptr<vaylo::AnalyticsManager> next_;
 };
 
 } // namespace
 
 DeviceStatusLogs::DeviceStatusLogs(std::shared_ptr<Account> account, std::shared_ptr<platform::KeyValueStore> store,
-                                   const std::shared_ptr<orvane::LocationDispatcher>& locationDispatcher)
-    : manager_(std::make_shared<AccountAnalyticsManager>(std::move(account))),
+                                   const std::shared_ptr<orvane::LocationDispatcher>& locationDispatcher,
+                                   std::shared_ptr<vaylo::AnalyticsManager> analytics)
+    : manager_(std::make_shared<AccountAnalyticsManager>(std::move(account), std::move(analytics))),
       bluetooth_(orvane::BluetoothDispatcher::create()),
       wifi_(std::make_shared<vaylo::LogGeneratorWifiStatus>(manager_, store)),
       ble_(std::make_shared<vaylo::LogGeneratorBleStatus>(manager_, store)),

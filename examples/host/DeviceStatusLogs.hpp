@@ -22,14 +22,16 @@ namespace host {
 // location-permission one a delegate of the host's location dispatcher. They
 // share one store and one analytics manager, which writes each record to the
 // account (kind "devstatus": the record's kind and its own members) and each
-// upload asked.
+// upload asked, then hands both on to `analytics` (the kit's analytics
+// manager, when the host runs one).
 //
 // Threads: the thread that drives the world.
 class DeviceStatusLogs {
 public:
-    // REQUIRES: no argument is null.
+    // REQUIRES: no argument but `analytics` is null.
     DeviceStatusLogs(std::shared_ptr<Account> account, std::shared_ptr<platform::KeyValueStore> store,
-                     const std::shared_ptr<orvane::LocationDispatcher>& locationDispatcher);
+                     const std::shared_ptr<orvane::LocationDispatcher>& locationDispatcher,
+                     std::shared_ptr<vaylo::AnalyticsManager> analytics);
 
     void onAppInForeground();
     void onAppInBackground();

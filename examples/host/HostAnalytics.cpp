@@ -5,9 +5,11 @@
 #include "VayloAnalytics/model/log/VayloLog.hpp"
 #include "VayloAnalytics/model/log/VayloLogData.hpp"
 #include "VayloConnection/SdkSettingsData.hpp"
+#include "host/Wording.hpp"
 #include "platform/sim/SimHttpService.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -46,12 +48,19 @@ std::optional<vaylo::LogSubType> kindNamed(const std::string& name) {
 
 } // namespace
 
+void HostAnalytics::Entry::sendLog(std::shared_ptr<vaylo::VayloLog> log) {
+    if (!log) return;
+    ++handed_;
+    manager_->sendLog(std::move(log));
+}
+
 HostAnalytics::HostAnalytics(platform::sim::World& world, std::shared_ptr<Account> account,
-                             const AnalyticsSettings& settings)
+                             const AnalyticsSettings& settings, std::shared_ptr<const AccountLogSink> kitLines)
     : world_(world),
       account_(std::move(account)),
       settings_(settings),
-      runner_(world.scheduler().createSerialRunner("host.analytics")) {
+      runner_(world.scheduler().createSerialRunner("host.analytics")),
+      kitLines_(std::move(kitLines)) {
     initializer_ = vaylo::VayloInitializer::shared();
     vaylo::VayloConfiguration configuration;
     configuration.applicationName = "Orvane host";
@@ -66,9 +75,12 @@ HostAnalytics::HostAnalytics(platform::sim::World& world, std::shared_ptr<Accoun
     initializer_->prepare(configuration);
     scriptEndpoint();
 
-    store_ = std::make_shared<RecordingLogStore>(std::make_shared<orvane::TimeProviderAbsolute>(), account_,
-                                                 [this] { scriptEndpoint(); });
+    // The store asks for the rule only once the manager stores records.
+    store_ = std::make_shared<RecordingLogStore>(
+        std::make_shared<orvane::TimeProviderAbsolute>(), account_, [this] { scriptEndpoint(); },
+        [this] { return uploadRule(); });
     manager_ = vaylo::VayloAnalyticsManager::create(initializer_, initializer_->analyticsInfo(), clock_, store_);
+    entry_ = std::make_shared<Entry>(manager_);
     // The host hands each settings document to the updater itself: registered
     // with the initializer, which keeps its updaters for good, the updater
     // would keep the manager (and the manager the initializer) past the host.
@@ -93,6 +105,21 @@ void HostAnalytics::scriptEndpoint() {
     world_.http().script(
         kEndpoint,
         Reply::answer(200, std::string("{}"), settings_.serverLatency).withHeader("Date", httpDate(answeredAt)));
+}
+
+double HostAnalytics::scenarioSeconds(double epochSeconds) const {
+    return std::round((epochSeconds - (world_.now() - world_.elapsed())) * 1000.0) / 1000.0;
+}
+
+RecordingLogStore::UploadRule HostAnalytics::uploadRule() const {
+    const auto parameters = manager_->analyticsParameter();
+    RecordingLogStore::UploadRule rule;
+    rule.maxLogs = parameters->getMaxLogs();
+    rule.maxTimeSeconds = static_cast<double>(parameters->getMaxTime()) / 1000.0;
+    // The manager's own test: the window is open once its time has come.
+    const double opensAt = manager_->nextTimeToSendLogs();
+    if (opensAt - clock_->getTime() > 0) rule.windowOpensAt = scenarioSeconds(opensAt);
+    return rule;
 }
 
 void HostAnalytics::onForeground() {
@@ -128,16 +155,16 @@ void HostAnalytics::sendRecords(const std::string& kind, int count, bool push) {
                          return Account::Fields{{"action", "send"}, {"kind", kind}, {"count", count}, {"push", push}};
                      });
     for (int i = 0; i < count; ++i) {
-        manager_->sendLog(std::make_shared<vaylo::VayloLog>(vaylo::LogType::appMobile,
-                                                            std::make_shared<vaylo::VayloLogData>(*subtype, *clock_)));
+        entry_->sendLog(std::make_shared<vaylo::VayloLog>(vaylo::LogType::appMobile,
+                                                          std::make_shared<vaylo::VayloLogData>(*subtype, *clock_)));
     }
-    handed_ += static_cast<std::size_t>(count);
-    if (push) manager_->pushLogsNow();
+    if (push) entry_->pushLogsNow();
 }
 
 void HostAnalytics::failUploads(int status, double duration) {
-    const std::string what = status == 0 ? "the network is down" : "answers " + std::to_string(status);
-    account_->record("world", "the analytics server " + what + " for " + text(duration) + " s", [&] {
+    const std::string what = status == 0 ? "the network to the analytics server is down"
+                                         : "the analytics server answers " + std::to_string(status);
+    account_->record("world", what + " for " + text(duration) + " s", [&] {
         return Account::Fields{{"action", "uploadFailure"}, {"status", status}, {"duration", duration}};
     });
     failing_ = true;
@@ -156,21 +183,28 @@ void HostAnalytics::failUploads(int status, double duration) {
 }
 
 std::string HostAnalytics::summary() {
-    return "records handed " + std::to_string(handed_) + ", stored " + std::to_string(store_->stored()) +
-           ", uploaded " + std::to_string(store_->uploaded()) + " in " + std::to_string(store_->batches()) +
-           " batches, failed " + std::to_string(store_->failed()) + " in " + std::to_string(store_->failedBatches()) +
-           " uploads, trimmed " + std::to_string(store_->trimmed()) + ", left " + std::to_string(store_->rowCount());
+    return "records handed " + std::to_string(entry_->handed()) + ", dropped " +
+           std::to_string(kitLines_->recordsDropped()) + ", stored " + std::to_string(store_->stored()) +
+           ", uploaded " + std::to_string(store_->uploaded()) + " in " +
+           Wording::counted(static_cast<std::int64_t>(store_->batches()), "batch", "batches") + ", failed " +
+           std::to_string(store_->failed()) + " in " +
+           Wording::counted(static_cast<std::int64_t>(store_->failedBatches()), "upload") + ", trimmed " +
+           std::to_string(store_->trimmed()) + "; left " + std::to_string(store_->rowCount()) + " stored and " +
+           std::to_string(manager_->waitingLogCount()) + " waiting in memory";
 }
 
 Account::Fields HostAnalytics::summaryFields() {
-    return Account::Fields{{"recordsHanded", handed_},
+    return Account::Fields{{"recordsHanded", entry_->handed()},
+                           {"recordsDropped", kitLines_->recordsDropped()},
+                           {"settingsRefused", kitLines_->settingsRefused()},
                            {"recordsStored", store_->stored()},
                            {"recordsUploaded", store_->uploaded()},
                            {"uploadBatches", store_->batches()},
                            {"recordsFailed", store_->failed()},
                            {"failedUploads", store_->failedBatches()},
                            {"recordsTrimmed", store_->trimmed()},
-                           {"recordsLeft", store_->rowCount()}};
+                           {"recordsLeft", store_->rowCount()},
+                           {"recordsWaiting", manager_->waitingLogCount()}};
 }
 
 } // namespace host

@@ -18,6 +18,7 @@
 #include "host/HostPlaceContent.hpp"
 #include "host/HostPlaceLocation.hpp"
 #include "host/RecordingSpeechSynthesizer.hpp"
+#include "host/Wording.hpp"
 #include "OrvaneProvider/AnyResolverDelegate.hpp"
 #include "OrvaneProvider/ProviderCallErrorLimiterDefault.hpp"
 #include "OrvaneProvider/context/AnyContextDelegate.hpp"
@@ -123,7 +124,12 @@ HostApp::HostApp(const Scenario& scenario, std::ostream& out, Options options)
       account_(std::make_shared<Account>(
           out, options.format, [this] { return world_.elapsed(); }, options.maxAccountBytes)),
       catalogue_(std::make_shared<Catalogue>(scenario.catalogue)),
-      logRedirect_(account_, options.verbose ? orvane::LogLevel::debug : orvane::LogLevel::warning) {
+      // The analytics side's refusals are debug lines: with analytics on they
+      // reach the account's sink, which shows them and, unless verbose, no
+      // other debug line.
+      logRedirect_(account_,
+                   options.verbose || scenario.settings.analytics ? orvane::LogLevel::debug : orvane::LogLevel::warning,
+                   options.verbose ? orvane::LogLevel::debug : orvane::LogLevel::warning) {
     wire();
 }
 
@@ -156,8 +162,9 @@ void HostApp::wire() {
 
     account_->record("host",
                      "scenario \"" + scenario_.name + "\" from " + scenario_.source + ": " +
-                         std::to_string(catalogue_->size()) + " places in the catalogue, " +
-                         std::to_string(scenario_.timeline.size()) + " events",
+                         Wording::counted(static_cast<std::int64_t>(catalogue_->size()), "place") +
+                         " in the catalogue, " +
+                         Wording::counted(static_cast<std::int64_t>(scenario_.timeline.size()), "event"),
                      [&] {
                          return Account::Fields{{"scenario", scenario_.name}, {"source", scenario_.source}};
                      });
@@ -209,17 +216,22 @@ void HostApp::wire() {
     locationDispatcher_->addDelegate(observer_);
     wireNotifications();
     wireInAppActions();
-    wireMotionAnalysis();
+    // The analytics side first: the record generators below hand it their
+    // records when it runs.
+    std::shared_ptr<vaylo::AnalyticsManager> analytics;
     if (settings.analytics) {
-        analytics_ = std::make_unique<HostAnalytics>(world_, account_, *settings.analytics);
+        analytics_ = std::make_unique<HostAnalytics>(world_, account_, *settings.analytics, logRedirect_.sink());
+        analytics = analytics_->entry();
         // A tapped notification becomes a redirect record, after the host's own observer is told.
         notificationParser_->registerReceiveNotificatonContentDelegate(
-            std::make_shared<vaylo::LogGeneratorRedirectNotification>(analytics_->manager()));
+            std::make_shared<vaylo::LogGeneratorRedirectNotification>(analytics));
     }
+    wireMotionAnalysis(analytics);
     if (settings.deviceStatusLogs) {
-        deviceStatus_ =
-            std::make_unique<DeviceStatusLogs>(account_, world_.keyValueStores().standard(), locationDispatcher_);
-        account_->record("host", "device-status generators on");
+        deviceStatus_ = std::make_unique<DeviceStatusLogs>(account_, world_.keyValueStores().standard(),
+                                                           locationDispatcher_, analytics);
+        account_->record("host", std::string("device-status generators on; their records go to ") +
+                                     (analytics ? "the kit's analytics manager" : "the account only"));
     }
 
     // The host's own geofence detector.
@@ -375,7 +387,7 @@ void HostApp::switchSpeechOn(const SpeechSettings& speech) {
     inAppManager_->getContentReader()->setPitchRate(static_cast<float>(speech.pitch));
 }
 
-void HostApp::wireMotionAnalysis() {
+void HostApp::wireMotionAnalysis(const std::shared_ptr<vaylo::AnalyticsManager>& analytics) {
     const bool fed = std::any_of(scenario_.timeline.begin(), scenario_.timeline.end(), [](const TimelineEvent& event) {
         return event.type == EventType::location || event.type == EventType::visit ||
                event.type == EventType::nearbyPlace;
@@ -383,14 +395,16 @@ void HostApp::wireMotionAnalysis() {
     if (!fed) return;
     vaylo::VayloInitializer::shared()->optinManager()->setOptinAccepted(vaylo::Optin::userData, true);
     world_.motion().answerHistoryQueriesFrom(motionHistory_);
-    motionAccount_ = std::make_shared<MotionAnalysisAccount>(account_, epochSeconds());
+    motionAccount_ = std::make_shared<MotionAnalysisAccount>(account_, epochSeconds(), analytics);
     motionAnalysis_ = vaylo::VayloMotionAnalysisManager::create(
         orvane::MotionContextProvider::create(std::make_shared<orvane::MotionActivityManager>()), motionAccount_,
         world_.keyValueStores().standard());
     motionAnalysis_->updateParameters(std::make_shared<vaylo::MotionAnalysisParameter>());
     world_.location().addDelegate(motionAnalysis_);
     world_.location().startMonitoringVisits();
-    account_->record("host", "motion analysis wired: default thresholds, visits monitored");
+    account_->record("host", std::string("motion analysis wired: user-data opt-in given, default thresholds, visits "
+                                         "monitored; its records go to ") +
+                                 (analytics ? "the kit's analytics manager" : "the account only"));
 }
 
 void HostApp::performMotionInput(const TimelineEvent& event) {

@@ -64,14 +64,17 @@ namespace host {
 //    content consumer, with the host's in-app screen as its listener; the
 //    contents read their place's proximity from the latest ranging pass;
 //  - when the settings ask, the kit's device-status generators
-//    (DeviceStatusLogs), which write their records to the account;
+//    (DeviceStatusLogs), which write their records to the account and hand
+//    them to the analytics side when it runs; so does the motion analysis
+//    when the timeline feeds it;
 //  - the relay of the launch state, then the beacon and notification
 //    settings, then the readers' speech when the settings ask;
 //  - when the settings have "analytics", the analytics side (HostAnalytics):
 //    VayloConnection prepared on a simulated upload endpoint, the kit's
 //    analytics manager and its settings updater; a tapped notification then
 //    becomes a redirect record (the kit's LogGeneratorRedirectNotification on
-//    the notification parser).
+//    the notification parser). The kit then logs at debug level, so that the
+//    account's sink shows the analytics side's refusals.
 // The notification centre the kit sees is a thin wrapper of the world's that
 // writes what is scheduled, delivered, cancelled and withdrawn; likewise the
 // speech synthesiser writes what is spoken. The world's HTTP service answers
@@ -139,8 +142,9 @@ private:
     // The motion analysis, when the timeline hands it locations, visits or
     // nearby places: opt-in given, default thresholds, visits monitored, the
     // activity history answered from the activity samples played so far,
-    // records written to the account.
-    void wireMotionAnalysis();
+    // records written to the account and handed on to `analytics` (none
+    // when null).
+    void wireMotionAnalysis(const std::shared_ptr<vaylo::AnalyticsManager>& analytics);
     void performMotionInput(const TimelineEvent& event);
     // Scripts the HTTP service's answer for each image address of the
     // settings, and writes them.

@@ -1,14 +1,14 @@
 #include "host/KitLogRedirect.hpp"
 
-#include "host/AccountLogSink.hpp"
-
 namespace host {
 
-KitLogRedirect::KitLogRedirect(std::shared_ptr<Account> account, orvane::LogLevel minimumLevel)
+KitLogRedirect::KitLogRedirect(std::shared_ptr<Account> account, orvane::LogLevel minimumLevel,
+                               orvane::LogLevel shownLevel)
     : previousSink_(orvane::GlobalLogger::shared().sink()),
-      previousLevel_(orvane::GlobalLogger::shared().minimumLevel()) {
+      previousLevel_(orvane::GlobalLogger::shared().minimumLevel()),
+      sink_(std::make_shared<AccountLogSink>(std::move(account), shownLevel)) {
     auto& logger = orvane::GlobalLogger::shared();
-    logger.setSink(std::make_shared<AccountLogSink>(std::move(account)));
+    logger.setSink(sink_);
     logger.setMinimumLevel(minimumLevel);
 }
 

@@ -1,7 +1,9 @@
 #include "host/RecordingLogStore.hpp"
 
 #include "OrvaneCommon/Cursor.hpp"
+#include "OrvaneCommon/NumberUtils.hpp"
 #include "OrvaneCommon/SQLiteDatabase.hpp"
+#include "host/Wording.hpp"
 
 #include <iostream>
 #include <map>
@@ -29,7 +31,24 @@ std::string rows(const std::vector<std::int64_t>& ids) {
 }
 
 std::string records(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " record" : " records");
+    return Wording::counted(static_cast<std::int64_t>(count), "record");
+}
+
+std::string seconds(double value) {
+    return orvane::NumberUtils::doubleText(value);
+}
+
+// When the manager's rule starts an upload of its own with `pending`
+// records, or nothing when one follows at once. (An upload asked for goes
+// whatever the rule says.)
+std::string waitingFor(const RecordingLogStore::UploadRule& rule, int pending) {
+    const bool enough = pending >= rule.maxLogs;
+    const std::string atCount = "; the kit uploads on its own at " + std::to_string(rule.maxLogs) + " pending";
+    if (!rule.windowOpensAt) return enough ? std::string() : atCount;
+    const std::string window = ", once the upload window opens at " + seconds(*rule.windowOpensAt) + " s (maxTime " +
+                               seconds(rule.maxTimeSeconds) + " s)";
+    if (enough) return "; the kit uploads on its own at the next record stored" + window;
+    return atCount + window;
 }
 
 // Drops what is written to it.
@@ -42,8 +61,12 @@ protected:
 } // namespace
 
 RecordingLogStore::RecordingLogStore(std::shared_ptr<const orvane::TimeProvider> clock,
-                                     std::shared_ptr<Account> account, std::function<void()> beforeUpload)
-    : DbLogManager(std::move(clock)), account_(std::move(account)), beforeUpload_(std::move(beforeUpload)) {}
+                                     std::shared_ptr<Account> account, std::function<void()> beforeUpload,
+                                     std::function<UploadRule()> uploadRule)
+    : DbLogManager(std::move(clock)),
+      account_(std::move(account)),
+      beforeUpload_(std::move(beforeUpload)),
+      uploadRule_(std::move(uploadRule)) {}
 
 int RecordingLogStore::rowCount() {
     auto db = getDatabase();
@@ -68,15 +91,16 @@ std::vector<std::int64_t> RecordingLogStore::saveLogs(const std::vector<std::str
         named += (named.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
     }
     const int pending = countLogsToPush();
+    const UploadRule rule = uploadRule_ ? uploadRule_() : UploadRule{};
     account_->record("analytics",
                      "stored " + records(saved.size()) + " (" + named + "), " + rows(saved) + "; " +
-                         std::to_string(pending) + " pending",
+                         std::to_string(pending) + " pending" + waitingFor(rule, pending),
                      [&] {
-                         return Account::Fields{{"action", "stored"},
-                                                {"records", saved.size()},
-                                                {"kinds", kinds},
-                                                {"failed", ids.size() - saved.size()},
-                                                {"pending", pending}};
+                         Account::Fields fields{{"action", "stored"}, {"records", saved.size()},
+                                                {"kinds", kinds},     {"failed", ids.size() - saved.size()},
+                                                {"pending", pending}, {"maxLogs", rule.maxLogs}};
+                         if (rule.windowOpensAt) fields["windowOpensAt"] = *rule.windowOpensAt;
+                         return fields;
                      });
     return ids;
 }

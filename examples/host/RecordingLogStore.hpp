@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,21 @@ namespace host {
 // Threads: the thread that drives the world.
 class RecordingLogStore final : public vaylo::DbLogManager {
 public:
-    // `beforeUpload` runs when a batch is marked, just before it is sent.
+    // The manager's rule for an upload of its own, checked at each record
+    // stored: at least `maxLogs` pending, and the upload window open.
+    struct UploadRule {
+        std::int64_t maxLogs = 0;
+        // Scenario seconds at which the window opens; none: it is open.
+        std::optional<double> windowOpensAt;
+        // The settings' maxTime, in seconds: the window opens this long after
+        // the settings are applied and after each successful upload.
+        double maxTimeSeconds = 0;
+    };
+
+    // `beforeUpload` runs when a batch is marked, just before it is sent;
+    // `uploadRule` tells the rule in force when records are stored.
     RecordingLogStore(std::shared_ptr<const orvane::TimeProvider> clock, std::shared_ptr<Account> account,
-                      std::function<void()> beforeUpload);
+                      std::function<void()> beforeUpload, std::function<UploadRule()> uploadRule);
 
     std::vector<std::int64_t> saveLogs(const std::vector<std::string>& logs) override;
     int updateLogsStatus(const std::vector<std::int64_t>& ids, int status) override;
@@ -43,6 +56,7 @@ public:
 private:
     const std::shared_ptr<Account> account_;
     const std::function<void()> beforeUpload_;
+    const std::function<UploadRule()> uploadRule_;
     std::size_t stored_ = 0;
     std::size_t uploaded_ = 0;
     std::size_t batches_ = 0;

@@ -68,14 +68,31 @@ TEST(HostProgramTest, TheShippedScenariosPlay) {
           "[   25.000] inapp     the user finishes shoes-loyalty",
           "in-app actions offered 2, shown 2, taken down 1, finished 1"}},
         {"analytics-upload.json",
-         {"[    9.000] analytics stored 2 records (2 REDIRECT), rows 1 to 2; 2 pending",
+         {"[    0.000] analytics settings refused: impossible to decode data - analytics: the key \"maxTime\" is "
+          "missing",
+          "[    9.000] analytics dropped a record: logs - rejected because optins are not accepted for log type "
+          "WIFI_STATUS",
+          "[    9.000] analytics stored 2 records (2 REDIRECT), rows 1 to 2; 2 pending; the kit uploads on its own at "
+          "5 pending, once the upload window opens at 15.0 s (maxTime 10.0 s)",
           "[   20.300] analytics uploaded a batch of 6 records; 0 pending",
           "[   31.500] analytics uploading 5 records, rows 7 to 11",
           "[   70.300] analytics trimmed 100 records of the oldest; 2900 left",
-          "records handed 3013, stored 3012, uploaded 411 in 4 batches"}},
+          "records handed 3013, dropped 1, stored 3012, uploaded 411 in 4 batches"}},
         {"notification-redirect.json",
          {"[   20.000] analytics stored 1 record (1 REDIRECT), row 1; 1 pending",
-          "[   20.300] analytics uploaded a batch of 1 record; 0 pending"}},
+          "[   20.300] analytics uploaded a batch of 1 record; 0 pending",
+          "records handed 1, dropped 0, stored 1, uploaded 1 in 1 batch,"}},
+        {"status-and-motion-upload.json",
+         {"[    2.000] analytics dropped a record: logs - rejected because server do not accept for log type "
+          "MOTION_STATUS",
+          "[    2.000] analytics stored 4 records (1 BLE_STATUS, 1 LOCATION_STATUS, 1 NOTIFICATION_STATUS, 1 "
+          "WIFI_STATUS), rows 1 to 4",
+          "[   10.300] analytics uploaded a batch of 5 records; 0 pending",
+          "[  600.000] analysis  motion analysis DYNAMIC from 40.0 to 110.0 s: 2 locations, 1 nearby place, 0 app "
+          "states, 1 motion state\n[  600.000] task      ended #4 \"vaylo.motion.analysis\"\n[  600.000] analytics "
+          "stored 1 record (1 MOTION_ANALYSIS), row 7; 2 pending",
+          "[ 4000.000] analytics uploading 4 records, rows 6 to 9",
+          "records handed 12, dropped 1, stored 11, uploaded 9 in 2 batches"}},
         {"images-and-speech.json",
          {"[    0.900] notif     scheduled bakery-bread \"Fresh bread at noon\", due in 1.0 s, with image "
           "https://example.com/img/bread.png",

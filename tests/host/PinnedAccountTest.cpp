@@ -28,7 +28,8 @@ TEST(PinnedAccountTest, EachScenarioWritesItsPinnedAccountInBothForms) {
     const std::string accounts = std::string(ORVANE_SOURCE_DIR) + "/tests/host/accounts/";
     for (const std::string name :
          {"default", "background-limits", "backoff-escalation", "campaign-caps", "foreground-network-outage",
-          "in-app-actions", "images-and-speech", "analytics-upload", "device-status", "notification-redirect"}) {
+          "in-app-actions", "images-and-speech", "analytics-upload", "device-status", "notification-redirect",
+          "status-and-motion-upload"}) {
         for (const bool json : {false, true}) {
             const std::string pinned = accounts + name + (json ? ".jsonl" : ".txt");
             SCOPED_TRACE(pinned);

@@ -1,0 +1,20 @@
+#include "host/Wording.hpp"
+
+namespace host {
+
+std::string Wording::counted(std::int64_t count, std::string_view one) {
+    std::string text = std::to_string(count);
+    text += ' ';
+    text += one;
+    if (count != 1) text += 's';
+    return text;
+}
+
+std::string Wording::counted(std::int64_t count, std::string_view one, std::string_view many) {
+    std::string text = std::to_string(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+    return text;
+}
+
+} // namespace host
