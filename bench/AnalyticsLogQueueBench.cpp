@@ -1,17 +1,42 @@
-// The analytics log queue on a real disk.
+// The analytics log queue (DbLogManager) on a real disk, beside the stores
+// it is measured against, in the same run, alternated with it.
 //
-// Writes: saveLog of ~800-byte records, one per transaction (WAL, level
-// NORMAL), beside the reference storage that every store gets by default (the
-// same table, WAL, level FULL, the insert's statement reused) and beside a
-// bare sqlite3 loop with the same CREATE text, index and pragmas. A burst of
-// 1,000 records sent at once through the group commit. Rows per second each.
-// Goals: one record per transaction within 1.2 x the bare loop's time and
-// at least 3 x the reference's rate; the burst at least 10 x the reference.
+// The queue keeps its rows in write-ahead-log mode at synchronous NORMAL (a
+// commit is appended to the log, not synced), its insert's statement
+// prepared once. Its references:
+//  - the bare loop: sqlite3 called directly on a file of its own, the
+//    queue's CREATE text and index, WAL at synchronous NORMAL as the queue,
+//    one prepared INSERT bound and stepped per row: the floor of the queue's
+//    own settings;
+//  - the default store: the queue's table (same CREATE text and index) in a
+//    store on SQLiteOpenHelper's defaults, WAL at synchronous FULL (every
+//    commit synced), rows inserted through SQLiteDatabase::insert (statement
+//    kept): what the queue would cost at the durability every store gets
+//    unless it says otherwise.
 //
-// Reads: the 200 oldest of 20,000 waiting rows, with and without the
-// ("status", "date") index (goal: indexed at most 0.1 x the unindexed
-// time), the COUNT of waiting rows beside it; updateLogsStatus and
-// deleteLogs of 200 ids.
+// Writes, ~800-byte records:
+//  - SaveLogBesideBareLoop: saveLog, one record per transaction, and the
+//    bare loop's insert, row by row. Goal: within 1.2 x the bare loop's time.
+//  - SaveLogBesideDefaultStore: saveLog and the default store's insert, row
+//    by row. Goal: at least 3 x the default store's rate. (The default
+//    store's syncs also write out the queue's pages on most filesystems:
+//    saveLog's figure here is above the one beside the bare loop.)
+//  - BurstBesideDefaultStore: 1,000 records sent at once through the group
+//    commit (saveLogInGroup), timed until the last one is reported stored,
+//    then 100 rows on the default store, one transaction each. Goal: the
+//    burst at least 10 x the default store's rate.
+// Reads, of 20,000 waiting rows:
+//  - OldestTwoHundredIndexedBesideUnindexed: the 200 oldest, with and
+//    without the ("status", "date") index (two stores), alternated. Goal:
+//    indexed at most 0.1 x the unindexed time.
+//  - CountWaitingOfTwentyThousand: the COUNT of waiting rows, with and
+//    without the index.
+//  - UpdateStatusOfTwoHundredIds, DeleteTwoHundredIds: updateLogsStatus and
+//    deleteLogs of 200 ids.
+// Each case with a goal prints both sides' figures, "ratio" (the first
+// side's over the second's: times where the goal is "goal_max", rates where
+// it is "goal_min") and its goal; its "Time" column covers both sides of an
+// iteration.
 //
 // Every file lies in one folder on a disk (never tmpfs): ORVANE_BENCH_DIR,
 // else a new folder under the current directory, removed at the end. The
@@ -29,6 +54,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,10 +153,11 @@ const Folder& benchFolder() {
     return folder;
 }
 
-// The reference: the same table on what every store gets by default.
-class ReferenceStore final : public orvane::SQLiteOpenHelper {
+// The default store: the queue's table on SQLiteOpenHelper's defaults (WAL
+// at synchronous FULL), rows inserted through SQLiteDatabase::insert.
+class DefaultSettingsStore final : public orvane::SQLiteOpenHelper {
 public:
-    explicit ReferenceStore(const fs::path& folder) : SQLiteOpenHelper("reference-logs", false, folder) {}
+    explicit DefaultSettingsStore(const fs::path& folder) : SQLiteOpenHelper("default-settings-logs", false, folder) {}
     std::int64_t save(const std::string& log) {
         orvane::ContentValues values;
         values.put("date", time_.getTime());
@@ -145,7 +172,48 @@ private:
     SteppingTime time_;
 };
 
-// Writes nothing to the standard output while alive (deleteLogs' line).
+// The bare loop: sqlite3 called directly, the queue's table, WAL at
+// synchronous NORMAL as the queue, one prepared INSERT.
+class BareLoop {
+public:
+    explicit BareLoop(const fs::path& path) {
+        fs::remove(path);
+        ok_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK && exec(kCreateTable) && exec(kCreateIndex) &&
+              exec("PRAGMA journal_mode = WAL") && exec("PRAGMA synchronous = NORMAL") &&
+              sqlite3_prepare_v2(db_, "INSERT INTO \"logs\" (\"date\", \"log\") VALUES (?, ?)", -1, &insert_,
+                                 nullptr) == SQLITE_OK;
+    }
+    ~BareLoop() {
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+    BareLoop(const BareLoop&) = delete;
+    BareLoop& operator=(const BareLoop&) = delete;
+
+    bool ok() const { return ok_; }
+    bool save(const std::string& log) {
+        sqlite3_bind_double(insert_, 1, time_.getTime());
+        sqlite3_bind_text(insert_, 2, log.data(), static_cast<int>(log.size()), SQLITE_STATIC);
+        const bool done = sqlite3_step(insert_) == SQLITE_DONE;
+        sqlite3_reset(insert_);
+        return done;
+    }
+
+private:
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    SteppingTime time_;
+    bool ok_ = false;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
 class QuietStdout {
 public:
     QuietStdout() : saved_(::dup(STDOUT_FILENO)) {
@@ -179,101 +247,111 @@ std::shared_ptr<DbLogManager> freshStore(const std::string& name) {
     return std::make_shared<DbLogManager>(std::make_shared<SteppingTime>(), folder);
 }
 
-void BM_SaveLogOnePerTransaction(benchmark::State& state) {
+void BM_SaveLogBesideBareLoop(benchmark::State& state) {
     if (refuseTmpfs(state)) return;
     platform::sim::World world;
-    auto store = freshStore("queue");
-    const auto log = record(1);
-    for (auto _ : state) benchmark::DoNotOptimize(store->saveLog(log));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_SaveLogOnePerTransaction)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(orvane::bench::minTime(2.0));
-
-void BM_ReferenceStorageOnePerTransaction(benchmark::State& state) {
-    if (refuseTmpfs(state)) return;
-    platform::sim::World world;
-    fs::remove_all(benchFolder().path / "reference");
-    ReferenceStore store(benchFolder().path / "reference");
-    const auto log = record(1);
-    for (auto _ : state) benchmark::DoNotOptimize(store.save(log));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ReferenceStorageOnePerTransaction)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(orvane::bench::minTime(2.0));
-
-void BM_BareSqliteOnePerTransaction(benchmark::State& state) {
-    if (refuseTmpfs(state)) return;
-    const auto path = benchFolder().path / "bare-logs";
-    fs::remove(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-        state.SkipWithError("cannot open the bare database");
-        sqlite3_close(db);
+    auto store = freshStore("queue-beside-bare");
+    BareLoop bare(benchFolder().path / "bare-logs");
+    if (!bare.ok()) {
+        state.SkipWithError("cannot open the bare loop's database");
         return;
     }
-    sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
-    sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO \"logs\" (\"date\", \"log\") VALUES (?, ?)", -1, &insert, nullptr);
-    SteppingTime time;
     const auto log = record(1);
+    Clock::duration queue{};
+    Clock::duration floor{};
     for (auto _ : state) {
-        sqlite3_bind_double(insert, 1, time.getTime());
-        sqlite3_bind_text(insert, 2, log.data(), static_cast<int>(log.size()), SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
-        sqlite3_reset(insert);
-        benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
+        const auto start = Clock::now();
+        if (store->saveLog(log) < 0) state.SkipWithError("saveLog failed");
+        const auto middle = Clock::now();
+        if (!bare.save(log)) state.SkipWithError("the bare loop's insert failed");
+        const auto end = Clock::now();
+        queue += middle - start;
+        floor += end - middle;
     }
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["saveLog_us"] = seconds(queue) * 1e6 / n;
+    state.counters["bare_us"] = seconds(floor) * 1e6 / n;
+    state.counters["ratio"] = seconds(queue) / seconds(floor);
+    state.counters["goal_max"] = 1.2;
+    state.SetLabel("bare: sqlite3 directly, WAL, synchronous NORMAL");
 }
-BENCHMARK(BM_BareSqliteOnePerTransaction)
+BENCHMARK(BM_SaveLogBesideBareLoop)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(orvane::bench::minTime(2.0));
+
+void BM_SaveLogBesideDefaultStore(benchmark::State& state) {
+    if (refuseTmpfs(state)) return;
+    platform::sim::World world;
+    auto store = freshStore("queue-beside-default");
+    fs::remove_all(benchFolder().path / "default");
+    DefaultSettingsStore reference(benchFolder().path / "default");
+    const auto log = record(1);
+    Clock::duration queue{};
+    Clock::duration full{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (store->saveLog(log) < 0) state.SkipWithError("saveLog failed");
+        const auto middle = Clock::now();
+        if (reference.save(log) < 0) state.SkipWithError("the default store's insert failed");
+        const auto end = Clock::now();
+        queue += middle - start;
+        full += end - middle;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double queueRate = n / seconds(queue);
+    const double fullRate = n / seconds(full);
+    state.counters["saveLog_per_s"] = queueRate;
+    state.counters["default_per_s"] = fullRate;
+    state.counters["ratio"] = queueRate / fullRate;
+    state.counters["goal_min"] = 3;
+    state.SetLabel("default store: SQLiteOpenHelper, WAL, synchronous FULL");
+}
+BENCHMARK(BM_SaveLogBesideDefaultStore)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(orvane::bench::minTime(2.0));
 
-// 1,000 records sent at once; timed until the last one is reported stored.
-void BM_BurstOfAThousandWithGroupCommit(benchmark::State& state) {
+// 1,000 records sent at once, timed until the last one is reported stored;
+// then rows on the default store, one transaction each.
+constexpr int kBurst = 1000;
+constexpr int kDefaultRowsPerBurst = 100;
+
+void BM_BurstBesideDefaultStore(benchmark::State& state) {
     if (refuseTmpfs(state)) return;
     platform::sim::World world;
     auto store = freshStore("burst");
+    fs::remove_all(benchFolder().path / "default-burst");
+    DefaultSettingsStore reference(benchFolder().path / "default-burst");
     const auto log = record(1);
     std::int64_t stored = 0;
+    Clock::duration burst{};
+    Clock::duration full{};
     for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kBurst; ++i) {
             store->saveLogInGroup(log, [&stored](std::int64_t id) { stored += id > 0 ? 1 : 0; });
         }
         world.runUntilIdle();
+        const auto middle = Clock::now();
+        for (int i = 0; i < kDefaultRowsPerBurst; ++i) {
+            if (reference.save(log) < 0) state.SkipWithError("the default store's insert failed");
+        }
+        const auto end = Clock::now();
+        burst += middle - start;
+        full += end - middle;
     }
-    if (stored != state.iterations() * 1000) state.SkipWithError("records were lost");
-    state.SetItemsProcessed(state.iterations() * 1000);
+    if (stored != state.iterations() * kBurst) state.SkipWithError("records were lost");
+    const double n = static_cast<double>(state.iterations());
+    const double burstRate = n * kBurst / seconds(burst);
+    const double fullRate = n * kDefaultRowsPerBurst / seconds(full);
+    state.counters["burst_per_s"] = burstRate;
+    state.counters["default_per_s"] = fullRate;
+    state.counters["ratio"] = burstRate / fullRate;
+    state.counters["goal_min"] = 10;
+    state.SetLabel("1000 in group commit; default store: 100 rows, one transaction each");
 }
-BENCHMARK(BM_BurstOfAThousandWithGroupCommit)
+BENCHMARK(BM_BurstBesideDefaultStore)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(orvane::bench::minTime(2.0));
-
-// The same burst on the reference storage, one transaction each.
-void BM_BurstOfAThousandOnTheReference(benchmark::State& state) {
-    if (refuseTmpfs(state)) return;
-    platform::sim::World world;
-    fs::remove_all(benchFolder().path / "reference-burst");
-    ReferenceStore store(benchFolder().path / "reference-burst");
-    const auto log = record(1);
-    for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(store.save(log));
-    }
-    state.SetItemsProcessed(state.iterations() * 1000);
-}
-BENCHMARK(BM_BurstOfAThousandOnTheReference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 20,000 waiting rows, with or without the index.
 std::shared_ptr<DbLogManager> filledStore(bool withIndex) {
@@ -286,19 +364,32 @@ std::shared_ptr<DbLogManager> filledStore(bool withIndex) {
     return store;
 }
 
-void BM_OldestTwoHundredOfTwentyThousand(benchmark::State& state) {
+void BM_OldestTwoHundredIndexedBesideUnindexed(benchmark::State& state) {
     if (refuseTmpfs(state)) return;
     platform::sim::World world;
-    auto store = filledStore(state.range(0) != 0);
+    auto indexed = filledStore(true);
+    auto unindexed = filledStore(false);
+    Clock::duration withIndex{};
+    Clock::duration withoutIndex{};
     for (auto _ : state) {
-        auto rows = store->getLogOrderedByDate(kIdsPerCall);
-        if (rows.size() != kIdsPerCall) state.SkipWithError("short batch");
+        const auto start = Clock::now();
+        auto rows = indexed->getLogOrderedByDate(kIdsPerCall);
+        const auto middle = Clock::now();
+        auto scanned = unindexed->getLogOrderedByDate(kIdsPerCall);
+        const auto end = Clock::now();
+        if (rows.size() != kIdsPerCall || scanned.size() != kIdsPerCall) state.SkipWithError("short batch");
         benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(scanned);
+        withIndex += middle - start;
+        withoutIndex += end - middle;
     }
-    state.SetItemsProcessed(state.iterations() * kIdsPerCall);
-    state.SetLabel(state.range(0) ? "with index" : "without index");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["indexed_us"] = seconds(withIndex) * 1e6 / n;
+    state.counters["unindexed_us"] = seconds(withoutIndex) * 1e6 / n;
+    state.counters["ratio"] = seconds(withIndex) / seconds(withoutIndex);
+    state.counters["goal_max"] = 0.1;
 }
-BENCHMARK(BM_OldestTwoHundredOfTwentyThousand)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OldestTwoHundredIndexedBesideUnindexed)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_CountWaitingOfTwentyThousand(benchmark::State& state) {
     if (refuseTmpfs(state)) return;
