@@ -18,7 +18,9 @@ std::filesystem::path defaultDataFolder();
 // Real backends: system clock, threaded queues on a steady clock, the
 // application object (always active, URLs of `openedSchemes` opened with
 // xdg-open),
-// property-list key-value store and files under `dataFolder`, speech through
+// property-list key-value store and files under `dataFolder` (the store
+// writes itself about a second after a change, on a runner labelled
+// "platform.preferences", and at exit), speech through
 // espeak-ng to `speech` (played by default; a machine without a sound card
 // asks for WAV files), an audio session with nothing to prepare, HTTP through
 // libcurl, the image codec (libjpeg-turbo, libpng, stb), and the reference

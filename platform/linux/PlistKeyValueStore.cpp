@@ -4,7 +4,19 @@
 #include "platform/FileRead.hpp"
 #include "platform/PropertyListCodec.hpp"
 
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+
 namespace platform::linuxos {
+
+struct PlistKeyValueStore::LiveStores {
+    std::mutex mutex;
+    // Guarded by mutex.
+    std::set<PlistKeyValueStore*> stores;
+};
+
 namespace {
 
 // The value of `node` when it is a kind KeyValue holds.
@@ -65,10 +77,48 @@ PropertyList toFileRoot(const std::map<std::string, KeyValue>& values,
 
 } // namespace
 
-PlistKeyValueStore::PlistKeyValueStore(std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn)
+PlistKeyValueStore::LiveStores& PlistKeyValueStore::liveStores() {
+    // Never destroyed, so that no order of static destruction can take it
+    // away from the exit hook. The hook is registered at the first use, which
+    // the first store's construction makes: it then runs before the
+    // destruction of every static object built before that store.
+    static LiveStores* const live = [] {
+        auto* stores = new LiveStores;
+        std::atexit(writeLiveStores);
+        return stores;
+    }();
+    return *live;
+}
+
+void PlistKeyValueStore::writeLiveStores() {
+    LiveStores& live = liveStores();
+    // Held throughout: a store being destroyed meanwhile waits here, whole,
+    // before it leaves the set.
+    std::lock_guard lock(live.mutex);
+    for (PlistKeyValueStore* store : live.stores) store->writeQuietly();
+}
+
+PlistKeyValueStore::PlistKeyValueStore(std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn,
+                                       std::shared_ptr<TaskRunner> writer)
     : files_(std::move(files)),
       file_(std::move(file)),
-      warn_(warn ? std::move(warn) : StoreWarning(warnOnStandardError)) {}
+      warn_(warn ? std::move(warn) : StoreWarning(warnOnStandardError)),
+      writer_(file_.empty() ? nullptr : std::move(writer)) {
+    if (file_.empty()) return;
+    LiveStores& live = liveStores();
+    std::lock_guard lock(live.mutex);
+    live.stores.insert(this);
+}
+
+PlistKeyValueStore::~PlistKeyValueStore() {
+    if (file_.empty()) return;
+    {
+        LiveStores& live = liveStores();
+        std::lock_guard lock(live.mutex);
+        live.stores.erase(this);
+    }
+    writeQuietly();
+}
 
 std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::fromFileContent(std::string_view content, StoreWarning warn) {
     auto store = std::make_shared<PlistKeyValueStore>(nullptr, std::filesystem::path(), std::move(warn));
@@ -143,14 +193,14 @@ bool PlistKeyValueStore::set(const std::string& key, KeyValue value) {
     if (auto it = values_.find(key); it != values_.end() && it->second == value) return true;
     foreign_.erase(key);
     values_.insert_or_assign(key, std::move(value));
-    dirty_ = true;
+    changed();
     return true;
 }
 
 void PlistKeyValueStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
-    if (values_.erase(key) + foreign_.erase(key) > 0) dirty_ = true;
+    if (values_.erase(key) + foreign_.erase(key) > 0) changed();
 }
 
 void PlistKeyValueStore::removeAll() {
@@ -158,7 +208,7 @@ void PlistKeyValueStore::removeAll() {
     loadIfNeeded();
     values_.clear();
     foreign_.clear();
-    dirty_ = true;
+    changed();
 }
 
 std::vector<std::string> PlistKeyValueStore::keys() const {
@@ -171,24 +221,63 @@ std::vector<std::string> PlistKeyValueStore::keys() const {
     return keys;
 }
 
-bool PlistKeyValueStore::synchronize() {
+void PlistKeyValueStore::changed() {
+    ++changes_;
+    if (writeScheduled_ || !writer_) return;
+    std::weak_ptr<PlistKeyValueStore> self = weak_from_this();
+    if (self.expired()) return; // not owned by a shared_ptr: nothing can hold it weakly
+    writeScheduled_ = true;
+    // The writer runs its tasks without holding its own lock, so posting
+    // under ours cannot deadlock.
+    writer_->post(kWriteDelaySeconds, [self = std::move(self)] {
+        if (auto store = self.lock()) {
+            {
+                std::lock_guard lock(store->mutex_);
+                store->writeScheduled_ = false;
+            }
+            store->writeQuietly();
+        }
+    });
+}
+
+bool PlistKeyValueStore::writePending() {
+    std::optional<std::string> encoded;
+    std::uint64_t changes = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (changes_ == written_) return true;
+        if (file_.empty()) {
+            warn_("Preferences of a refused suite name are kept in memory only and cannot be written");
+            return false;
+        }
+        encoded = PropertyListCodec::encodeBinary(toFileRoot(values_, foreign_));
+        if (!encoded) { // every entry was checked when it came in: not expected
+            warn_("Preferences file " + fileName() + " cannot be encoded");
+            return false;
+        }
+        changes = changes_;
+    }
+    const auto status = writeFileAtomically(*files_, file_, encoded->data(), encoded->size());
     std::lock_guard lock(mutex_);
-    if (!dirty_) return true;
-    if (file_.empty()) {
-        warn_("Preferences of a refused suite name are kept in memory only and cannot be written");
-        return false;
-    }
-    const auto encoded = PropertyListCodec::encodeBinary(toFileRoot(values_, foreign_));
-    if (!encoded) { // every entry was checked when it came in: not expected
-        warn_("Preferences file " + fileName() + " cannot be encoded");
-        return false;
-    }
-    if (auto status = writeFileAtomically(*files_, file_, encoded->data(), encoded->size()); !status.ok()) {
+    if (!status.ok()) {
         warn_("Preferences file " + fileName() + " " + status.message());
         return false;
     }
-    dirty_ = false;
+    written_ = changes;
     return true;
+}
+
+void PlistKeyValueStore::writeQuietly() noexcept {
+    try {
+        std::lock_guard lock(writeMutex_);
+        (void)writePending();
+    } catch (...) { // out of memory, or a warning callback that threw: the changes stay pending
+    }
+}
+
+bool PlistKeyValueStore::synchronize() {
+    std::lock_guard lock(writeMutex_);
+    return writePending();
 }
 
 } // namespace platform::linuxos

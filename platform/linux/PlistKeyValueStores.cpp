@@ -1,5 +1,7 @@
 #include "platform/linux/PlistKeyValueStores.hpp"
 
+#include "platform/linux/ThreadedTaskRunner.hpp"
+
 #include <cstdio>
 
 namespace platform::linuxos {
@@ -19,10 +21,24 @@ void writeToStandardError(const std::string& message) {
 
 } // namespace
 
-PlistKeyValueStores::PlistKeyValueStores(std::shared_ptr<Files> files, std::filesystem::path folder, StoreWarning warn)
+PlistKeyValueStores::PlistKeyValueStores(std::shared_ptr<Files> files, std::filesystem::path folder, StoreWarning warn,
+                                         std::shared_ptr<TaskRunner> writer)
     : files_(std::move(files)),
       folder_(std::move(folder)),
-      warn_(warn ? std::move(warn) : StoreWarning(writeToStandardError)) {}
+      warn_(warn ? std::move(warn) : StoreWarning(writeToStandardError)),
+      writer_(writer ? std::move(writer) : std::make_shared<ThreadedTaskRunner>("platform.preferences")) {}
+
+PlistKeyValueStores::~PlistKeyValueStores() {
+    // No lock: nothing may use this object while it is destroyed. A store
+    // with no file has nothing to write.
+    try {
+        if (standard_) (void)standard_->synchronize();
+        for (auto& [name, store] : suites_) {
+            if (!store->file().empty()) (void)store->synchronize();
+        }
+    } catch (...) { // out of memory, or a warning callback that threw: the stores write at exit
+    }
+}
 
 std::string PlistKeyValueStores::suiteFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return {};
@@ -44,7 +60,8 @@ std::string PlistKeyValueStores::suiteFileName(const std::string& name) {
 
 std::shared_ptr<KeyValueStore> PlistKeyValueStores::standard() {
     std::lock_guard lock(mutex_);
-    if (!standard_) standard_ = std::make_shared<PlistKeyValueStore>(files_, folder_ / "standard.plist", warn_);
+    if (!standard_)
+        standard_ = std::make_shared<PlistKeyValueStore>(files_, folder_ / "standard.plist", warn_, writer_);
     return standard_;
 }
 
@@ -57,7 +74,7 @@ std::shared_ptr<KeyValueStore> PlistKeyValueStores::suite(const std::string& nam
             warn_("Suite name \"" + name + "\" cannot name a preferences file; the suite is kept in memory only");
             store = std::make_shared<PlistKeyValueStore>(files_, std::filesystem::path(), warn_);
         } else {
-            store = std::make_shared<PlistKeyValueStore>(files_, folder_ / fileName, warn_);
+            store = std::make_shared<PlistKeyValueStore>(files_, folder_ / fileName, warn_, writer_);
         }
     }
     return store;

@@ -2,6 +2,7 @@
 
 #include "platform/Files.hpp"
 #include "platform/KeyValueStore.hpp"
+#include "platform/TaskRunner.hpp"
 #include "platform/linux/PlistKeyValueStore.hpp"
 
 #include <filesystem>
@@ -21,14 +22,28 @@ namespace platform::linuxos {
 // are refused, as are names too long for a file name: such a suite is kept in
 // memory only (its synchronize() answers false) and one warning says so.
 //
+// Each store writes its file by itself (see PlistKeyValueStore): about a
+// second after a change (PlistKeyValueStore::kWriteDelaySeconds), on one
+// writer runner that all the stores share, at the destruction of this object
+// (which writes every store it made, even one still held elsewhere) or of
+// the store, and at normal process exit. synchronize() only forces the write.
+//
 // Thread-safe. The same name answers the same store object for the life of
 // this object.
 class PlistKeyValueStores final : public KeyValueStores {
 public:
     // Stores in `folder`, written through `files`. `warn` receives the
-    // warnings of every store; empty: standard error.
+    // warnings of every store; empty: standard error. The stores' delayed
+    // writes run on `writer`; none: on a ThreadedTaskRunner of this object's
+    // own, labelled "platform.preferences" (the stores keep it while they
+    // live).
     // REQUIRES: `files` is not null.
-    PlistKeyValueStores(std::shared_ptr<Files> files, std::filesystem::path folder, StoreWarning warn = {});
+    PlistKeyValueStores(std::shared_ptr<Files> files, std::filesystem::path folder, StoreWarning warn = {},
+                        std::shared_ptr<TaskRunner> writer = {});
+    // Writes the pending changes of every store it made.
+    ~PlistKeyValueStores() override;
+    PlistKeyValueStores(const PlistKeyValueStores&) = delete;
+    PlistKeyValueStores& operator=(const PlistKeyValueStores&) = delete;
 
     std::shared_ptr<KeyValueStore> standard() override;
     std::shared_ptr<KeyValueStore> suite(const std::string& name) override;
@@ -41,6 +56,7 @@ private:
     const std::shared_ptr<Files> files_;
     const std::filesystem::path folder_;
     const StoreWarning warn_;
+    const std::shared_ptr<TaskRunner> writer_;
 
     std::mutex mutex_;
     // Guarded by mutex_.

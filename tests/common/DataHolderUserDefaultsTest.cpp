@@ -185,21 +185,22 @@ TEST(DataHolderUserDefaultsTest, ANullStoreGivesAHolderInMemoryWithOneError) {
 TEST(DataHolderUserDefaultsTest, EveryKindSurvivesAReloadFromThePropertyListFile) {
     platform::sim::World world;
     const auto folder = world.files().root() / "Preferences";
+    const auto writer = world.services()->runners->createSerialRunner("platform.preferences");
     {
-        platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder);
+        platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder, {}, writer);
         DataHolderUserDefaults holder(stores.suite("LiveEventGenerator"));
         putEveryKind(holder);
         holder.apply();
     }
     {
-        platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder);
+        platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder, {}, writer);
         DataHolderUserDefaults holder(stores.suite("LiveEventGenerator"));
         expectEveryKind(holder);
         EXPECT_EQ(holder.getInt("bool"), 0) << "a Boolean comes back as a Boolean";
         holder.clear();
         holder.apply();
     }
-    platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder);
+    platform::linuxos::PlistKeyValueStores stores(world.services()->files, folder, {}, writer);
     DataHolderUserDefaults holder(stores.suite("LiveEventGenerator"));
     EXPECT_TRUE(holder.store()->keys().empty());
     EXPECT_FALSE(holder.contains("bool"));

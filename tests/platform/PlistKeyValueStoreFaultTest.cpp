@@ -1,7 +1,9 @@
-// The property-list store over the simulated files: a fault at any step of a
-// write, or a power cut at any point of it, leaves the old file or the new
-// one, and the next write leaves no temporary file behind.
+// The property-list store over the simulated files, its delayed writes on
+// virtual time: a fault at any step of a write, or a power cut at any point
+// of it, leaves the old file or the new one, and the next write leaves no
+// temporary file behind.
 #include "platform/linux/PlistKeyValueStores.hpp"
+#include "platform/sim/Scheduler.hpp"
 #include "platform/sim/SimFiles.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -20,8 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileStep;
 using platform::KeyValue;
+using platform::linuxos::PlistKeyValueStore;
 using platform::linuxos::PlistKeyValueStores;
 using platform::sim::SimFiles;
+
+constexpr double kDelay = PlistKeyValueStore::kWriteDelaySeconds;
 
 class PlistKeyValueStoreFaultTest : public ::testing::Test {
 protected:
@@ -35,9 +40,13 @@ protected:
 
     // A new stores object, as a restarted process makes it.
     std::unique_ptr<PlistKeyValueStores> reopen() {
-        return std::make_unique<PlistKeyValueStores>(files_, folder_,
-                                                     [this](const std::string& m) { warnings_.push_back(m); });
+        return std::make_unique<PlistKeyValueStores>(
+            files_, folder_, [this](const std::string& m) { warnings_.push_back(m); },
+            scheduler_.createSerialRunner("platform.preferences"));
     }
+
+    // The files written so far (each write renames one temporary file).
+    std::size_t writes() const { return files_->stepCount(FileStep::rename); }
 
     // The value of "k" that a restarted process reads, checking that the file
     // was whole (a torn file would read as empty, with a warning).
@@ -59,6 +68,7 @@ protected:
     fs::path folder_;
     std::shared_ptr<SimFiles> files_;
     std::vector<std::string> warnings_;
+    platform::sim::Scheduler scheduler_{std::make_shared<platform::sim::VirtualClock>()};
 };
 
 const KeyValue kOld = std::string("old");
@@ -171,6 +181,99 @@ TEST_F(PlistKeyValueStoreFaultTest, ANewStoreCutOffBeforeItsFolderSyncIsEmptyNot
     stores->suite("s")->set("k", kOld);
     ASSERT_TRUE(stores->suite("s")->synchronize());
     EXPECT_EQ(namesInFolder(), std::vector<std::string>{PlistKeyValueStores::suiteFileName("s")});
+}
+
+TEST_F(PlistKeyValueStoreFaultTest, ChangesAreWrittenByTheStoreOnceADelayAfterTheFirstOfThem) {
+    auto stores = reopen();
+    auto store = stores->standard();
+    store->set("k", kOld);
+    scheduler_.advance(kDelay / 4);
+    store->set("k", kNew); // within the delay: the same write
+    store->set("gone", true);
+    store->remove("gone");
+    scheduler_.advance(kDelay / 2);
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_FALSE(fs::exists(folder_ / "standard.plist"));
+    scheduler_.advance(kDelay / 4);
+    EXPECT_EQ(writes(), 1u);
+    EXPECT_EQ(storedValue(), kNew);
+
+    // No change, no write; a later change, another write.
+    store->set("k", kNew);
+    scheduler_.advance(10 * kDelay);
+    EXPECT_EQ(writes(), 1u);
+    store->set("k", kOld);
+    scheduler_.advance(kDelay);
+    EXPECT_EQ(writes(), 2u);
+    EXPECT_EQ(storedValue(), kOld);
+
+    // synchronize() writes at once, and leaves the delayed write nothing to do.
+    store->set("k", kNew);
+    EXPECT_TRUE(store->synchronize());
+    EXPECT_EQ(writes(), 3u);
+    scheduler_.advance(kDelay);
+    EXPECT_EQ(writes(), 3u);
+    EXPECT_EQ(storedValue(), kNew);
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(PlistKeyValueStoreFaultTest, DestroyingTheStoresOrAStoreWritesItsPendingChanges) {
+    auto stores = reopen();
+    auto held = stores->suite("s"); // as a kit object holds it
+    held->set("k", kOld);
+    stores->standard()->set("k", kNew);
+    stores.reset();
+    EXPECT_EQ(storedValue(), kNew);
+    EXPECT_EQ(reopen()->suite("s")->get("k"), kOld);
+
+    // The store outlives the stores object: it still writes after the delay,
+    // and at its own destruction.
+    held->set("k", kNew);
+    scheduler_.advance(kDelay);
+    EXPECT_EQ(reopen()->suite("s")->get("k"), kNew);
+    held->set("k", kOld);
+    const auto written = writes();
+    held.reset();
+    EXPECT_EQ(writes(), written + 1);
+    EXPECT_EQ(reopen()->suite("s")->get("k"), kOld);
+    scheduler_.advance(kDelay); // the destroyed store's delayed write finds nothing to touch
+    EXPECT_EQ(writes(), written + 1);
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(PlistKeyValueStoreFaultTest, AFailedDelayedWriteKeepsTheOldFileAndTheChangeUntilTheNextChangeOrShutdown) {
+    auto stores = reopen();
+    auto store = stores->standard();
+    store->set("k", kOld);
+    ASSERT_TRUE(store->synchronize());
+
+    store->set("k", kNew);
+    files_->failNth(FileStep::rename);
+    scheduler_.advance(kDelay);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(storedValue(), kOld) << "the old file, whole";
+    EXPECT_EQ(namesInFolder(), std::vector<std::string>{"standard.plist"});
+    EXPECT_EQ(store->get("k"), kNew);
+
+    // Nothing retries on its own (a full disk is not written every second)...
+    const auto attempts = files_->stepCount(FileStep::create);
+    scheduler_.advance(60 * kDelay);
+    EXPECT_EQ(files_->stepCount(FileStep::create), attempts);
+    // ...the next change writes the pending one with it...
+    store->set("other", true);
+    scheduler_.advance(kDelay);
+    EXPECT_EQ(storedValue(), kNew);
+    EXPECT_EQ(reopen()->standard()->get("other"), KeyValue(true));
+
+    // ...and so does the shutdown.
+    store->set("k", kOld);
+    files_->failNth(FileStep::write);
+    scheduler_.advance(kDelay);
+    EXPECT_EQ(storedValue(), kNew);
+    store.reset();
+    stores.reset();
+    EXPECT_EQ(storedValue(), kOld);
+    EXPECT_EQ(namesInFolder(), std::vector<std::string>{"standard.plist"});
 }
 
 } // namespace

@@ -2,19 +2,26 @@
 #include "platform/PropertyListCodec.hpp"
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
+#include "platform/sim/Scheduler.hpp"
 #include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ORVANE_UNITY_ID {
 
@@ -36,9 +43,11 @@ protected:
     }
 
     // A new stores object over the folder, as a restarted process makes it.
+    // Its delayed writes wait on a virtual clock that never moves.
     std::unique_ptr<PlistKeyValueStores> reopen() {
-        return std::make_unique<PlistKeyValueStores>(files_, folder_,
-                                                     [this](const std::string& m) { warnings_.push_back(m); });
+        return std::make_unique<PlistKeyValueStores>(
+            files_, folder_, [this](const std::string& m) { warnings_.push_back(m); },
+            scheduler_.createSerialRunner("platform.preferences"));
     }
 
     void writeFile(const fs::path& path, const std::string& content) {
@@ -51,6 +60,7 @@ protected:
     fs::path folder_;
     std::shared_ptr<platform::FolderFiles> files_;
     std::vector<std::string> warnings_;
+    platform::sim::Scheduler scheduler_{std::make_shared<platform::sim::VirtualClock>()};
 };
 
 const std::vector<std::pair<std::string, KeyValue>>& everyKind() {
@@ -115,7 +125,7 @@ TEST_F(PlistKeyValueStoresTest, NothingIsWrittenUntilSomethingChanges) {
     EXPECT_FALSE(fs::exists(folder_));
 
     stores->standard()->set("k", true);
-    EXPECT_TRUE(fs::is_empty(root_)) << "changes stay in memory until synchronize()";
+    EXPECT_TRUE(fs::is_empty(root_)) << "changes stay in memory until the write delay passes";
     EXPECT_TRUE(stores->standard()->synchronize());
     EXPECT_TRUE(fs::is_regular_file(folder_ / "standard.plist"));
     auto perms = fs::status(folder_ / "standard.plist").permissions();
@@ -393,6 +403,105 @@ TEST_F(PlistKeyValueStoresTest, LinuxServicesKeepPreferencesUnderTheDataFolder) 
     services->keyValueStores->standard()->set("k", true);
     EXPECT_TRUE(services->keyValueStores->standard()->synchronize());
     EXPECT_EQ(reopen()->standard()->get("k"), KeyValue(true));
+}
+
+// The other process of the tests below: this test program started again
+// with kChildVariable set to "exit" or "wait" and kChildFolderVariable to a
+// folder. It does its part before main, over the real Linux stores, in a
+// process that holds nothing of the tests' state, and never reaches main.
+constexpr const char* kChildVariable = "ORVANE_PREFERENCES_CHILD";
+constexpr const char* kChildFolderVariable = "ORVANE_PREFERENCES_CHILD_FOLDER";
+
+// "exit": sets values and ends through std::exit, as a return from main
+// does, well within the write delay. "wait": sets a value and waits to be
+// killed.
+bool runChildIfAsked() {
+    const char* mode = std::getenv(kChildVariable);
+    const char* root = std::getenv(kChildFolderVariable);
+    if (!mode || !root) return false;
+    // Reachable from a global until the end, as an application's installed
+    // services are: the process does not destroy it.
+    static PlistKeyValueStores* stores = nullptr;
+    stores = new PlistKeyValueStores(std::make_shared<platform::FolderFiles>(root), fs::path(root) / "Preferences");
+    if (std::string_view(mode) == "exit") {
+        stores->standard()->set("answer", std::string("kept at exit"));
+        stores->suite("s")->set("answer", true);
+        std::exit(0);
+    }
+    stores->standard()->set("answer", std::string("written after a second"));
+    for (;;) ::pause();
+}
+
+[[maybe_unused]] const bool childRan = runChildIfAsked();
+
+// This program started again as the child above, over `root`; killed when
+// this object goes, if still running.
+class ChildProcess {
+public:
+    ChildProcess(const fs::path& root, const std::string& mode) {
+        // Made before the fork: the child only calls execve.
+        std::vector<std::string> words;
+        for (char** entry = environ; *entry; ++entry) words.emplace_back(*entry);
+        words.push_back(std::string(kChildVariable) + "=" + mode);
+        words.push_back(std::string(kChildFolderVariable) + "=" + root.string());
+        std::vector<char*> environment;
+        for (auto& word : words) environment.push_back(word.data());
+        environment.push_back(nullptr);
+        char name[] = "PlatformTests";
+        char* arguments[] = {name, nullptr};
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execve("/proc/self/exe", arguments, environment.data());
+            ::_exit(127);
+        }
+    }
+    ~ChildProcess() {
+        if (pid_ > 0) {
+            kill();
+            wait();
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // The child's status once it ended (see waitpid).
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+    void kill() { ::kill(pid_, SIGKILL); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST_F(PlistKeyValueStoresTest, AValueSetByAProcessThatExitsNormallyIsReadAtTheNextStart) {
+    ChildProcess child(root_, "exit");
+    ASSERT_TRUE(child.started());
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto stores = reopen();
+    EXPECT_EQ(stores->standard()->get("answer"), KeyValue(std::string("kept at exit")));
+    EXPECT_EQ(stores->suite("s")->get("answer"), KeyValue(true));
+}
+
+TEST_F(PlistKeyValueStoresTest, AValueSetByAProcessKilledAfterTheWriteDelayIsReadAtTheNextStart) {
+    ChildProcess child(root_, "wait");
+    ASSERT_TRUE(child.started());
+    // The file comes about a second after the change; allow far more.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(30 * PlistKeyValueStore::kWriteDelaySeconds);
+    while (!fs::exists(folder_ / "standard.plist") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    child.kill();
+    const int status = child.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(reopen()->standard()->get("answer"), KeyValue(std::string("written after a second")));
 }
 
 } // namespace
