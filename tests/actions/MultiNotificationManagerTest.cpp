@@ -583,6 +583,54 @@ TEST_F(MultiNotificationManagerTest, ListsWaitForAJsonManager) {
     EXPECT_TRUE(reader.getLastReceivedContent().empty());
 }
 
+// The lists read from their files keep their order and duplicates; saved
+// unchanged, the files are unchanged. A removal takes every entry of the uniq
+// id, an addition of a listed one changes nothing, and a content removed and
+// added again goes to the end, in memory and on disk.
+TEST_F(MultiNotificationManagerTest, ListsKeepTheirOrderThroughRemovalsAndAdditions) {
+    const auto later = [&](const std::string& uniqId) {
+        auto made = content(uniqId);
+        made->setDeliveredDate(world.now() + 100); // neither narrowed away nor due
+        return made;
+    };
+    {
+        orvane::NotificationManagerDataHolder writer;
+        writer.registerPlaceJsonManager(json);
+        writer.saveDisplayedContent({later("a"), later("b"), later("a"), later("c"), later("d")});
+        writer.saveToFinaliseContent({later("x"), later("y"), later("x")});
+    }
+    const auto displayedFile = listFile(orvane::NotificationManagerDataHolder::keyDisplayedContents);
+    const auto toFinaliseFile = listFile(orvane::NotificationManagerDataHolder::keyToFinaliseContents);
+    manager->load();
+    world.runUntilIdle();
+    manager->save();
+    EXPECT_EQ(ids(manager->getLastDisplayedContent()), (std::vector<std::string>{"a", "b", "a", "c", "d"}));
+    EXPECT_EQ(ids(manager->getContentToFinalise()), (std::vector<std::string>{"x", "y", "x"}));
+    EXPECT_EQ(listFile(orvane::NotificationManagerDataHolder::keyDisplayedContents), displayedFile);
+    EXPECT_EQ(listFile(orvane::NotificationManagerDataHolder::keyToFinaliseContents), toFinaliseFile);
+
+    manager->removeDisplayedNotification(later("a"));
+    manager->addDisplayedContent(later("b"));
+    manager->removeDisplayedNotification(later("c"));
+    manager->addDisplayedContent(later("a"));
+    manager->addDisplayedContent(later("c"));
+    manager->removeDisplayedNotification(later("absent"));
+    manager->removeNotificationToFinalize(later("x"));
+    manager->addNotificationToFinalize(later("y"));
+    manager->addNotificationToFinalize(later("x"));
+    EXPECT_EQ(manager->notificationDisplayedCount(), 4);
+    world.runUntilIdle();
+
+    const std::vector<std::string> displayed{"b", "d", "a", "c"};
+    const std::vector<std::string> toFinalise{"y", "x"};
+    EXPECT_EQ(ids(manager->getLastDisplayedContent()), displayed);
+    EXPECT_EQ(ids(manager->getContentToFinalise()), toFinalise);
+    orvane::NotificationManagerDataHolder reader;
+    reader.registerPlaceJsonManager(json);
+    EXPECT_EQ(ids(reader.getLastDisplayedContent()), displayed);
+    EXPECT_EQ(ids(reader.getContentToFinalise()), toFinalise);
+}
+
 TEST_F(MultiNotificationManagerTest, SaveBeforeTheFirstLoadLeavesTheListFilesAlone) {
     ASSERT_EQ(treat({content("stored", "p1")}), 1);
     const auto received = listFile(orvane::NotificationManagerDataHolder::keyReceivedContents);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,10 +13,19 @@ namespace orvane {
 
 // A list of contents in order, each beside its uniq id as read when it joined
 // the list, so that looking a content up by uniq id reads no id again. A
-// content's uniq id is its identity: it does not change while listed.
-// Null entries are never listed.
+// content's uniq id is its identity: it does not change while listed. The
+// same uniq id may be listed more than once (a list read from a file keeps
+// what the file holds). Null entries are never listed.
 //
-// Not thread-safe: the owner's queue guards it.
+// A lookup, an addition and a removal by uniq id take constant time whatever
+// the length: an index from uniq id to its entries sits beside the list, and
+// a removal leaves a gap that is closed later, the whole list at once, when
+// the list is read in order or when gaps outnumber entries. Closing the gaps
+// keeps the order and changes no entry, so it may happen in a const call.
+// A reference to contents() holds until the list next changes.
+//
+// Not thread-safe: the owner's queue guards it. Not copyable (its entries
+// point into its index); movable.
 class ContentList {
 public:
     using Contents = std::vector<std::shared_ptr<PlaceInformation>>;
@@ -23,27 +33,25 @@ public:
     ContentList() = default;
     // `contents` in order, without null entries.
     explicit ContentList(Contents contents) { assign(std::move(contents)); }
+    ContentList(const ContentList&) = delete;
+    ContentList& operator=(const ContentList&) = delete;
+    ContentList(ContentList&&) = default;
+    ContentList& operator=(ContentList&&) = default;
+    ~ContentList() = default;
 
-    const Contents& contents() const { return contents_; }
-    bool empty() const { return contents_.empty(); }
-    std::size_t size() const { return contents_.size(); }
-    Contents::const_iterator begin() const { return contents_.begin(); }
-    Contents::const_iterator end() const { return contents_.end(); }
-
-    bool holds(const std::string& uniqId) const {
-        for (const auto& id : ids_) {
-            if (id == uniqId) return true;
-        }
-        return false;
+    // The entries in order.
+    const Contents& contents() const {
+        closeGaps();
+        return contents_;
     }
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return contents_.size() - gaps_; }
+    Contents::const_iterator begin() const { return contents().begin(); }
+    Contents::const_iterator end() const { return contents().end(); }
 
-    void assign(Contents contents) {
-        std::erase_if(contents, [](const auto& entry) { return !entry; });
-        ids_.clear();
-        ids_.reserve(contents.size());
-        for (const auto& entry : contents) ids_.push_back(entry->getUniqId());
-        contents_ = std::move(contents);
-    }
+    bool holds(const std::string& uniqId) const { return index_.find(uniqId) != index_.end(); }
+
+    void assign(Contents contents);
 
     // Appends `content` (a null one is not listed).
     void add(std::shared_ptr<PlaceInformation> content) {
@@ -52,42 +60,57 @@ public:
         add(std::move(content), std::move(uniqId));
     }
     // The same, with the uniq id the caller read of it.
-    void add(std::shared_ptr<PlaceInformation> content, std::string uniqId) {
-        if (!content) return;
-        ids_.push_back(std::move(uniqId));
-        contents_.push_back(std::move(content));
-    }
+    void add(std::shared_ptr<PlaceInformation> content, std::string uniqId);
 
-    // Removes every entry of `uniqId`.
-    void remove(const std::string& uniqId) {
-        eraseIf([&](const auto&, const std::string& id) { return id == uniqId; });
-    }
+    // Removes every entry of `uniqId`; answers how many went.
+    std::size_t remove(const std::string& uniqId);
 
-    void clear() {
-        contents_.clear();
-        ids_.clear();
-    }
+    void clear();
 
     // Removes the entries for which `drop(content, uniqId)` answers true,
-    // keeping the others in order.
+    // keeping the others in order. `drop` must not change the list.
     template <typename Drop>
     void eraseIf(Drop drop) {
-        std::size_t kept = 0;
         for (std::size_t i = 0; i < contents_.size(); ++i) {
-            if (drop(contents_[i], ids_[i])) continue;
-            if (kept != i) {
-                contents_[kept] = std::move(contents_[i]);
-                ids_[kept] = std::move(ids_[i]);
-            }
-            ++kept;
+            Key* key = entries_[i].key;
+            if (key == nullptr || !drop(std::as_const(contents_[i]), std::as_const(key->first))) continue;
+            if (--key->second.count == 0) index_.erase(index_.find(key->first));
+            leaveGap(i);
         }
-        contents_.resize(kept);
-        ids_.resize(kept);
+        closeGaps();
     }
 
 private:
-    Contents contents_;
-    std::vector<std::string> ids_; // ids_[i] is contents_[i]'s uniq id
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // A uniq id's entries: how many, and where the last one is; each entry
+    // names the one before it.
+    struct Entries {
+        std::size_t count = 0;
+        std::size_t last = kNone;
+    };
+    using Index = std::unordered_map<std::string, Entries>;
+    using Key = Index::value_type;
+    struct Entry {
+        Key* key;             // null: a gap
+        std::size_t previous; // the position of the uniq id's entry before, or kNone
+    };
+
+    void leaveGap(std::size_t position) const {
+        contents_[position].reset();
+        entries_[position].key = nullptr;
+        ++gaps_;
+    }
+    // Moves the entries over the gaps, in order, and relinks each uniq id's
+    // entries.
+    void closeGaps() const;
+
+    // Gaps are null in contents_; entries_[i] is contents_[i]'s. An index
+    // node does not move while listed, so entries may point at it.
+    mutable Contents contents_;
+    mutable std::vector<Entry> entries_;
+    mutable Index index_;
+    mutable std::size_t gaps_ = 0;
 };
 
 } // namespace orvane

@@ -35,23 +35,14 @@ std::string describe(const std::shared_ptr<PlaceInformation>& content) {
     return content ? content->description() : std::string("null");
 }
 
-bool holdsUniqId(const MultiNotificationManager::Contents& list, const std::string& uniqId) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const auto& entry) { return entry && entry->getUniqId() == uniqId; });
-}
-
-// Answers whether an entry went.
-bool removeUniqId(MultiNotificationManager::Contents& list, const std::string& uniqId) {
-    return std::erase_if(list, [&](const auto& entry) { return !entry || entry->getUniqId() == uniqId; }) > 0;
-}
-
-// `loaded`, then the entries of `added` whose uniq id it lacks.
-MultiNotificationManager::Contents merged(MultiNotificationManager::Contents loaded,
-                                          const MultiNotificationManager::Contents& added) {
-    for (const auto& entry : added) {
-        if (entry && !holdsUniqId(loaded, entry->getUniqId())) loaded.push_back(entry);
+// `list` becomes `loaded`, then the entries it held whose uniq id `loaded` lacks.
+void mergeLoaded(ContentList& list, MultiNotificationManager::Contents loaded) {
+    ContentList merged(std::move(loaded));
+    for (const auto& entry : list) {
+        std::string uniqId = entry->getUniqId();
+        if (!merged.holds(uniqId)) merged.add(entry, std::move(uniqId));
     }
-    return loaded;
+    list = std::move(merged);
 }
 
 template <typename List>
@@ -109,7 +100,7 @@ MultiNotificationManager::Contents MultiNotificationManager::getLastReceivedCont
 }
 
 MultiNotificationManager::Contents MultiNotificationManager::getRedundantContent() {
-    return onQueue([&] { return redundantContent_; });
+    return onQueue([&] { return redundantContent_.contents(); });
 }
 
 MultiNotificationManager::Contents MultiNotificationManager::getLastDisplayedContent() {
@@ -117,7 +108,7 @@ MultiNotificationManager::Contents MultiNotificationManager::getLastDisplayedCon
 }
 
 MultiNotificationManager::Contents MultiNotificationManager::getContentToFinalise() {
-    return onQueue([&] { return toFinalizeContent_; });
+    return onQueue([&] { return toFinalizeContent_.contents(); });
 }
 
 bool MultiNotificationManager::isNotificationDisplayed() {
@@ -130,7 +121,7 @@ int MultiNotificationManager::notificationDisplayedCount() {
 
 bool MultiNotificationManager::isRedondant(const std::shared_ptr<PlaceInformation>& placeInformation) {
     if (!placeInformation) return false;
-    return onQueue([&] { return holdsUniqId(redundantContent_, placeInformation->getUniqId()); });
+    return onQueue([&] { return redundantContent_.holds(placeInformation->getUniqId()); });
 }
 
 void MultiNotificationManager::save(const Contents& receivedContent) {
@@ -147,9 +138,9 @@ void MultiNotificationManager::save() {
         NotificationManager::save();
         if (!isLoaded_ || !listsLoaded_) return;
         notificationManagerDataHolder_->save(lastReceivedContent_);
-        notificationManagerDataHolder_->saveRedundant(redundantContent_);
+        notificationManagerDataHolder_->saveRedundant(redundantContent_.contents());
         notificationManagerDataHolder_->saveDisplayedContent(lastDisplayedContent_.contents());
-        notificationManagerDataHolder_->saveToFinaliseContent(toFinalizeContent_);
+        notificationManagerDataHolder_->saveToFinaliseContent(toFinalizeContent_.contents());
     });
 }
 
@@ -160,9 +151,9 @@ void MultiNotificationManager::reset() {
         lastDisplayedContent_.clear();
         toFinalizeContent_.clear();
         notificationManagerDataHolder_->save(lastReceivedContent_);
-        notificationManagerDataHolder_->saveRedundant(redundantContent_);
+        notificationManagerDataHolder_->saveRedundant(redundantContent_.contents());
         notificationManagerDataHolder_->saveDisplayedContent(lastDisplayedContent_.contents());
-        notificationManagerDataHolder_->saveToFinaliseContent(toFinalizeContent_);
+        notificationManagerDataHolder_->saveToFinaliseContent(toFinalizeContent_.contents());
         dataHolder_->apply();
         NotificationManager::reset();
     });
@@ -185,7 +176,7 @@ void MultiNotificationManager::load() {
         } else if (!listsLoaded_ && placeJsonManager_) {
             loadLists();
         }
-        const auto toFinalize = toFinalizeContent_;
+        const Contents toFinalize = toFinalizeContent_.contents();
         for (const auto& entry : toFinalize) {
             if (auto placeNotification = std::dynamic_pointer_cast<PlaceNotification>(entry)) {
                 finalizeNotificationProcess(placeNotification);
@@ -212,10 +203,10 @@ void MultiNotificationManager::loadLists() {
     // than the files.
     if (!treated_) {
         lastReceivedContent_ = std::move(received);
-        redundantContent_ = std::move(redundant);
+        redundantContent_.assign(std::move(redundant));
     }
-    toFinalizeContent_ = merged(std::move(toFinalise), toFinalizeContent_);
-    lastDisplayedContent_.assign(merged(std::move(displayed), lastDisplayedContent_.contents()));
+    mergeLoaded(toFinalizeContent_, std::move(toFinalise));
+    mergeLoaded(lastDisplayedContent_, std::move(displayed));
     listsLoaded_ = true;
 }
 
@@ -281,13 +272,14 @@ int MultiNotificationManager::treat(const Notifications& content) {
     const std::unordered_set<std::string> pastIds(pastIdList.begin(), pastIdList.end());
 
     Notifications filteredContent;
-    Contents redundant;
+    ContentList redundant;
     for (const auto& entry : content) {
         if (!entry || !entry->hasContent()) continue;
-        if (pastIds.count(entry->getUniqId()) == 0) {
+        std::string uniqId = entry->getUniqId();
+        if (pastIds.count(uniqId) == 0) {
             filteredContent.push_back(entry);
         } else {
-            redundant.push_back(entry);
+            redundant.add(entry, std::move(uniqId));
         }
     }
     redundantContent_ = std::move(redundant);
@@ -392,7 +384,7 @@ MultiNotificationManager::Contents MultiNotificationManager::getDeletableDisplay
             if (!displayed) continue;
             const bool exitOrPersistent = displayed->getNotificationIsOnExit() ||
                                           displayed->getNotificationIsPersistent();
-            const bool redundant = holdsUniqId(redundantContent_, displayed->getUniqId());
+            const bool redundant = redundantContent_.holds(displayed->getUniqId());
             bool isDeletable;
             if (!placeId) {
                 isDeletable = !exitOrPersistent && !redundant;
@@ -665,8 +657,9 @@ void MultiNotificationManager::followUpAccepted() {
 void MultiNotificationManager::addNotificationToFinalize(const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
     onQueue([&] {
-        if (holdsUniqId(toFinalizeContent_, placeNotification->getUniqId())) return;
-        toFinalizeContent_.push_back(placeNotification);
+        std::string uniqId = placeNotification->getUniqId();
+        if (toFinalizeContent_.holds(uniqId)) return;
+        toFinalizeContent_.add(placeNotification, std::move(uniqId));
         requestSave();
         framed("addNotificationToFinalize(_:)", __LINE__, [&] {
             return LogItems{"addContentToFinalize : ", describe(placeNotification)};
@@ -678,7 +671,7 @@ void MultiNotificationManager::removeNotificationToFinalize(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
     onQueue([&] {
-        if (removeUniqId(toFinalizeContent_, placeNotification->getUniqId())) requestSave();
+        if (toFinalizeContent_.remove(placeNotification->getUniqId()) != 0) requestSave();
     });
 }
 
@@ -699,9 +692,7 @@ void MultiNotificationManager::removeDisplayedNotification(
     const std::shared_ptr<PlaceNotification>& placeNotification) {
     if (!placeNotification) return;
     onQueue([&] {
-        const auto before = lastDisplayedContent_.size();
-        lastDisplayedContent_.remove(placeNotification->getUniqId());
-        if (lastDisplayedContent_.size() != before) requestSave();
+        if (lastDisplayedContent_.remove(placeNotification->getUniqId()) != 0) requestSave();
     });
 }
 

@@ -190,10 +190,11 @@ private:
     // The state below is the manager's queue's.
     const std::unique_ptr<NotificationManagerDataHolder> notificationManagerDataHolder_;
     Contents lastReceivedContent_;
-    Contents redundantContent_;
-    // Looked up by uniq id at every withdrawal and finalisation.
+    // These three are looked up by uniq id for each content treated,
+    // withdrawn, scheduled or finalised.
+    ContentList redundantContent_;
     ContentList lastDisplayedContent_;
-    Contents toFinalizeContent_;
+    ContentList toFinalizeContent_;
     bool accumulateNotifs_ = false;
     bool fakeCumul_ = false;
     bool fakeCumulValue_ = false;

@@ -2,6 +2,8 @@
 
 #include "OrvaneActions/extensions/JsonValueDecoder.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace orvane {
