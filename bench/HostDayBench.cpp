@@ -13,6 +13,9 @@
 //   bench_HostDayBench [benchmark flags]
 //   bench_HostDayBench --write-shopper-day=PATH   writes that day as a
 //   bench_HostDayBench --write-counter-day=PATH   scenario file, and exits
+//   bench_HostDayBench --write-many-contents=PATH writes the place of as many
+//                                                 contents as a catalogue may
+//                                                 hold (100,000), and exits
 #include "host/HostApp.hpp"
 #include "host/ScenarioLoader.hpp"
 
@@ -285,8 +288,9 @@ void BM_ShopperDayJson(benchmark::State& state) {
 }
 // One place of N contents, each of its own campaign, entered once in the
 // background: every content is scheduled as a notification and delivered.
-// The host's recording centre looks each request up by its identifier, so
-// the time grows linearly with N (the fitted complexity is reported).
+// The host's recording centre looks each request up by its identifier and
+// the kit's content lists look each content up by its uniq id, so the time
+// grows linearly with N (the fitted complexity is reported).
 std::string placeOfManyContents(int contents) {
     using json = nlohmann::ordered_json;
     json list = json::array();
@@ -343,24 +347,32 @@ BENCHMARK(BM_PlaceOfManyContents)
     ->MeasureProcessCPUTime()
     ->Complexity(benchmark::oN);
 
+// The most contents a catalogue may hold.
+constexpr int kCatalogueCap = 100000;
+
+bool writeScenario(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    file.close();
+    if (!file) std::cerr << "bench_HostDayBench: cannot write " << path << "\n";
+    return static_cast<bool>(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // --write-DAY-day=PATH writes that day as a scenario file and exits.
+    // --write-DAY-day=PATH writes that day as a scenario file and exits;
+    // --write-many-contents=PATH the place of the catalogue's cap of contents.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
+        const std::string_view many = "--write-many-contents=";
+        if (argument.rfind(many, 0) == 0) {
+            return writeScenario(std::string(argument.substr(many.size())), placeOfManyContents(kCatalogueCap)) ? 0 : 1;
+        }
         for (const Day& day : {shopperDay(), counterDay()}) {
             const std::string option = std::string("--write-") + day.name + "-day=";
             if (argument.rfind(option, 0) != 0) continue;
-            const std::string path(argument.substr(option.size()));
-            std::ofstream file(path, std::ios::binary);
-            file << scenarioText(day);
-            file.close();
-            if (!file) {
-                std::cerr << "bench_HostDayBench: cannot write " << path << "\n";
-                return 1;
-            }
-            return 0;
+            return writeScenario(std::string(argument.substr(option.size())), scenarioText(day)) ? 0 : 1;
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -28,6 +28,14 @@
 // runs it all ("CPU") side by side; the ratio of the CPU times speaks of the
 // code. Each case also reports the atomic file writes it made per iteration
 // ("file_writes").
+//
+// A last road, for lists of 1,000, 10,000 and 100,000 contents, is the
+// displayed list's turnover alone: alternating lists through a manager with
+// no filter, no capping store and no JSON manager (so no file), each
+// treatment withdrawing the N notifications displayed and displaying N new
+// ones. Reports the CPU time per content ("us_per_content") and its ratio to
+// the 1,000-content case's, run first ("vs_1000"; goal: at most 2, the cost
+// of a content does not grow with the list).
 #include "OrvaneActions/model/Campaign.hpp"
 #include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
 #include "OrvaneActions/model/DisplayPlaceNotificationDelegate.hpp"
@@ -49,6 +57,8 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -250,5 +260,49 @@ void BM_TreatmentIoFloor(benchmark::State& state) {
     report(state, writes, "the floor");
 }
 BENCHMARK(BM_TreatmentIoFloor)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The 1,000-content case's CPU time per content, once it has run.
+double turnoverReference = 0;
+
+void BM_DisplayedListTurnover(benchmark::State& state) {
+    platform::sim::World world;
+    prepare(world);
+    const int size = static_cast<int>(state.range(0));
+    auto manager =
+        orvane::MultiNotificationManager::create(world.keyValueStores().standardStore(), std::make_shared<BenchTask>());
+    manager->load();
+    const Notifications lists[] = {contents("a", size), contents("b", size)};
+    manager->multiTreatment(lists[1]);
+    world.runUntilIdle();
+    if (manager->notificationDisplayedCount() != size) state.SkipWithError("the first list was not displayed");
+
+    std::size_t next = 0;
+    std::int64_t launched = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = processCpuSeconds();
+        launched += manager->multiTreatment(lists[next]);
+        world.runUntilIdle();
+        cpu += processCpuSeconds() - start;
+        next ^= 1U;
+    }
+    if (launched != state.iterations() * size) state.SkipWithError("a treatment did not launch its whole list");
+    if (manager->notificationDisplayedCount() != size) state.SkipWithError("the other list was not withdrawn");
+    const double perContent = cpu / static_cast<double>(state.iterations()) / size;
+    state.counters["us_per_content"] = perContent * 1e6;
+    if (size == 1000) turnoverReference = perContent;
+    if (turnoverReference > 0) {
+        state.counters["vs_1000"] = perContent / turnoverReference;
+        state.counters["goal_max"] = 2;
+    }
+    state.SetLabel("N withdrawn and N displayed per treatment, no filter or file; CPU user+sys");
+}
+BENCHMARK(BM_DisplayedListTurnover)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

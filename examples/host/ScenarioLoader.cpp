@@ -37,7 +37,7 @@ constexpr std::int64_t kMaxSightings = 1000000;
 constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
 // Contents of the whole catalogue: a place entered hands all of its contents
 // to the kit, which may schedule each as a notification. 100,000 contents
-// entered at once play in well under a minute of CPU.
+// entered at once play in under ten seconds of CPU (Release build).
 constexpr std::size_t kMaxContents = 100000;
 // A catalogue path, as written in the scenario.
 constexpr std::size_t kMaxPathBytes = 1024;
