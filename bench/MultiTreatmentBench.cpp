@@ -33,9 +33,11 @@
 // displayed list's turnover alone: alternating lists through a manager with
 // no filter, no capping store and no JSON manager (so no file), each
 // treatment withdrawing the N notifications displayed and displaying N new
-// ones. Reports the CPU time per content ("us_per_content") and its ratio to
-// the 1,000-content case's, run first ("vs_1000"; goal: at most 2, the cost
-// of a content does not grow with the list).
+// ones; with a dwell time of 5 s, the N new ones wait in the to-finalise list
+// until a load() 5 s later finalises them. Reports the CPU time per content
+// ("us_per_content") and its ratio to the 1,000-content case's of the same
+// dwell time, run first ("vs_1000"; goal: at most 2, the cost of a content
+// does not grow with the list).
 #include "OrvaneActions/model/Campaign.hpp"
 #include "OrvaneActions/model/db/CampaignDatabaseHolder.hpp"
 #include "OrvaneActions/model/DisplayPlaceNotificationDelegate.hpp"
@@ -126,14 +128,17 @@ public:
     }
 };
 
-// `count` contents, each at a place and in a campaign of its own.
-Notifications contents(const std::string& prefix, int count) {
+// `count` contents, each at a place and in a campaign of its own, with a
+// dwell time of `dwellSeconds`.
+Notifications contents(const std::string& prefix, int count, int dwellSeconds = 0) {
     Notifications list;
     for (int i = 0; i < count; ++i) {
         const std::string id = prefix + std::to_string(i);
-        list.push_back(std::make_shared<BenchNotification>(
+        auto content = std::make_shared<BenchNotification>(
             "place-" + id, "content-" + id,
-            std::make_shared<BenchCampaign>("campaign-" + id, 0.0, benchsupport::permissiveCampaignFilters())));
+            std::make_shared<BenchCampaign>("campaign-" + id, 0.0, benchsupport::permissiveCampaignFilters()));
+        content->setDwellTime(dwellSeconds * 1000);
+        list.push_back(std::move(content));
     }
     return list;
 }
@@ -267,19 +272,31 @@ double processCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The 1,000-content case's CPU time per content, once it has run.
-double turnoverReference = 0;
+// The 1,000-content cases' CPU time per content, without and with a dwell
+// time, once they have run.
+double turnoverReference[2] = {0, 0};
 
 void BM_DisplayedListTurnover(benchmark::State& state) {
     platform::sim::World world;
     prepare(world);
     const int size = static_cast<int>(state.range(0));
+    const int dwell = static_cast<int>(state.range(1));
     auto manager =
         orvane::MultiNotificationManager::create(world.keyValueStores().standardStore(), std::make_shared<BenchTask>());
     manager->load();
-    const Notifications lists[] = {contents("a", size), contents("b", size)};
-    manager->multiTreatment(lists[1]);
-    world.runUntilIdle();
+    // A treatment, then the finalisation of what it displays.
+    const auto turn = [&](const Notifications& list) {
+        const int launched = manager->multiTreatment(list);
+        world.runUntilIdle();
+        if (dwell > 0) {
+            world.advance(dwell);
+            manager->load();
+            world.runUntilIdle();
+        }
+        return launched;
+    };
+    const Notifications lists[] = {contents("a", size, dwell), contents("b", size, dwell)};
+    turn(lists[1]);
     if (manager->notificationDisplayedCount() != size) state.SkipWithError("the first list was not displayed");
 
     std::size_t next = 0;
@@ -287,22 +304,27 @@ void BM_DisplayedListTurnover(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         const double start = processCpuSeconds();
-        launched += manager->multiTreatment(lists[next]);
-        world.runUntilIdle();
+        launched += turn(lists[next]);
         cpu += processCpuSeconds() - start;
         next ^= 1U;
     }
     if (launched != state.iterations() * size) state.SkipWithError("a treatment did not launch its whole list");
     if (manager->notificationDisplayedCount() != size) state.SkipWithError("the other list was not withdrawn");
+    if (!manager->getContentToFinalise().empty()) state.SkipWithError("a content was left to finalise");
     const double perContent = cpu / static_cast<double>(state.iterations()) / size;
     state.counters["us_per_content"] = perContent * 1e6;
-    if (size == 1000) turnoverReference = perContent;
-    if (turnoverReference > 0) {
-        state.counters["vs_1000"] = perContent / turnoverReference;
+    double& reference = turnoverReference[dwell > 0 ? 1 : 0];
+    if (size == 1000) reference = perContent;
+    if (reference > 0) {
+        state.counters["vs_1000"] = perContent / reference;
         state.counters["goal_max"] = 2;
     }
-    state.SetLabel("N withdrawn and N displayed per treatment, no filter or file; CPU user+sys");
+    state.SetLabel(dwell > 0 ? "N withdrawn, N kept to finalise and displayed per treatment; CPU user+sys"
+                             : "N withdrawn and N displayed per treatment, no filter or file; CPU user+sys");
 }
-BENCHMARK(BM_DisplayedListTurnover)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayedListTurnover)
+    ->ArgNames({"contents", "dwell_s"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 5}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

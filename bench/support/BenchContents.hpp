@@ -88,13 +88,15 @@ public:
     bool getNotificationIsPersistent() const override { return false; }
     bool getNotificationIsOnExit() const override { return false; }
     int getRadius() const override { return 0; }
-    int getDwellTime() const override { return 0; }
+    int getDwellTime() const override { return dwellTime_; }
+    void setDwellTime(int milliseconds) { dwellTime_ = milliseconds; }
     std::optional<double> getDeliveredDate() const override { return deliveredDate_; }
     void setDeliveredDate(std::optional<double> date) override { deliveredDate_ = date; }
 
 private:
     std::string placeId_;
     std::string uniqId_;
+    int dwellTime_ = 0;
     std::optional<double> deliveredDate_;
 };
 
