@@ -85,7 +85,9 @@ TEST(ContentListTest, MatchesAPlainListThroughRandomChanges) {
             list.eraseIf([&](const auto&, const std::string& uniqId) { return drop(uniqId); });
         } else if (what < 90) {
             ContentList moved(std::move(list));
+            ASSERT_TRUE(list.empty()); // a moved-from list is empty
             list = std::move(moved);
+            ASSERT_TRUE(moved.empty());
         } else if (what < 91) {
             list.assign(model);
         } else {

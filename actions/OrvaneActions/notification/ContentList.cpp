@@ -35,6 +35,17 @@ std::size_t ContentList::remove(const std::string& uniqId) {
     return removed;
 }
 
+ContentList& ContentList::operator=(ContentList&& other) {
+    if (this == &other) return *this;
+    // The index's nodes move with it: the entries' pointers stay valid.
+    contents_ = std::move(other.contents_);
+    entries_ = std::move(other.entries_);
+    index_ = std::move(other.index_);
+    gaps_ = other.gaps_;
+    other.clear();
+    return *this;
+}
+
 void ContentList::clear() {
     contents_.clear();
     entries_.clear();

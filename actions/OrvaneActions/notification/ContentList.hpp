@@ -35,8 +35,9 @@ public:
     explicit ContentList(Contents contents) { assign(std::move(contents)); }
     ContentList(const ContentList&) = delete;
     ContentList& operator=(const ContentList&) = delete;
-    ContentList(ContentList&&) = default;
-    ContentList& operator=(ContentList&&) = default;
+    // A moved-from list is empty.
+    ContentList(ContentList&& other) { *this = std::move(other); }
+    ContentList& operator=(ContentList&& other);
     ~ContentList() = default;
 
     // The entries in order.
