@@ -64,6 +64,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -322,9 +323,18 @@ void BM_DisplayedListTurnover(benchmark::State& state) {
     state.SetLabel(dwell > 0 ? "N withdrawn, N kept to finalise and displayed per treatment; CPU user+sys"
                              : "N withdrawn and N displayed per treatment, no filter or file; CPU user+sys");
 }
+// The suite's brief run leaves out the 100,000-content cases: they take half
+// a minute, and the smaller two already show the cost per content.
 BENCHMARK(BM_DisplayedListTurnover)
     ->ArgNames({"contents", "dwell_s"})
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 5}})
+    ->Apply([](benchmark::internal::Benchmark* cases) {
+        const bool smoke = std::getenv("ORVANE_BENCH_SMOKE") != nullptr;
+        for (const std::int64_t dwell : {0, 5}) {
+            for (const std::int64_t size : {1000, 10000, 100000}) {
+                if (!smoke || size < 100000) cases->Args({size, dwell});
+            }
+        }
+    })
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
