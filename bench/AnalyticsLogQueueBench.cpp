@@ -214,6 +214,28 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// Seconds spent in `first` and in `second`, run one after the other in each
+// iteration, so that both meet the same disk and machine.
+struct SideBySide {
+    double first = 0;
+    double second = 0;
+};
+template <typename First, typename Second>
+SideBySide timeSideBySide(benchmark::State& state, First first, Second second) {
+    Clock::duration inFirst{};
+    Clock::duration inSecond{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        first();
+        const auto middle = Clock::now();
+        second();
+        const auto end = Clock::now();
+        inFirst += middle - start;
+        inSecond += end - middle;
+    }
+    return {seconds(inFirst), seconds(inSecond)};
+}
+
 class QuietStdout {
 public:
     QuietStdout() : saved_(::dup(STDOUT_FILENO)) {
@@ -257,21 +279,18 @@ void BM_SaveLogBesideBareLoop(benchmark::State& state) {
         return;
     }
     const auto log = record(1);
-    Clock::duration queue{};
-    Clock::duration floor{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (store->saveLog(log) < 0) state.SkipWithError("saveLog failed");
-        const auto middle = Clock::now();
-        if (!bare.save(log)) state.SkipWithError("the bare loop's insert failed");
-        const auto end = Clock::now();
-        queue += middle - start;
-        floor += end - middle;
-    }
+    const auto timed = timeSideBySide(
+        state,
+        [&] {
+            if (store->saveLog(log) < 0) state.SkipWithError("saveLog failed");
+        },
+        [&] {
+            if (!bare.save(log)) state.SkipWithError("the bare loop's insert failed");
+        });
     const double n = static_cast<double>(state.iterations());
-    state.counters["saveLog_us"] = seconds(queue) * 1e6 / n;
-    state.counters["bare_us"] = seconds(floor) * 1e6 / n;
-    state.counters["ratio"] = seconds(queue) / seconds(floor);
+    state.counters["saveLog_us"] = timed.first * 1e6 / n;
+    state.counters["bare_us"] = timed.second * 1e6 / n;
+    state.counters["ratio"] = timed.first / timed.second;
     state.counters["goal_max"] = 1.2;
     state.SetLabel("bare: sqlite3 directly, WAL, synchronous NORMAL");
 }
@@ -284,20 +303,17 @@ void BM_SaveLogBesideDefaultStore(benchmark::State& state) {
     fs::remove_all(benchFolder().path / "default");
     DefaultSettingsStore reference(benchFolder().path / "default");
     const auto log = record(1);
-    Clock::duration queue{};
-    Clock::duration full{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (store->saveLog(log) < 0) state.SkipWithError("saveLog failed");
-        const auto middle = Clock::now();
-        if (reference.save(log) < 0) state.SkipWithError("the default store's insert failed");
-        const auto end = Clock::now();
-        queue += middle - start;
-        full += end - middle;
-    }
+    const auto timed = timeSideBySide(
+        state,
+        [&] {
+            if (store->saveLog(log) < 0) state.SkipWithError("saveLog failed");
+        },
+        [&] {
+            if (reference.save(log) < 0) state.SkipWithError("the default store's insert failed");
+        });
     const double n = static_cast<double>(state.iterations());
-    const double queueRate = n / seconds(queue);
-    const double fullRate = n / seconds(full);
+    const double queueRate = n / timed.first;
+    const double fullRate = n / timed.second;
     state.counters["saveLog_per_s"] = queueRate;
     state.counters["default_per_s"] = fullRate;
     state.counters["ratio"] = queueRate / fullRate;
@@ -322,26 +338,23 @@ void BM_BurstBesideDefaultStore(benchmark::State& state) {
     DefaultSettingsStore reference(benchFolder().path / "default-burst");
     const auto log = record(1);
     std::int64_t stored = 0;
-    Clock::duration burst{};
-    Clock::duration full{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int i = 0; i < kBurst; ++i) {
-            store->saveLogInGroup(log, [&stored](std::int64_t id) { stored += id > 0 ? 1 : 0; });
-        }
-        world.runUntilIdle();
-        const auto middle = Clock::now();
-        for (int i = 0; i < kDefaultRowsPerBurst; ++i) {
-            if (reference.save(log) < 0) state.SkipWithError("the default store's insert failed");
-        }
-        const auto end = Clock::now();
-        burst += middle - start;
-        full += end - middle;
-    }
+    const auto timed = timeSideBySide(
+        state,
+        [&] {
+            for (int i = 0; i < kBurst; ++i) {
+                store->saveLogInGroup(log, [&stored](std::int64_t id) { stored += id > 0 ? 1 : 0; });
+            }
+            world.runUntilIdle();
+        },
+        [&] {
+            for (int i = 0; i < kDefaultRowsPerBurst; ++i) {
+                if (reference.save(log) < 0) state.SkipWithError("the default store's insert failed");
+            }
+        });
     if (stored != state.iterations() * kBurst) state.SkipWithError("records were lost");
     const double n = static_cast<double>(state.iterations());
-    const double burstRate = n * kBurst / seconds(burst);
-    const double fullRate = n * kDefaultRowsPerBurst / seconds(full);
+    const double burstRate = n * kBurst / timed.first;
+    const double fullRate = n * kDefaultRowsPerBurst / timed.second;
     state.counters["burst_per_s"] = burstRate;
     state.counters["default_per_s"] = fullRate;
     state.counters["ratio"] = burstRate / fullRate;
@@ -369,24 +382,19 @@ void BM_OldestTwoHundredIndexedBesideUnindexed(benchmark::State& state) {
     platform::sim::World world;
     auto indexed = filledStore(true);
     auto unindexed = filledStore(false);
-    Clock::duration withIndex{};
-    Clock::duration withoutIndex{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto rows = indexed->getLogOrderedByDate(kIdsPerCall);
-        const auto middle = Clock::now();
-        auto scanned = unindexed->getLogOrderedByDate(kIdsPerCall);
-        const auto end = Clock::now();
-        if (rows.size() != kIdsPerCall || scanned.size() != kIdsPerCall) state.SkipWithError("short batch");
+    // Each side reads its batch to the end, checked outside the timed calls'
+    // count: a short batch is an error.
+    const auto read = [&state](DbLogManager& store) {
+        auto rows = store.getLogOrderedByDate(kIdsPerCall);
+        if (rows.size() != kIdsPerCall) state.SkipWithError("short batch");
         benchmark::DoNotOptimize(rows);
-        benchmark::DoNotOptimize(scanned);
-        withIndex += middle - start;
-        withoutIndex += end - middle;
-    }
+    };
+    const auto timed = timeSideBySide(
+        state, [&] { read(*indexed); }, [&] { read(*unindexed); });
     const double n = static_cast<double>(state.iterations());
-    state.counters["indexed_us"] = seconds(withIndex) * 1e6 / n;
-    state.counters["unindexed_us"] = seconds(withoutIndex) * 1e6 / n;
-    state.counters["ratio"] = seconds(withIndex) / seconds(withoutIndex);
+    state.counters["indexed_us"] = timed.first * 1e6 / n;
+    state.counters["unindexed_us"] = timed.second * 1e6 / n;
+    state.counters["ratio"] = timed.first / timed.second;
     state.counters["goal_max"] = 0.1;
 }
 BENCHMARK(BM_OldestTwoHundredIndexedBesideUnindexed)->UseRealTime()->Unit(benchmark::kMicrosecond);
