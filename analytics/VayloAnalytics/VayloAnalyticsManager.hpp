@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/AtomicSharedPtr.hpp"
 #include "OrvaneCommon/ParameterUpdater.hpp"
 #include "OrvaneCommon/Promise.hpp"
 #include "OrvaneCommon/TimeProvider.hpp"
@@ -209,7 +210,7 @@ private:
     // Written on the work queue, read on main and the host's thread. The
     // settings are stored before the gate's flag (release/acquire), so that
     // an open gate always shows the settings that opened it.
-    std::atomic<std::shared_ptr<const VayloAnalyticsParameters>> analyticsParameter_;
+    orvane::AtomicSharedPtr<const VayloAnalyticsParameters> analyticsParameter_;
     std::atomic<double> nextTimeToSendLogs_;
     std::atomic<bool> parametersHaveBeenUpdated_{false};
     std::function<void()> beforeGateOpensForTesting_;

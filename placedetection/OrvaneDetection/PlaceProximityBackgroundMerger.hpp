@@ -3,6 +3,7 @@
 #include "OrvaneCommon/AnyDetectionManager.hpp"
 #include "OrvaneCommon/AnyInProximityInBackgroundDelegate.hpp"
 #include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/AtomicSharedPtr.hpp"
 #include "OrvaneCommon/BackgroundPlaceDetectorDelegate.hpp"
 #include "OrvaneCommon/PlaceContent.hpp"
 #include "OrvaneCommon/PlaceInProximityInBackgroundDelegate.hpp"
@@ -98,7 +99,7 @@ private:
 
     std::atomic<bool> isOnBackground_{false};
     const std::shared_ptr<PlaceProximityMerger> placeProximityMerger_;
-    std::atomic<std::shared_ptr<const Consumers>> proximityBackgroundSet_;
+    AtomicSharedPtr<const Consumers> proximityBackgroundSet_;
     std::atomic<platform::BackgroundTaskIdentifier> bgTaskIdentifier_{platform::invalidBackgroundTask};
     const std::shared_ptr<platform::Application> app_;
 };

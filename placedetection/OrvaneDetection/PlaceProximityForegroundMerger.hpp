@@ -3,6 +3,7 @@
 #include "OrvaneCommon/AnyDetectionManager.hpp"
 #include "OrvaneCommon/AnyInProximityInForegroundDelegate.hpp"
 #include "OrvaneCommon/AppStateDelegate.hpp"
+#include "OrvaneCommon/AtomicSharedPtr.hpp"
 #include "OrvaneCommon/ForegroundPlaceDetectorDelegate.hpp"
 #include "OrvaneCommon/PlaceContent.hpp"
 #include "OrvaneCommon/PlaceInProximityInForegroundDelegate.hpp"
@@ -79,8 +80,8 @@ private:
 
     std::atomic<bool> isOnForeground_{false};
     const std::shared_ptr<PlaceProximityMerger> placeProximityMerger_;
-    std::atomic<std::shared_ptr<const Consumers>> proximityForegroundSet_;
-    std::atomic<std::shared_ptr<const Contents>> lastContents_;
+    AtomicSharedPtr<const Consumers> proximityForegroundSet_;
+    AtomicSharedPtr<const Contents> lastContents_;
 };
 
 } // namespace orvane

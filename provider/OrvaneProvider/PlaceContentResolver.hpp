@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCommon/AtomicSharedPtr.hpp"
 #include "OrvaneCommon/DispatchQueue.hpp"
 #include "OrvaneCommon/ErrorProviderDelegate.hpp"
 #include "OrvaneCommon/ProviderStatus.hpp"
@@ -146,14 +147,14 @@ protected:
 private:
     const std::shared_ptr<Provider> provider_;
     ResolverCache cache_;
-    std::atomic<std::shared_ptr<ProximityHealthCheckManager>> proximityHealthCheckManager_;
+    AtomicSharedPtr<ProximityHealthCheckManager> proximityHealthCheckManager_;
     std::atomic<ProviderStatus> lastResolveStatus_{ProviderStatus::inProgress};
     // Guarded by synchroQueue_.
     const std::shared_ptr<ProviderCallErrorLimiter> providerCallErrorLimiter_;
     const std::shared_ptr<DispatchQueue> synchroQueue_;
     FetchIdGenerator fetchIdGenerator_;
-    std::atomic<std::shared_ptr<ErrorProviderDelegate>> errorProviderDelegate_;
-    std::atomic<std::shared_ptr<GlobalContext>> context_;
+    AtomicSharedPtr<ErrorProviderDelegate> errorProviderDelegate_;
+    AtomicSharedPtr<GlobalContext> context_;
     std::atomic<bool> enableFakeMultiZone_{false};
     std::atomic<std::int64_t> fakeMultiZoneCount_{0};
 };
