@@ -236,6 +236,16 @@ SideBySide timeSideBySide(benchmark::State& state, First first, Second second) {
     return {seconds(inFirst), seconds(inSecond)};
 }
 
+// Writes a pair's two figures, the first's ratio to the second and the goal
+// of that ratio (`goalName`: "goal_max" or "goal_min").
+void reportPair(benchmark::State& state, const char* firstName, double first, const char* secondName, double second,
+                const char* goalName, double goal) {
+    state.counters[firstName] = first;
+    state.counters[secondName] = second;
+    state.counters["ratio"] = first / second;
+    state.counters[goalName] = goal;
+}
+
 class QuietStdout {
 public:
     QuietStdout() : saved_(::dup(STDOUT_FILENO)) {
@@ -288,10 +298,7 @@ void BM_SaveLogBesideBareLoop(benchmark::State& state) {
             if (!bare.save(log)) state.SkipWithError("the bare loop's insert failed");
         });
     const double n = static_cast<double>(state.iterations());
-    state.counters["saveLog_us"] = timed.first * 1e6 / n;
-    state.counters["bare_us"] = timed.second * 1e6 / n;
-    state.counters["ratio"] = timed.first / timed.second;
-    state.counters["goal_max"] = 1.2;
+    reportPair(state, "saveLog_us", timed.first * 1e6 / n, "bare_us", timed.second * 1e6 / n, "goal_max", 1.2);
     state.SetLabel("bare: sqlite3 directly, WAL, synchronous NORMAL");
 }
 BENCHMARK(BM_SaveLogBesideBareLoop)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(orvane::bench::minTime(2.0));
@@ -312,12 +319,7 @@ void BM_SaveLogBesideDefaultStore(benchmark::State& state) {
             if (reference.save(log) < 0) state.SkipWithError("the default store's insert failed");
         });
     const double n = static_cast<double>(state.iterations());
-    const double queueRate = n / timed.first;
-    const double fullRate = n / timed.second;
-    state.counters["saveLog_per_s"] = queueRate;
-    state.counters["default_per_s"] = fullRate;
-    state.counters["ratio"] = queueRate / fullRate;
-    state.counters["goal_min"] = 3;
+    reportPair(state, "saveLog_per_s", n / timed.first, "default_per_s", n / timed.second, "goal_min", 3);
     state.SetLabel("default store: SQLiteOpenHelper, WAL, synchronous FULL");
 }
 BENCHMARK(BM_SaveLogBesideDefaultStore)
@@ -353,12 +355,8 @@ void BM_BurstBesideDefaultStore(benchmark::State& state) {
         });
     if (stored != state.iterations() * kBurst) state.SkipWithError("records were lost");
     const double n = static_cast<double>(state.iterations());
-    const double burstRate = n * kBurst / timed.first;
-    const double fullRate = n * kDefaultRowsPerBurst / timed.second;
-    state.counters["burst_per_s"] = burstRate;
-    state.counters["default_per_s"] = fullRate;
-    state.counters["ratio"] = burstRate / fullRate;
-    state.counters["goal_min"] = 10;
+    reportPair(state, "burst_per_s", n * kBurst / timed.first, "default_per_s", n * kDefaultRowsPerBurst / timed.second,
+               "goal_min", 10);
     state.SetLabel("1000 in group commit; default store: 100 rows, one transaction each");
 }
 BENCHMARK(BM_BurstBesideDefaultStore)
@@ -392,10 +390,7 @@ void BM_OldestTwoHundredIndexedBesideUnindexed(benchmark::State& state) {
     const auto timed = timeSideBySide(
         state, [&] { read(*indexed); }, [&] { read(*unindexed); });
     const double n = static_cast<double>(state.iterations());
-    state.counters["indexed_us"] = timed.first * 1e6 / n;
-    state.counters["unindexed_us"] = timed.second * 1e6 / n;
-    state.counters["ratio"] = timed.first / timed.second;
-    state.counters["goal_max"] = 0.1;
+    reportPair(state, "indexed_us", timed.first * 1e6 / n, "unindexed_us", timed.second * 1e6 / n, "goal_max", 0.1);
 }
 BENCHMARK(BM_OldestTwoHundredIndexedBesideUnindexed)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

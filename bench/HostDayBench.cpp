@@ -18,11 +18,10 @@
 //                                                 hold (100,000), and exits
 #include "host/HostApp.hpp"
 #include "host/ScenarioLoader.hpp"
+#include "support/ProcessCpu.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -229,12 +228,6 @@ protected:
     }
 };
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Plays `day` once per iteration: the host built, run and torn down.
 void playDay(benchmark::State& state, const Day& day, host::Account::Format format) {
     const auto loaded = host::ScenarioLoader::parse(scenarioText(day), std::string(day.name) + " day", ".");
@@ -251,7 +244,7 @@ void playDay(benchmark::State& state, const Day& day, host::Account::Format form
     double simulated = 0;
     std::string failure;
     for (auto _ : state) {
-        const double start = processCpuSeconds();
+        const double start = orvane::bench::processCpuSeconds();
         try {
             host::HostApp app(*loaded.scenario, out, options);
             app.run();
@@ -259,7 +252,7 @@ void playDay(benchmark::State& state, const Day& day, host::Account::Format form
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        cpu += processCpuSeconds() - start;
+        cpu += orvane::bench::processCpuSeconds() - start;
         if (!failure.empty() || !out) break;
     }
     if (failure.empty() && !out) failure = "the account could not be written";

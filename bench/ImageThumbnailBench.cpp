@@ -28,6 +28,7 @@
 //    resident set before), and x_photo_cpu, x_photo_mem: those figures over
 //    the photo's. Goal: no accepted input over 4 x the photo's time or
 //    memory.
+#include "support/ProcessCpu.hpp"
 #include "support/SmokeRun.hpp"
 #include "OrvaneActions/utils/ImageUtils.hpp"
 #include "platform/ImageCodec.hpp"
@@ -40,7 +41,6 @@
 #include <malloc.h>
 #include <png.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #pragma GCC diagnostic push
@@ -470,13 +470,11 @@ Cost measure(const Bytes& bytes) {
         Cost cost;
         cost.cpuMs = 1e300;
         for (int run = 0; run < 3; ++run) {
-            timespec start{};
-            timespec end{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+            const double start = orvane::bench::processCpuSeconds();
             const auto thumbnail = codec.thumbnail(bytes, kMaxPixelSize);
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+            const double end = orvane::bench::processCpuSeconds();
             cost.ok = thumbnail.ok();
-            cost.cpuMs = std::min(cost.cpuMs, (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6);
+            cost.cpuMs = std::min(cost.cpuMs, (end - start) * 1e3);
         }
         cost.peakMB = static_cast<double>(statusKilobytes("VmHWM:") - before) / 1024;
         [[maybe_unused]] const auto written = write(fds[1], &cost, sizeof cost);

@@ -56,11 +56,10 @@
 #include "platform/FileStatus.hpp"
 #include "platform/sim/World.hpp"
 #include "support/BenchContents.hpp"
+#include "support/ProcessCpu.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
-
-#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -267,12 +266,6 @@ void BM_TreatmentIoFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_TreatmentIoFloor)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The 1,000-content cases' CPU time per content, without and with a dwell
 // time, once they have run.
 double turnoverReference[2] = {0, 0};
@@ -304,9 +297,9 @@ void BM_DisplayedListTurnover(benchmark::State& state) {
     std::int64_t launched = 0;
     double cpu = 0;
     for (auto _ : state) {
-        const double start = processCpuSeconds();
+        const double start = orvane::bench::processCpuSeconds();
         launched += turn(lists[next]);
-        cpu += processCpuSeconds() - start;
+        cpu += orvane::bench::processCpuSeconds() - start;
         next ^= 1U;
     }
     if (launched != state.iterations() * size) state.SkipWithError("a treatment did not launch its whole list");

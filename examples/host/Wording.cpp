@@ -3,11 +3,7 @@
 namespace host {
 
 std::string Wording::counted(std::int64_t count, std::string_view one) {
-    std::string text = std::to_string(count);
-    text += ' ';
-    text += one;
-    if (count != 1) text += 's';
-    return text;
+    return counted(count, one, std::string(one) + "s");
 }
 
 std::string Wording::counted(std::int64_t count, std::string_view one, std::string_view many) {
