@@ -1,4 +1,5 @@
 #include "platform/Platform.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -13,9 +14,10 @@ std::mutex& installMutex() {
     return m;
 }
 
+// Never destroyed: the kit's threads may read it while the process exits.
 std::shared_ptr<const Services>& installed() {
-    static std::shared_ptr<const Services> s;
-    return s;
+    static NoDestructor<std::shared_ptr<const Services>> s;
+    return *s;
 }
 
 std::atomic<std::uint64_t> installations{0};

@@ -11,6 +11,7 @@
 #include "VayloAnalytics/model/log/LogSubType.hpp"
 #include "VayloAnalytics/utils/JsonObjectCheck.hpp"
 #include "VayloConnection/VayloInitializer.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -34,8 +35,9 @@ constexpr double kFirstWindowSeconds = 900;
 constexpr int kPendingRowsBeforeTrim = 3000;
 
 orvane::PlatformShared<VayloAnalyticsManager>& sharedSlot() {
-    static orvane::PlatformShared<VayloAnalyticsManager> slot;
-    return slot;
+    // Never destroyed: the kit's threads may reach it while the process exits.
+    static platform::NoDestructor<orvane::PlatformShared<VayloAnalyticsManager>> slot;
+    return *slot;
 }
 
 std::string_view kindName(const VayloLog& log) {

@@ -1,6 +1,7 @@
 #include "OrvaneCommon/BatteryUtils.hpp"
 
 #include "OrvaneCommon/DeviceChangeFollower.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -22,13 +23,15 @@ int statusOf(platform::BatteryState state) {
 }
 
 void follow() {
-    static DeviceChangeFollower follower(platform::DeviceChange::battery, [](platform::Device* device) {
-        const auto charge = device ? device->batteryLevel() : std::nullopt;
-        const bool known = charge && std::isfinite(*charge) && *charge >= 0 && *charge <= 1;
-        level.store(known ? static_cast<int>(std::lround(*charge * 100)) : -1, std::memory_order_release);
-        chargingStatus.store(device ? statusOf(device->batteryState()) : 0, std::memory_order_release);
-    });
-    follower.follow();
+    // Never destroyed: the kit's threads may read it while the process exits.
+    static platform::NoDestructor<DeviceChangeFollower> follower(
+        platform::DeviceChange::battery, [](platform::Device* device) {
+            const auto charge = device ? device->batteryLevel() : std::nullopt;
+            const bool known = charge && std::isfinite(*charge) && *charge >= 0 && *charge <= 1;
+            level.store(known ? static_cast<int>(std::lround(*charge * 100)) : -1, std::memory_order_release);
+            chargingStatus.store(device ? statusOf(device->batteryState()) : 0, std::memory_order_release);
+        });
+    follower->follow();
 }
 
 } // namespace

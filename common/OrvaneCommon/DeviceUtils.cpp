@@ -2,6 +2,7 @@
 
 #include "OrvaneCommon/DeviceChangeFollower.hpp"
 #include "platform/Platform.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <atomic>
 
@@ -12,10 +13,12 @@ std::atomic<bool> airplaneModeActive{false};
 std::atomic<bool> monitoring{false};
 
 DeviceChangeFollower& airplaneModeFollower() {
-    static DeviceChangeFollower follower(platform::DeviceChange::airplaneMode, [](platform::Device* device) {
-        airplaneModeActive.store(device != nullptr && device->isAirplaneModeActive(), std::memory_order_release);
-    });
-    return follower;
+    // Never destroyed: the kit's threads may read it while the process exits.
+    static platform::NoDestructor<DeviceChangeFollower> follower(
+        platform::DeviceChange::airplaneMode, [](platform::Device* device) {
+            airplaneModeActive.store(device != nullptr && device->isAirplaneModeActive(), std::memory_order_release);
+        });
+    return *follower;
 }
 
 } // namespace

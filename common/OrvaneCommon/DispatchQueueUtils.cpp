@@ -2,6 +2,7 @@
 
 #include "platform/Platform.hpp"
 #include "platform/TaskRunner.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <cstdint>
 #include <mutex>
@@ -14,6 +15,8 @@ struct SharedQueue {
     std::shared_ptr<DispatchQueue> queue;
 };
 
+// The slots are never destroyed: a queue's thread may still run while the
+// process exits, and work on it may ask for a queue.
 std::shared_ptr<DispatchQueue> sharedQueue(SharedQueue& slot, const char* label) {
     static std::mutex mutex;
     // Read the platform first: its first use may install the defaults.
@@ -34,23 +37,23 @@ std::shared_ptr<DispatchQueue> sharedQueue(SharedQueue& slot, const char* label)
 } // namespace
 
 std::shared_ptr<DispatchQueue> DispatchQueueUtils::userInitiated() {
-    static SharedQueue slot;
-    return sharedQueue(slot, "orvane.userInitiated");
+    static platform::NoDestructor<SharedQueue> slot;
+    return sharedQueue(*slot, "orvane.userInitiated");
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueueUtils::userInteractive() {
-    static SharedQueue slot;
-    return sharedQueue(slot, "orvane.userInteractive");
+    static platform::NoDestructor<SharedQueue> slot;
+    return sharedQueue(*slot, "orvane.userInteractive");
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueueUtils::main() {
-    static SharedQueue slot;
-    return sharedQueue(slot, "main");
+    static platform::NoDestructor<SharedQueue> slot;
+    return sharedQueue(*slot, "main");
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueueUtils::transformation() {
-    static SharedQueue slot;
-    return sharedQueue(slot, "orvane.promise.transformation");
+    static platform::NoDestructor<SharedQueue> slot;
+    return sharedQueue(*slot, "orvane.promise.transformation");
 }
 
 } // namespace orvane

@@ -28,8 +28,9 @@ void StderrLogSink::write(const LogEntry& entry) {
 GlobalLogger::GlobalLogger() : sink_(std::make_shared<StderrLogSink>()) {}
 
 GlobalLogger& GlobalLogger::shared() {
-    static GlobalLogger logger;
-    return logger;
+    // Never destroyed: the kit's threads may log while the process exits.
+    static GlobalLogger* const logger = new GlobalLogger;
+    return *logger;
 }
 
 void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, std::string_view function, int line) {

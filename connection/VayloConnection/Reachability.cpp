@@ -1,6 +1,7 @@
 #include "VayloConnection/Reachability.hpp"
 
 #include "OrvaneCommon/DeviceChangeFollower.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <atomic>
 
@@ -13,11 +14,14 @@ constexpr int kConnected = 0x100;
 std::atomic<int> network{static_cast<int>(platform::NetworkPath::unknown)};
 
 int follow() {
-    static orvane::DeviceChangeFollower follower(platform::DeviceChange::network, [](platform::Device* device) {
-        const int path = static_cast<int>(device ? device->networkPath() : platform::NetworkPath::unknown);
-        network.store(path | (device && device->isConnectedToNetwork() ? kConnected : 0), std::memory_order_release);
-    });
-    follower.follow();
+    // Never destroyed: the kit's threads may read it while the process exits.
+    static platform::NoDestructor<orvane::DeviceChangeFollower> follower(
+        platform::DeviceChange::network, [](platform::Device* device) {
+            const int path = static_cast<int>(device ? device->networkPath() : platform::NetworkPath::unknown);
+            network.store(path | (device && device->isConnectedToNetwork() ? kConnected : 0),
+                          std::memory_order_release);
+        });
+    follower->follow();
     return network.load(std::memory_order_acquire);
 }
 

@@ -1,4 +1,5 @@
 #include "VayloConnection/VayloDbConstants.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <initializer_list>
 #include <utility>
@@ -79,8 +80,9 @@ std::vector<std::string> makeStatements() {
 } // namespace
 
 const std::vector<std::string>& VayloDbConstants::createStatements() {
-    static const std::vector<std::string> statements = makeStatements();
-    return statements;
+    // Never destroyed: the kit's threads may read it while the process exits.
+    static const platform::NoDestructor<std::vector<std::string>> statements(makeStatements());
+    return *statements;
 }
 
 } // namespace vaylo

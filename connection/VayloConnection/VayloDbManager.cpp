@@ -3,13 +3,15 @@
 #include "OrvaneCommon/DispatchQueue.hpp"
 #include "OrvaneCommon/PlatformShared.hpp"
 #include "VayloConnection/VayloDbConstants.hpp"
+#include "platform/NoDestructor.hpp"
 
 namespace vaylo {
 namespace {
 
 orvane::PlatformShared<VayloDbManager>& sharedSlot() {
-    static orvane::PlatformShared<VayloDbManager> slot;
-    return slot;
+    // Never destroyed: the kit's threads may reach it while the process exits.
+    static platform::NoDestructor<orvane::PlatformShared<VayloDbManager>> slot;
+    return *slot;
 }
 
 // "name" with embedded double quotes doubled.

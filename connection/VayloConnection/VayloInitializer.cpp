@@ -3,6 +3,7 @@
 #include "OrvaneCommon/PlatformShared.hpp"
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
 #include "platform/Platform.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,8 +13,9 @@ namespace vaylo {
 namespace {
 
 orvane::PlatformShared<VayloInitializer>& initializerSlot() {
-    static orvane::PlatformShared<VayloInitializer> slot;
-    return slot;
+    // Never destroyed: the kit's threads may reach it while the process exits.
+    static platform::NoDestructor<orvane::PlatformShared<VayloInitializer>> slot;
+    return *slot;
 }
 
 std::shared_ptr<platform::KeyValueStore> standardStore() {

@@ -3,6 +3,9 @@
 #include "VayloAnalytics/dao/StoreStatement.hpp"
 #include "VayloAnalytics/dao/WindowClause.hpp"
 #include "VayloConnection/VayloDbConstants.hpp"
+#include "platform/NoDestructor.hpp"
+
+#include <array>
 
 #include <sqlite3.h>
 
@@ -24,9 +27,10 @@ sqlite3* TDAppStateDao::databasePointer() const {
 
 std::int64_t TDAppStateDao::saveAppState(const AppState& appState) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql = std::string("INSERT INTO \"") + AppStatesTable::name + "\" (" +
-                                       AppStatesTable::stateColumn + ", " + AppStatesTable::startTsColumn + ", " +
-                                       AppStatesTable::endTsColumn + ") VALUES (?,?,?)";
+        static const platform::NoDestructor<std::string> sqlText(
+            std::string("INSERT INTO \"") + AppStatesTable::name + "\" (" + AppStatesTable::stateColumn + ", " +
+            AppStatesTable::startTsColumn + ", " + AppStatesTable::endTsColumn + ") VALUES (?,?,?)");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -55,9 +59,10 @@ std::vector<std::shared_ptr<AppState>> TDAppStateDao::getAppStates(std::optional
                WindowClause::condition(AppStatesTable::startTsColumn, bounded) + " ORDER BY " +
                AppStatesTable::startTsColumn + " ASC";
     };
-    static const std::string texts[2] = {selectText(false), selectText(true)};
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{selectText(false), selectText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = texts[window.bounded()];
+    const std::string& sql = (*texts)[window.bounded()];
     using Rows = std::vector<std::shared_ptr<AppState>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
@@ -86,9 +91,10 @@ std::vector<std::shared_ptr<AppState>> TDAppStateDao::getAppStates(std::optional
 }
 
 int TDAppStateDao::updateUncompeleteAppStates(std::int64_t endTs) {
-    static const std::string sql = std::string("UPDATE \"") + AppStatesTable::name + "\" SET " +
-                                   AppStatesTable::endTsColumn + " = ? WHERE (" + AppStatesTable::endTsColumn +
-                                   " == -1)";
+    static const platform::NoDestructor<std::string> sqlText(std::string("UPDATE \"") + AppStatesTable::name +
+                                                             "\" SET " + AppStatesTable::endTsColumn + " = ? WHERE (" +
+                                                             AppStatesTable::endTsColumn + " == -1)");
+    const std::string& sql = *sqlText;
     return StoreStatement::run<int>(0, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
@@ -114,9 +120,10 @@ bool TDAppStateDao::deleteAllAppStates(std::optional<std::int64_t> startTs, std:
         return std::string("DELETE FROM `") + AppStatesTable::name + "` WHERE " +
                WindowClause::condition(AppStatesTable::startTsColumn, bounded);
     };
-    static const std::string texts[2] = {deleteText(false), deleteText(true)};
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{deleteText(false), deleteText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = texts[window.bounded()];
+    const std::string& sql = (*texts)[window.bounded()];
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {

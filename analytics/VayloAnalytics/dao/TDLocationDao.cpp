@@ -3,6 +3,9 @@
 #include "VayloAnalytics/dao/StoreStatement.hpp"
 #include "VayloAnalytics/dao/WindowClause.hpp"
 #include "VayloConnection/VayloDbConstants.hpp"
+#include "platform/NoDestructor.hpp"
+
+#include <array>
 
 #include <sqlite3.h>
 
@@ -34,8 +37,10 @@ sqlite3* TDLocationDao::databasePointer() const {
 
 std::int64_t TDLocationDao::saveLocation(const MotionAnalysisLocation& location) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql = std::string("INSERT INTO \"") + LocationsTable::name + "\" (" + columnList() +
-                                       ") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+        static const platform::NoDestructor<std::string> sqlText(std::string("INSERT INTO \"") + LocationsTable::name +
+                                                                 "\" (" + columnList() +
+                                                                 ") VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logLocationError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -72,9 +77,10 @@ std::vector<std::shared_ptr<MotionAnalysisLocation>> TDLocationDao::getLocations
                WindowClause::condition(LocationsTable::timestampColumn, bounded) + " ORDER BY " +
                LocationsTable::timestampColumn + " ASC";
     };
-    static const std::string texts[2] = {selectText(false), selectText(true)};
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{selectText(false), selectText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = texts[window.bounded()];
+    const std::string& sql = (*texts)[window.bounded()];
     using Rows = std::vector<std::shared_ptr<MotionAnalysisLocation>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
@@ -114,9 +120,10 @@ bool TDLocationDao::deleteAllLocations(std::optional<std::int64_t> startTs, std:
         return std::string("DELETE FROM `") + LocationsTable::name + "` WHERE " +
                WindowClause::condition(LocationsTable::timestampColumn, bounded);
     };
-    static const std::string texts[2] = {deleteText(false), deleteText(true)};
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{deleteText(false), deleteText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = texts[window.bounded()];
+    const std::string& sql = (*texts)[window.bounded()];
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {

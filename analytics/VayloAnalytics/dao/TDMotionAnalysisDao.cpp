@@ -2,6 +2,7 @@
 
 #include "VayloAnalytics/dao/StoreStatement.hpp"
 #include "VayloConnection/VayloDbConstants.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <sqlite3.h>
 
@@ -37,13 +38,14 @@ sqlite3* TDMotionAnalysisDao::databasePointer() const {
 
 std::int64_t TDMotionAnalysisDao::saveMotionAnalysis(const MotionAnalysisLog& motionAnalysisLog) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql =
+        static const platform::NoDestructor<std::string> sqlText(
             std::string("INSERT INTO \"") + MotionAnalysisTable::name + "\" (" + MotionAnalysisTable::lastState + ", " +
             MotionAnalysisTable::startTsColumn + ", " + MotionAnalysisTable::endTsColumn + ", " +
             MotionAnalysisTable::lastLatitudeCoumn + ", " + MotionAnalysisTable::lastLongitudeColumn + ", " +
             MotionAnalysisTable::lastAltitudeColumn + ", " + MotionAnalysisTable::meanLatitudeColumn + ", " +
             MotionAnalysisTable::meanLongitudeColumn + ", " + MotionAnalysisTable::meanAltitudeColumn + ", " +
-            MotionAnalysisTable::locationCountColumn + ") VALUES (?,?,?,?,?,?,?,?,?,?)";
+            MotionAnalysisTable::locationCountColumn + ") VALUES (?,?,?,?,?,?,?,?,?,?)");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logAnalysisError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -65,13 +67,14 @@ std::int64_t TDMotionAnalysisDao::saveMotionAnalysis(const MotionAnalysisLog& mo
 
 int TDMotionAnalysisDao::updateLastMotionAnalysisLog(std::int64_t id, const MotionAnalysisLog& motionAnalysisLog) {
     return StoreStatement::run<int>(0, [&](sqlite3* db) {
-        static const std::string sql =
+        static const platform::NoDestructor<std::string> sqlText(
             std::string("UPDATE `") + MotionAnalysisTable::name + "` SET " + MotionAnalysisTable::lastState + " = ?, " +
             MotionAnalysisTable::startTsColumn + " = ?, " + MotionAnalysisTable::endTsColumn + " = ?, " +
             MotionAnalysisTable::lastLatitudeCoumn + " = ?, " + MotionAnalysisTable::lastLongitudeColumn + " = ?, " +
             MotionAnalysisTable::lastAltitudeColumn + " = ?, " + MotionAnalysisTable::meanLatitudeColumn + " = ?, " +
             MotionAnalysisTable::meanLongitudeColumn + " = ?, " + MotionAnalysisTable::meanAltitudeColumn + " = ?, " +
-            MotionAnalysisTable::locationCountColumn + " = ? WHERE " + MotionAnalysisTable::idColumn + " = ?";
+            MotionAnalysisTable::locationCountColumn + " = ? WHERE " + MotionAnalysisTable::idColumn + " = ?");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logAnalysisError(
@@ -96,14 +99,15 @@ int TDMotionAnalysisDao::updateLastMotionAnalysisLog(std::int64_t id, const Moti
 
 TDMotionAnalysisDao::LastState TDMotionAnalysisDao::getLastMotionAnalysisState() {
     return StoreStatement::run<LastState>({}, [&](sqlite3* db) -> LastState {
-        static const std::string sql =
+        static const platform::NoDestructor<std::string> sqlText(
             std::string("SELECT ") + MotionAnalysisTable::startTsColumn + ", " + MotionAnalysisTable::lastState + ", " +
             MotionAnalysisTable::endTsColumn + ", " + MotionAnalysisTable::lastLatitudeCoumn + ", " +
             MotionAnalysisTable::lastLongitudeColumn + ", " + MotionAnalysisTable::lastAltitudeColumn + ", " +
             MotionAnalysisTable::meanLatitudeColumn + ", " + MotionAnalysisTable::meanLongitudeColumn + ", " +
             MotionAnalysisTable::meanAltitudeColumn + ", " + MotionAnalysisTable::locationCountColumn + ", " +
             MotionAnalysisTable::idColumn + " FROM \"" + MotionAnalysisTable::name + "\" WHERE 1 ORDER BY " +
-            MotionAnalysisTable::idColumn + " DESC LIMIT 1";
+            MotionAnalysisTable::idColumn + " DESC LIMIT 1");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logAnalysisError(
@@ -132,7 +136,9 @@ TDMotionAnalysisDao::LastState TDMotionAnalysisDao::getLastMotionAnalysisState()
 
 bool TDMotionAnalysisDao::deleteAllMotionAnalysisLogs() {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const std::string sql = std::string("DELETE FROM `") + MotionAnalysisTable::name + "` WHERE 1";
+        static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") +
+                                                                 MotionAnalysisTable::name + "` WHERE 1");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logAnalysisError(
@@ -157,8 +163,10 @@ bool TDMotionAnalysisDao::deleteAllMotionAnalysisLogs() {
 
 bool TDMotionAnalysisDao::deleteMotionAnalysisLog(std::int64_t logId) {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const std::string sql = std::string("DELETE FROM `") + MotionAnalysisTable::name + "` WHERE " +
-                                       MotionAnalysisTable::idColumn + " = ?";
+        static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") +
+                                                                 MotionAnalysisTable::name + "` WHERE " +
+                                                                 MotionAnalysisTable::idColumn + " = ?");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         const std::string id = std::to_string(logId);
         if (!statement.prepared()) {

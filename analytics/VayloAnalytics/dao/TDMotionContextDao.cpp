@@ -3,6 +3,7 @@
 #include "OrvaneProvider/context/model/motion/MotionContext.hpp"
 #include "VayloAnalytics/dao/StoreStatement.hpp"
 #include "VayloConnection/VayloDbConstants.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <sqlite3.h>
 
@@ -32,10 +33,11 @@ sqlite3* TDMotionContextDao::databasePointer() const {
 std::int64_t TDMotionContextDao::saveMotionContext(const orvane::MotionContext& context) {
     const auto& mostProbable = context.getMostProbable();
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql = std::string("INSERT INTO \"") + MotionContextTable::name + "\" (" +
-                                       MotionContextTable::typeColumn + ", " + MotionContextTable::probaColumn + ", " +
-                                       MotionContextTable::startTsColumn + ", " + MotionContextTable::endTsColumn +
-                                       ") VALUES (?,?,?,?)";
+        static const platform::NoDestructor<std::string> sqlText(
+            std::string("INSERT INTO \"") + MotionContextTable::name + "\" (" + MotionContextTable::typeColumn + ", " +
+            MotionContextTable::probaColumn + ", " + MotionContextTable::startTsColumn + ", " +
+            MotionContextTable::endTsColumn + ") VALUES (?,?,?,?)");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logContextError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -62,10 +64,11 @@ std::vector<std::shared_ptr<MotionContextAnalysis>> TDMotionContextDao::getMotio
     using Rows = std::vector<std::shared_ptr<MotionContextAnalysis>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
-        static const std::string sql = std::string("SELECT ") + MotionContextTable::typeColumn + ", " +
-                                       MotionContextTable::probaColumn + ", " + MotionContextTable::startTsColumn +
-                                       ", " + MotionContextTable::endTsColumn + " FROM \"" + MotionContextTable::name +
-                                       "\" ORDER BY " + MotionContextTable::startTsColumn + " ASC";
+        static const platform::NoDestructor<std::string> sqlText(
+            std::string("SELECT ") + MotionContextTable::typeColumn + ", " + MotionContextTable::probaColumn + ", " +
+            MotionContextTable::startTsColumn + ", " + MotionContextTable::endTsColumn + " FROM \"" +
+            MotionContextTable::name + "\" ORDER BY " + MotionContextTable::startTsColumn + " ASC");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logContextError(
@@ -92,7 +95,9 @@ std::vector<std::shared_ptr<MotionContextAnalysis>> TDMotionContextDao::getMotio
 
 bool TDMotionContextDao::deleteAllMotions() {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const std::string sql = std::string("DELETE FROM `") + MotionContextTable::name + "`";
+        static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") +
+                                                                 MotionContextTable::name + "`");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logContextError(

@@ -3,6 +3,9 @@
 #include "VayloAnalytics/dao/StoreStatement.hpp"
 #include "VayloAnalytics/dao/WindowClause.hpp"
 #include "VayloConnection/VayloDbConstants.hpp"
+#include "platform/NoDestructor.hpp"
+
+#include <array>
 
 #include <sqlite3.h>
 
@@ -26,11 +29,12 @@ sqlite3* TDNearbyPlaceeDao::databasePointer() const {
 
 std::int64_t TDNearbyPlaceeDao::saveNearbyPlace(const NearbyPlace& nearbyPlace) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const std::string sql =
+        static const platform::NoDestructor<std::string> sqlText(
             std::string("INSERT INTO \"") + NearbyPlacesTable::name + "\" (" + NearbyPlacesTable::placeIdColumn + ", " +
             NearbyPlacesTable::startTsColumn + ", " + NearbyPlacesTable::endTsColumn + ", " +
             NearbyPlacesTable::latitudeColumn + ", " + NearbyPlacesTable::longitudeColumn + ", " +
-            NearbyPlacesTable::radiusColumn + ", " + NearbyPlacesTable::distanceColumn + ") VALUES (?,?,?,?,?,?,?)";
+            NearbyPlacesTable::radiusColumn + ", " + NearbyPlacesTable::distanceColumn + ") VALUES (?,?,?,?,?,?,?)");
+        const std::string& sql = *sqlText;
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logNearbyPlaceError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -66,9 +70,10 @@ std::vector<std::shared_ptr<NearbyPlace>> TDNearbyPlaceeDao::getNearbyPlaces(std
                WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded) + " ORDER BY " +
                NearbyPlacesTable::startTsColumn + " ASC";
     };
-    static const std::string texts[2] = {selectText(false), selectText(true)};
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{selectText(false), selectText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = texts[window.bounded()];
+    const std::string& sql = (*texts)[window.bounded()];
     using Rows = std::vector<std::shared_ptr<NearbyPlace>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
@@ -104,9 +109,10 @@ bool TDNearbyPlaceeDao::deleteAllNearbyPlaces(std::optional<std::int64_t> startT
         return std::string("DELETE FROM `") + NearbyPlacesTable::name + "` WHERE " +
                WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded);
     };
-    static const std::string texts[2] = {deleteText(false), deleteText(true)};
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{deleteText(false), deleteText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = texts[window.bounded()];
+    const std::string& sql = (*texts)[window.bounded()];
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {

@@ -2,6 +2,7 @@
 
 #include "OrvaneActions/utils/notification/NotificationDelegateDispatcher.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <utility>
 
@@ -13,8 +14,10 @@ constexpr const char* kLogSource = "actions/OrvaneActions/utils/notification/Moc
 } // namespace
 
 std::shared_ptr<MockNotificationCenter> MockNotificationCenter::shared() {
-    static const auto center = std::make_shared<MockNotificationCenter>();
-    return center;
+    // Never destroyed: the kit's threads may reach it while the process exits.
+    static const platform::NoDestructor<std::shared_ptr<MockNotificationCenter>> center(
+        std::make_shared<MockNotificationCenter>());
+    return *center;
 }
 
 void MockNotificationCenter::getDeliveredNotifications(

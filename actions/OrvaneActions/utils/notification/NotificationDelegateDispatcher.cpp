@@ -4,6 +4,7 @@
 #include "OrvaneActions/utils/notification/NotificationDelegateHolder.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/Platform.hpp"
+#include "platform/NoDestructor.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -46,9 +47,11 @@ std::function<void(Args...)> once(std::function<void(Args...)> completion) {
 } // namespace
 
 std::shared_ptr<NotificationDelegateDispatcher> NotificationDelegateDispatcher::instance() {
-    static const std::shared_ptr<NotificationDelegateDispatcher> dispatcher(new NotificationDelegateDispatcher());
-    dispatcher->followPlatform();
-    return dispatcher;
+    // Never destroyed: the kit's threads may reach it while the process exits.
+    static const platform::NoDestructor<std::shared_ptr<NotificationDelegateDispatcher>> dispatcher(
+        new NotificationDelegateDispatcher());
+    (*dispatcher)->followPlatform();
+    return *dispatcher;
 }
 
 void NotificationDelegateDispatcher::followPlatform() {

@@ -3,12 +3,15 @@
 #include "OrvaneActions/utils/notification/MockNotificationCenter.hpp"
 #include "platform/NotificationCenter.hpp"
 #include "platform/Platform.hpp"
+#include "platform/NoDestructor.hpp"
 
 namespace orvane {
 
 std::shared_ptr<NotificationDelegateHolder> NotificationDelegateHolder::shared() {
-    static const auto holder = std::make_shared<NotificationDelegateHolder>();
-    return holder;
+    // Never destroyed: the kit's threads may reach it while the process exits.
+    static const platform::NoDestructor<std::shared_ptr<NotificationDelegateHolder>> holder(
+        std::make_shared<NotificationDelegateHolder>());
+    return *holder;
 }
 
 std::shared_ptr<platform::NotificationCenter> NotificationDelegateHolder::platformCenter() {

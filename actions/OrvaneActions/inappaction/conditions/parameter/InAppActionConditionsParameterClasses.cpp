@@ -23,8 +23,9 @@ InAppActionConditionsParameterClasses::InAppActionConditionsParameterClasses() {
 }
 
 InAppActionConditionsParameterClasses& InAppActionConditionsParameterClasses::shared() {
-    static InAppActionConditionsParameterClasses registry;
-    return registry;
+    // Never destroyed: the kit's threads may read it while the process exits.
+    static InAppActionConditionsParameterClasses* const registry = new InAppActionConditionsParameterClasses;
+    return *registry;
 }
 
 bool InAppActionConditionsParameterClasses::registerClass(std::string qualifiedName, Factory factory) {
