@@ -1,9 +1,11 @@
 #include "platform/linux/EspeakSpeechSynthesizer.hpp"
 
+#include "platform/linux/LinuxLifetime.hpp"
 #include "platform/linux/WavRecording.hpp"
 
 #include "platform/AtomicFile.hpp"
 #include "platform/FolderFiles.hpp"
+#include "platform/NoDestructor.hpp"
 #include "platform/Text.hpp"
 
 #include <espeak-ng/speak_lib.h>
@@ -53,8 +55,9 @@ int onSamples(short* samples, int count, espeak_EVENT*) {
 
 } // namespace
 
-// The one thread of the process that calls espeak-ng.
-class EspeakSpeechSynthesizer::Worker {
+// The one thread of the process that calls espeak-ng. Speech never holds
+// shutdownServices() back: the thread is stopped, not waited for.
+class EspeakSpeechSynthesizer::Worker final : public LinuxLifetime::Worker {
 public:
     struct Job {
         SpeechUtterance utterance;
@@ -65,21 +68,35 @@ public:
     // The process's worker, started at the first call; null when its thread
     // could not be started (one error line).
     static std::shared_ptr<Worker> shared() {
-        static const std::shared_ptr<Worker> worker = start();
-        return worker;
+        static const NoDestructor<std::shared_ptr<Worker>> worker(start());
+        return *worker;
     }
 
     Worker() : thread_([this] { run(); }) {}
 
-    ~Worker() {
+    // The process's worker is never destroyed (its thread may outlive every
+    // wait at the process's end): only a worker that failed to start is.
+    ~Worker() override {
+        stop();
+        thread_.join();
+    }
+
+    Activity activity() override { return {}; }
+    void stop() override {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
-            queue_.clear();
         }
         cancelling_.store(true);
         wake_.notify_all();
-        thread_.join();
+    }
+    void dropQueued() override {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+    }
+    bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
+        std::unique_lock lock(mutex_);
+        return endedChanged_.wait_until(lock, deadline, [this] { return ended_; });
     }
 
     Worker(const Worker&) = delete;
@@ -104,7 +121,9 @@ private:
 
     static std::shared_ptr<Worker> start() {
         try {
-            return std::make_shared<Worker>();
+            auto worker = std::make_shared<Worker>();
+            LinuxLifetime::add(worker);
+            return worker;
         } catch (const std::system_error& error) {
             logLine("ERROR", std::string("no thread for espeak-ng, speech is off: ") + error.what());
             return nullptr;
@@ -112,6 +131,7 @@ private:
     }
 
     void run() {
+        enterThread();
         while (true) {
             Job job;
             {
@@ -130,6 +150,9 @@ private:
             idle_.notify_all();
         }
         if (initialiseCalled_) espeak_Terminate();
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        endedChanged_.notify_all();
     }
 
     // On the worker.
@@ -214,6 +237,8 @@ private:
     std::deque<Job> queue_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool ended_ = false;
+    std::condition_variable endedChanged_;
 
     std::atomic<bool> cancelling_{false};
     // The worker's own.

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxHttpService.hpp"
 
+#include "platform/linux/LinuxLifetime.hpp"
+
 #include "platform/Text.hpp"
 #include "platform/Url.hpp"
 
@@ -294,15 +296,50 @@ HttpResult cancelled() {
 
 // The thread and what it shares with send(). The thread holds it, so it
 // outlives the service when a completion destroys the service.
-struct LinuxHttpService::Worker {
+struct LinuxHttpService::Worker final : LinuxLifetime::Worker {
+    Activity activity() override {
+        std::lock_guard lock(mutex);
+        return {handed, unanswered > 0};
+    }
+    void stop() override {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            stoppedByLifetime = true;
+            if (multi) curl_multi_wakeup(multi);
+        }
+        wake.notify_all();
+    }
+    // The thread answers what it had as cancelled when it stops.
+    void dropQueued() override {}
+    bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
+        std::unique_lock lock(mutex);
+        return done.wait_until(lock, deadline, [this] { return ended; });
+    }
+
+    // Calls the transfer's completion, then counts it answered.
+    void answer(std::unique_ptr<Transfer> transfer, HttpResult result) {
+        complete(std::move(transfer), std::move(result));
+        std::lock_guard lock(mutex);
+        --unanswered;
+    }
+
     std::mutex mutex;
     // Guarded by mutex.
     std::vector<std::unique_ptr<Transfer>> incoming;
     bool stopping = false;
+    bool ended = false;
+    // Stopped by LinuxLifetime: the service's destruction no longer waits
+    // for the thread.
+    bool stoppedByLifetime = false;
+    // Requests handed over, and those whose completion has not returned.
+    std::uint64_t handed = 0;
+    std::uint64_t unanswered = 0;
     // Null when curl could not make one: every request then fails at once.
     CURLM* multi = nullptr;
     // Wakes a worker that has no multi handle to wait on.
     std::condition_variable wake;
+    std::condition_variable done;
     // Constant after construction.
     std::string certificateAuthorities;
 
@@ -312,6 +349,7 @@ struct LinuxHttpService::Worker {
 };
 
 void LinuxHttpService::Worker::run() {
+    enterThread();
     // Owned by this thread alone.
     std::map<CURL*, std::unique_ptr<Transfer>> active;
     for (;;) {
@@ -325,10 +363,10 @@ void LinuxHttpService::Worker::run() {
         for (auto& transfer : fresh) {
             if (transfer->early) {
                 HttpError error = std::move(*transfer->early);
-                complete(std::move(transfer), std::move(error));
+                answer(std::move(transfer), std::move(error));
             } else if (!multi || !prepare(*transfer, certificateAuthorities) ||
                        curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-                complete(std::move(transfer), HttpError{HttpError::Kind::network, "could not start the transfer"});
+                answer(std::move(transfer), HttpError{HttpError::Kind::network, "could not start the transfer"});
             } else {
                 CURL* easy = transfer->easy;
                 active.emplace(easy, std::move(transfer));
@@ -349,13 +387,13 @@ void LinuxHttpService::Worker::run() {
             if (code == CURLE_OK) {
                 auto next = nextHop(*transfer);
                 if (next.error) {
-                    complete(std::move(transfer), std::move(*next.error));
+                    answer(std::move(transfer), std::move(*next.error));
                     continue;
                 }
                 if (next.url) {
                     if (!aim(*transfer, *next.url) || curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-                        complete(std::move(transfer),
-                                 HttpError{HttpError::Kind::network, "could not follow the redirect"});
+                        answer(std::move(transfer),
+                               HttpError{HttpError::Kind::network, "could not follow the redirect"});
                     } else {
                         CURL* easy = transfer->easy;
                         active.emplace(easy, std::move(transfer));
@@ -364,7 +402,7 @@ void LinuxHttpService::Worker::run() {
                 }
             }
             auto result = outcome(*transfer, code);
-            complete(std::move(transfer), std::move(result));
+            answer(std::move(transfer), std::move(result));
         }
         // Woken early by send() and by the destructor.
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
@@ -372,36 +410,48 @@ void LinuxHttpService::Worker::run() {
 
     for (auto& [easy, transfer] : active) {
         curl_multi_remove_handle(multi, easy);
-        complete(std::move(transfer), cancelled());
+        answer(std::move(transfer), cancelled());
     }
     std::vector<std::unique_ptr<Transfer>> unstarted;
     {
         std::lock_guard lock(mutex);
         unstarted.swap(incoming);
     }
-    for (auto& transfer : unstarted) complete(std::move(transfer), cancelled());
+    for (auto& transfer : unstarted) answer(std::move(transfer), cancelled());
     std::lock_guard lock(mutex);
     if (multi) curl_multi_cleanup(multi);
     multi = nullptr;
+    ended = true;
+    done.notify_all();
 }
 
 LinuxHttpService::LinuxHttpService(std::string certificateAuthorities) : worker_(std::make_shared<Worker>()) {
     static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curlReady, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // curl's TLS library registers its own clean-up at exit: the threads
+        // stop before it runs.
+        LinuxLifetime::registerExitHookAgain();
+    });
     worker_->certificateAuthorities = std::move(certificateAuthorities);
     worker_->multi = curl_multi_init();
+    LinuxLifetime::add(worker_);
     worker_->thread = std::thread([worker = worker_] { worker->run(); });
 }
 
 LinuxHttpService::~LinuxHttpService() {
+    bool waitForThread = true;
     {
         std::lock_guard lock(worker_->mutex);
         worker_->stopping = true;
+        waitForThread = !worker_->stoppedByLifetime;
         if (worker_->multi) curl_multi_wakeup(worker_->multi);
     }
     worker_->wake.notify_all();
-    if (worker_->thread.get_id() == std::this_thread::get_id()) {
-        // A completion destroys the service: the thread ends by itself after it.
+    if (worker_->isCurrent() || !waitForThread) {
+        // A completion destroys the service, or the process's end stopped the
+        // thread and waited for it as long as it would: the thread ends by
+        // itself.
         worker_->thread.detach();
     } else {
         worker_->thread.join();
@@ -413,8 +463,18 @@ void LinuxHttpService::send(HttpRequest request, Completion completion) {
     transfer->early = refusalOf(transfer->request);
     {
         std::lock_guard lock(worker_->mutex);
-        worker_->incoming.push_back(std::move(transfer));
-        if (worker_->multi) curl_multi_wakeup(worker_->multi);
+        if (!worker_->stopping) {
+            worker_->incoming.push_back(std::move(transfer));
+            ++worker_->handed;
+            ++worker_->unanswered;
+            if (worker_->multi) curl_multi_wakeup(worker_->multi);
+        }
+    }
+    if (transfer) {
+        // Stopped (shutdownServices(), or the process's end): no thread is
+        // left to answer it.
+        complete(std::move(transfer), cancelled());
+        return;
     }
     worker_->wake.notify_all();
 }

@@ -28,6 +28,11 @@ namespace platform::linuxos {
 //  - Destroying the service stops its thread: requests not yet answered are
 //    completed with a cancelled error first (on that thread), and no thread is
 //    left running.
+//  - The thread is one of LinuxLifetime's: shutdownServices() waits for the
+//    requests under way (within its bound) and then, like the process's exit,
+//    stops it the same way (requests under way abandoned, completed as
+//    cancelled). A request sent to a stopped service completes at once as
+//    cancelled, on the caller's thread.
 // Thread-safe. A completion may destroy the service.
 class LinuxHttpService final : public HttpService {
 public:

@@ -8,10 +8,15 @@
 #include "platform/linux/LinuxBluetoothCentral.hpp"
 #include "platform/linux/LinuxDevice.hpp"
 #include "platform/linux/LinuxHttpService.hpp"
+#include "platform/linux/LinuxLifetime.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/SystemClock.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -56,6 +61,24 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
 void installServices(const std::filesystem::path& dataFolder, SpeechOutput speech,
                      std::vector<std::string> openedSchemes) {
     platform::install(makeDefaultServices(dataFolder, std::move(speech), std::move(openedSchemes)));
+}
+
+bool shutdownServices(double boundSeconds) {
+    using Clock = LinuxLifetime::Clock;
+    // NaN and negative bounds wait not at all; longer ones than a day wait a
+    // day (converting them to clock ticks could overflow).
+    const double seconds = std::isnan(boundSeconds) ? 0.0 : std::clamp(boundSeconds, 0.0, 86400.0);
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const bool idle = LinuxLifetime::waitUntilIdle(deadline);
+    const bool stopped = LinuxLifetime::stopAll(deadline, true);
+    PlistKeyValueStore::writeLiveStores();
+    if (!idle || !stopped) {
+        std::fprintf(stderr, "WARNING platform/linux/LinuxServices - shutdownServices: %s within %g s; %s\n",
+                     idle ? "the backends' threads did not all end" : "the work handed to the kit was not all done",
+                     seconds, "what was left is abandoned");
+    }
+    return idle && stopped;
 }
 
 } // namespace platform::linuxos

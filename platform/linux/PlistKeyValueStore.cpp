@@ -2,19 +2,33 @@
 
 #include "platform/AtomicFile.hpp"
 #include "platform/FileRead.hpp"
+#include "platform/NoDestructor.hpp"
 #include "platform/PropertyListCodec.hpp"
+#include "platform/linux/LinuxLifetime.hpp"
 
-#include <cstdlib>
+#include <algorithm>
+#include <condition_variable>
 #include <optional>
-#include <set>
 #include <string>
+#include <system_error>
+
+#include <pthread.h>
+#include <unistd.h>
 
 namespace platform::linuxos {
 
 struct PlistKeyValueStore::LiveStores {
+    struct Entry {
+        PlistKeyValueStore* store;
+        // Being destroyed: its last write is under way.
+        bool closing = false;
+    };
+
     std::mutex mutex;
+    // Notified when a store leaves.
+    std::condition_variable left;
     // Guarded by mutex.
-    std::set<PlistKeyValueStore*> stores;
+    std::map<std::filesystem::path, Entry> stores;
 };
 
 namespace {
@@ -75,64 +89,169 @@ PropertyList toFileRoot(const std::map<std::string, KeyValue>& values,
     return root;
 }
 
+// `file` made absolute and normal, as live stores are known by it.
+std::filesystem::path absoluteKey(const std::filesystem::path& file) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(file, error);
+    return (error ? file : absolute).lexically_normal();
+}
+
 } // namespace
 
 PlistKeyValueStore::LiveStores& PlistKeyValueStore::liveStores() {
     // Never destroyed, so that no order of static destruction can take it
-    // away from the exit hook. The hook is registered at the first use, which
-    // the first store's construction makes: it then runs before the
-    // destruction of every static object built before that store.
-    static LiveStores* const live = [] {
-        auto* stores = new LiveStores;
-        std::atexit(writeLiveStores);
-        return stores;
+    // away from the exit hook.
+    static NoDestructor<LiveStores> live;
+    static const bool forkSafe = [] {
+        // A child made by fork() finds the lock free, whatever a thread of
+        // its parent was doing with it.
+        ::pthread_atfork([] { live->mutex.lock(); }, [] { live->mutex.unlock(); }, [] { live->mutex.unlock(); });
+        return true;
     }();
+    (void)forkSafe;
     return *live;
 }
 
-void PlistKeyValueStore::writeLiveStores() {
+std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::open(std::shared_ptr<Files> files, std::filesystem::path file,
+                                                             StoreWarning warn, std::shared_ptr<TaskRunner> writer) {
+    if (file.empty()) {
+        return std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), std::move(warn),
+                                                    nullptr);
+    }
+    // Written at exit through the hook, even when no thread of the backends
+    // registered it.
+    LinuxLifetime::ensureExitHook();
+    const std::filesystem::path key = absoluteKey(file);
+    const int process = static_cast<int>(::getpid());
     LiveStores& live = liveStores();
-    // Held throughout: a store being destroyed meanwhile waits here, whole,
-    // before it leaves the set.
-    std::lock_guard lock(live.mutex);
-    for (PlistKeyValueStore* store : live.stores) store->writeQuietly();
+    std::unique_lock lock(live.mutex);
+    for (auto it = live.stores.find(key); it != live.stores.end(); it = live.stores.find(key)) {
+        // A copy of a parent's store, in a child made by fork(): this process
+        // opens its own.
+        if (it->second.store->process_ != process) break;
+        if (!it->second.closing) {
+            if (auto store = it->second.store->weak_from_this().lock()) return store;
+        }
+        // Being destroyed: its last write comes first.
+        live.left.wait(lock);
+    }
+    auto store =
+        std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), std::move(warn), writer);
+    live.stores.insert_or_assign(key, LiveStores::Entry{store.get()});
+    return store;
 }
 
-PlistKeyValueStore::PlistKeyValueStore(std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn,
-                                       std::shared_ptr<TaskRunner> writer)
+void PlistKeyValueStore::writeLiveStores() {
+    const int process = static_cast<int>(::getpid());
+    LiveStores& live = liveStores();
+    std::vector<std::shared_ptr<PlistKeyValueStore>> stores;
+    {
+        std::lock_guard lock(live.mutex);
+        for (const auto& [key, entry] : live.stores) {
+            if (entry.closing || entry.store->process_ != process) continue;
+            if (auto store = entry.store->weak_from_this().lock()) stores.push_back(std::move(store));
+        }
+    }
+    Warnings warnings;
+    for (const auto& store : stores) {
+        store->writeQuietly(warnings);
+        try {
+            store->emit(warnings);
+        } catch (...) { // a handler that threw: the other stores are written all the same
+        }
+        warnings.clear();
+    }
+}
+
+void PlistKeyValueStore::writeLiveStoresAtExit() {
+    const int process = static_cast<int>(::getpid());
+    LiveStores& live = liveStores();
+    Warnings warnings;
+    {
+        std::unique_lock lock(live.mutex);
+        // Held while the stores are written: a store whose destruction begins
+        // meanwhile waits here, whole, before its own last write.
+        for (const auto& [key, entry] : live.stores) {
+            if (!entry.closing && entry.store->process_ == process) entry.store->writeQuietly(warnings);
+        }
+        // Stores being destroyed on other threads end their last write
+        // before the process ends.
+        live.left.wait(lock, [&] {
+            return std::none_of(live.stores.begin(), live.stores.end(), [&](const auto& item) {
+                return item.second.closing && item.second.store->process_ == process;
+            });
+        });
+    }
+    for (const auto& warning : warnings) warnOnStandardError(warning);
+}
+
+PlistKeyValueStore::PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file,
+                                       StoreWarning warn, std::shared_ptr<TaskRunner> writer)
     : files_(std::move(files)),
       file_(std::move(file)),
+      key_(file_.empty() ? std::filesystem::path() : absoluteKey(file_)),
       warn_(warn ? std::move(warn) : StoreWarning(warnOnStandardError)),
-      writer_(file_.empty() ? nullptr : std::move(writer)) {
-    if (file_.empty()) return;
-    LiveStores& live = liveStores();
-    std::lock_guard lock(live.mutex);
-    live.stores.insert(this);
-}
+      writer_(file_.empty() ? nullptr : std::move(writer)),
+      process_(static_cast<int>(::getpid())) {}
 
 PlistKeyValueStore::~PlistKeyValueStore() {
     if (file_.empty()) return;
-    {
-        LiveStores& live = liveStores();
-        std::lock_guard lock(live.mutex);
-        live.stores.erase(this);
+    LiveStores& live = liveStores();
+    auto mine = [&](std::map<std::filesystem::path, LiveStores::Entry>::iterator it) {
+        return it != live.stores.end() && it->second.store == this;
+    };
+    if (inOwnProcess()) {
+        {
+            std::lock_guard lock(live.mutex);
+            if (auto it = live.stores.find(key_); mine(it)) it->second.closing = true;
+        }
+        Warnings warnings;
+        writeQuietly(warnings);
+        try {
+            emit(warnings);
+        } catch (...) { // a handler that threw: nothing escapes a destructor
+        }
     }
-    writeQuietly();
+    {
+        std::lock_guard lock(live.mutex);
+        if (auto it = live.stores.find(key_); mine(it)) live.stores.erase(it);
+    }
+    live.left.notify_all();
 }
 
 std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::fromFileContent(std::string_view content, StoreWarning warn) {
-    auto store = std::make_shared<PlistKeyValueStore>(nullptr, std::filesystem::path(), std::move(warn));
-    std::lock_guard lock(store->mutex_);
-    store->loaded_ = true;
-    store->loadContent(content);
+    auto store =
+        std::make_shared<PlistKeyValueStore>(Passkey(), nullptr, std::filesystem::path(), std::move(warn), nullptr);
+    Warnings warnings;
+    {
+        std::lock_guard lock(store->mutex_);
+        store->loaded_ = true;
+        store->loadContent(content, warnings);
+    }
+    store->emit(warnings);
     return store;
+}
+
+bool PlistKeyValueStore::inOwnProcess() const {
+    return process_ == static_cast<int>(::getpid());
+}
+
+void PlistKeyValueStore::emit(const Warnings& warnings) const {
+    const bool exiting = LinuxLifetime::exiting();
+    for (const auto& warning : warnings) {
+        if (exiting) {
+            warnOnStandardError(warning);
+        } else {
+            warn_(warning);
+        }
+    }
 }
 
 std::string PlistKeyValueStore::fileName() const {
     return file_.empty() ? "content" : file_.string();
 }
 
-void PlistKeyValueStore::loadIfNeeded() const {
+void PlistKeyValueStore::loadIfNeeded(Warnings& warnings) const {
     if (loaded_) return;
     loaded_ = true;
     if (file_.empty()) return;
@@ -140,17 +259,17 @@ void PlistKeyValueStore::loadIfNeeded() const {
     switch (read.outcome) {
     case FileRead::Outcome::missing: return;
     case FileRead::Outcome::refused:
-        warn_("Preferences file " + fileName() + " " + read.reason + "; the store starts empty");
+        warnings.push_back("Preferences file " + fileName() + " " + read.reason + "; the store starts empty");
         return;
-    case FileRead::Outcome::read: loadContent(read.content); return;
+    case FileRead::Outcome::read: loadContent(read.content, warnings); return;
     }
 }
 
-void PlistKeyValueStore::loadContent(std::string_view content) const {
+void PlistKeyValueStore::loadContent(std::string_view content, Warnings& warnings) const {
     auto unreadable = [&](const char* why) {
         values_.clear();
         foreign_.clear();
-        warn_("Preferences file " + fileName() + " " + why + "; the store starts empty");
+        warnings.push_back("Preferences file " + fileName() + " " + why + "; the store starts empty");
     };
     if (content.empty()) return unreadable("is empty");
     std::vector<std::string> dropped;
@@ -162,8 +281,8 @@ void PlistKeyValueStore::loadContent(std::string_view content) const {
         std::string list;
         for (std::size_t i = 0; i < dropped.size() && i < 3; ++i) list += (i ? ", \"" : "\"") + dropped[i] + "\"";
         if (dropped.size() > 3) list += " and " + std::to_string(dropped.size() - 3) + " more";
-        warn_("Preferences file " + fileName() + ": left out " + list +
-              ": a key or text that is not valid UTF-8 or holds a NUL character");
+        warnings.push_back("Preferences file " + fileName() + ": left out " + list +
+                           ": a key or text that is not valid UTF-8 or holds a NUL character");
     }
     for (auto& [key, node] : *dictionary) {
         if (auto value = toKeyValue(node)) {
@@ -175,55 +294,81 @@ void PlistKeyValueStore::loadContent(std::string_view content) const {
 }
 
 std::optional<KeyValue> PlistKeyValueStore::get(const std::string& key) const {
-    std::lock_guard lock(mutex_);
-    loadIfNeeded();
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
+    Warnings warnings;
+    std::optional<KeyValue> value;
+    {
+        std::lock_guard lock(mutex_);
+        loadIfNeeded(warnings);
+        if (auto it = values_.find(key); it != values_.end()) value = it->second;
+    }
+    emit(warnings);
+    return value;
 }
 
 bool PlistKeyValueStore::set(const std::string& key, KeyValue value) {
-    std::lock_guard lock(mutex_);
-    if (auto refusal = refusalOf(key, value); !refusal.empty()) {
-        warn_("Preferences " + fileName() + ": " + refusal);
-        return false;
+    Warnings warnings;
+    bool stored = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto refusal = refusalOf(key, value); !refusal.empty()) {
+            warnings.push_back("Preferences " + fileName() + ": " + refusal);
+            stored = false;
+        } else {
+            loadIfNeeded(warnings);
+            // An unchanged value leaves the file as it is.
+            if (auto it = values_.find(key); it == values_.end() || it->second != value) {
+                foreign_.erase(key);
+                values_.insert_or_assign(key, std::move(value));
+                changed();
+            }
+        }
     }
-    loadIfNeeded();
-    // An unchanged value leaves the file as it is.
-    if (auto it = values_.find(key); it != values_.end() && it->second == value) return true;
-    foreign_.erase(key);
-    values_.insert_or_assign(key, std::move(value));
-    changed();
-    return true;
+    emit(warnings);
+    return stored;
 }
 
 void PlistKeyValueStore::remove(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    loadIfNeeded();
-    if (values_.erase(key) + foreign_.erase(key) > 0) changed();
+    Warnings warnings;
+    {
+        std::lock_guard lock(mutex_);
+        loadIfNeeded(warnings);
+        if (values_.erase(key) + foreign_.erase(key) > 0) changed();
+    }
+    emit(warnings);
 }
 
 void PlistKeyValueStore::removeAll() {
-    std::lock_guard lock(mutex_);
-    loadIfNeeded();
-    values_.clear();
-    foreign_.clear();
-    changed();
+    Warnings warnings;
+    {
+        std::lock_guard lock(mutex_);
+        loadIfNeeded(warnings);
+        values_.clear();
+        foreign_.clear();
+        changed();
+    }
+    emit(warnings);
 }
 
 std::vector<std::string> PlistKeyValueStore::keys() const {
-    std::lock_guard lock(mutex_);
-    loadIfNeeded();
+    Warnings warnings;
     std::vector<std::string> keys;
-    keys.reserve(values_.size() + foreign_.size());
-    for (const auto& entry : values_) keys.push_back(entry.first);
-    for (const auto& entry : foreign_) keys.push_back(entry.first);
+    {
+        std::lock_guard lock(mutex_);
+        loadIfNeeded(warnings);
+        keys.reserve(values_.size() + foreign_.size());
+        for (const auto& entry : values_) keys.push_back(entry.first);
+        for (const auto& entry : foreign_) keys.push_back(entry.first);
+    }
+    emit(warnings);
     return keys;
 }
 
 void PlistKeyValueStore::changed() {
     ++changes_;
-    if (writeScheduled_ || !writer_) return;
+    // Only the process that made the store writes it by itself: a child of
+    // fork() has no writer thread, and its values are its parent's of the
+    // fork's time.
+    if (writeScheduled_ || !writer_ || !inOwnProcess()) return;
     std::weak_ptr<PlistKeyValueStore> self = weak_from_this();
     if (self.expired()) return; // not owned by a shared_ptr: nothing can hold it weakly
     writeScheduled_ = true;
@@ -235,24 +380,29 @@ void PlistKeyValueStore::changed() {
                 std::lock_guard lock(store->mutex_);
                 store->writeScheduled_ = false;
             }
-            store->writeQuietly();
+            Warnings warnings;
+            store->writeQuietly(warnings);
+            try {
+                store->emit(warnings);
+            } catch (...) { // a handler that threw: the writer goes on
+            }
         }
     });
 }
 
-bool PlistKeyValueStore::writePending() {
+bool PlistKeyValueStore::writePending(Warnings& warnings) {
     std::optional<std::string> encoded;
     std::uint64_t changes = 0;
     {
         std::lock_guard lock(mutex_);
         if (changes_ == written_) return true;
         if (file_.empty()) {
-            warn_("Preferences of a refused suite name are kept in memory only and cannot be written");
+            warnings.push_back("Preferences of a refused suite name are kept in memory only and cannot be written");
             return false;
         }
         encoded = PropertyListCodec::encodeBinary(toFileRoot(values_, foreign_));
         if (!encoded) { // every entry was checked when it came in: not expected
-            warn_("Preferences file " + fileName() + " cannot be encoded");
+            warnings.push_back("Preferences file " + fileName() + " cannot be encoded");
             return false;
         }
         changes = changes_;
@@ -260,24 +410,30 @@ bool PlistKeyValueStore::writePending() {
     const auto status = writeFileAtomically(*files_, file_, encoded->data(), encoded->size());
     std::lock_guard lock(mutex_);
     if (!status.ok()) {
-        warn_("Preferences file " + fileName() + " " + status.message());
+        warnings.push_back("Preferences file " + fileName() + " " + status.message());
         return false;
     }
     written_ = changes;
     return true;
 }
 
-void PlistKeyValueStore::writeQuietly() noexcept {
+void PlistKeyValueStore::writeQuietly(Warnings& warnings) noexcept {
     try {
         std::lock_guard lock(writeMutex_);
-        (void)writePending();
-    } catch (...) { // out of memory, or a warning callback that threw: the changes stay pending
+        (void)writePending(warnings);
+    } catch (...) { // out of memory: the changes stay pending
     }
 }
 
 bool PlistKeyValueStore::synchronize() {
-    std::lock_guard lock(writeMutex_);
-    return writePending();
+    Warnings warnings;
+    bool written = false;
+    {
+        std::lock_guard lock(writeMutex_);
+        written = writePending(warnings);
+    }
+    emit(warnings);
+    return written;
 }
 
 } // namespace platform::linuxos

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::linuxos {
 
@@ -35,9 +36,10 @@ namespace platform::linuxos {
 // the same folder, mode 0600, fsync, rename, fsync of the folder):
 //  - kWriteDelaySeconds after the first change not yet written, on the
 //    store's writer runner: the changes made meanwhile go in the same write;
-//  - when the store is destroyed, and at normal process exit (std::exit or a
-//    return from main: a hook registered with std::atexit writes every live
-//    store);
+//  - when the store is destroyed, on shutdownServices(), and at normal
+//    process exit (std::exit or a return from main: LinuxLifetime's exit
+//    hook writes every live store once the backends' threads are stopped,
+//    and waits for the writes of stores being destroyed on other threads);
 //  - at once on synchronize(), which callers never need to keep a value.
 // A write that fails leaves the old file whole (or, when only the folder
 // could not be flushed, the new one in place), warns once and keeps the
@@ -47,37 +49,68 @@ namespace platform::linuxos {
 // process killed or cut off within the delay loses the changes not yet
 // written.
 //
-// The delayed write holds the store weakly: a store destroyed meanwhile is
-// not touched (its destruction wrote it). It needs the store to be owned by
-// a std::shared_ptr; a store owned otherwise is written only by the other
-// three.
+// One store per file in a process: open() gives the live store of a path
+// when there is one (opened again after the platform was installed again, or
+// by a second stores object), so that no two stores write their own maps
+// over one file; opening the file of a store being destroyed waits for its
+// last write. The delayed write holds the store weakly: a store destroyed
+// meanwhile is not touched (its destruction wrote it).
+//
+// Only the process that made the store writes it at exit, after a delay or
+// at its destruction: a child made by fork() never writes its copy of the
+// parent's values over the parent's file (its synchronize() still does what
+// it is asked).
+//
+// Warnings go to the store's handler with none of the store's locks held (a
+// handler may call the store, or exit the process). Once the process exits
+// (LinuxLifetime::exiting()), they go to standard error instead: the
+// application's handler may be gone by then.
 //
 // Thread-safe: every operation may be called from any thread. A write
 // encodes the file under the store's lock and writes it outside, so readers
 // and writers of values do not wait for the disk.
 class PlistKeyValueStore final : public KeyValueStore, public std::enable_shared_from_this<PlistKeyValueStore> {
+    // Stores are made through open() and fromFileContent() only.
+    class Passkey {
+        friend class PlistKeyValueStore;
+        Passkey() = default;
+    };
+
 public:
     // The largest file the store reads: 16 MiB.
     static constexpr std::size_t kMaxFileSize = 16u << 20;
     // How long after a change the store writes its file: 1 second.
     static constexpr double kWriteDelaySeconds = 1.0;
 
-    // A store kept in `file`, written through `files`; its delayed writes run
-    // on `writer` (none: the store writes only on synchronize(), at its
-    // destruction and at exit). An empty path makes a store that lives in
-    // memory only and whose synchronize() answers false (`files` may then be
-    // null).
+    // The store kept in `file`: the live store of this process for that path
+    // (made absolute and normal) when there is one, as it was opened (its
+    // Files, handler and writer); else a new one written through `files`,
+    // whose delayed writes run on `writer` (none: the store writes only on
+    // synchronize(), at its destruction and at exit) and whose warnings go to
+    // `warn` (empty: standard error). An empty path makes a store that lives
+    // in memory only, apart from every other, and whose synchronize() answers
+    // false (`files` may then be null).
     // REQUIRES: `files` is not null when `file` is not empty.
-    PlistKeyValueStore(std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn,
-                       std::shared_ptr<TaskRunner> writer = {});
+    static std::shared_ptr<PlistKeyValueStore> open(std::shared_ptr<Files> files, std::filesystem::path file,
+                                                    StoreWarning warn, std::shared_ptr<TaskRunner> writer = {});
+    // A store living in memory only, holding what a file of content
+    // `content` would give: the store's reading of outside bytes, alone.
+    static std::shared_ptr<PlistKeyValueStore> fromFileContent(std::string_view content, StoreWarning warn);
+
+    // Writes every live store of this process that has changes pending, on
+    // the calling thread, their warnings to their handlers (shutdownServices).
+    static void writeLiveStores();
+    // The exit hook's part (LinuxLifetime): the same, warnings to standard
+    // error, then waits for the stores being destroyed meanwhile to be
+    // written.
+    static void writeLiveStoresAtExit();
+
+    PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn,
+                       std::shared_ptr<TaskRunner> writer);
     // Writes the changes not yet written (see above).
     ~PlistKeyValueStore() override;
     PlistKeyValueStore(const PlistKeyValueStore&) = delete;
     PlistKeyValueStore& operator=(const PlistKeyValueStore&) = delete;
-
-    // A store living in memory only, holding what a file of content
-    // `content` would give: the store's reading of outside bytes, alone.
-    static std::shared_ptr<PlistKeyValueStore> fromFileContent(std::string_view content, StoreWarning warn);
 
     std::optional<KeyValue> get(const std::string& key) const override;
     bool set(const std::string& key, KeyValue value) override;
@@ -94,32 +127,39 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
-    // The live stores that have a file.
+    using Warnings = std::vector<std::string>;
+    // The live stores that have a file, by file.
     struct LiveStores;
     static LiveStores& liveStores();
-    // Writes every live store that has a file: the exit hook.
-    static void writeLiveStores();
 
     // REQUIRES: mutex_ held.
-    void loadIfNeeded() const;
+    void loadIfNeeded(Warnings& warnings) const;
     // Records a change and schedules the delayed write if none is scheduled.
     // REQUIRES: mutex_ held.
     void changed();
     // Writes the file when changes are pending; true when none are left.
     // REQUIRES: writeMutex_ held, mutex_ not held.
-    bool writePending();
-    // writePending() from the writer, the destructor or the exit hook, where
-    // nothing may escape.
-    void writeQuietly() noexcept;
+    bool writePending(Warnings& warnings);
+    // writePending() under writeMutex_, from the writer, the destructor or an
+    // exit or shutdown write, where nothing may escape.
+    void writeQuietly(Warnings& warnings) noexcept;
+    // Hands `warnings` to the handler (standard error once the process
+    // exits). REQUIRES: none of the store's locks held.
+    void emit(const Warnings& warnings) const;
     // Fills the store from the bytes of its file. REQUIRES: mutex_ held.
-    void loadContent(std::string_view content) const;
+    void loadContent(std::string_view content, Warnings& warnings) const;
     // The file's name in warnings.
     std::string fileName() const;
+    // Whether this is the process that made the store.
+    bool inOwnProcess() const;
 
     const std::shared_ptr<Files> files_;
     const std::filesystem::path file_;
+    // file_ made absolute and normal: the store's key among the live ones.
+    const std::filesystem::path key_;
     const StoreWarning warn_;
     const std::shared_ptr<TaskRunner> writer_;
+    const int process_;
 
     // Taken before mutex_, for a whole write: writes of the file follow one
     // another, each with the content of its time.

@@ -60,23 +60,24 @@ std::string PlistKeyValueStores::suiteFileName(const std::string& name) {
 
 std::shared_ptr<KeyValueStore> PlistKeyValueStores::standard() {
     std::lock_guard lock(mutex_);
-    if (!standard_)
-        standard_ = std::make_shared<PlistKeyValueStore>(files_, folder_ / "standard.plist", warn_, writer_);
+    if (!standard_) standard_ = PlistKeyValueStore::open(files_, folder_ / "standard.plist", warn_, writer_);
     return standard_;
 }
 
 std::shared_ptr<KeyValueStore> PlistKeyValueStores::suite(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    auto& store = suites_[name];
-    if (!store) {
-        std::string fileName = suiteFileName(name);
-        if (fileName.empty()) {
-            warn_("Suite name \"" + name + "\" cannot name a preferences file; the suite is kept in memory only");
-            store = std::make_shared<PlistKeyValueStore>(files_, std::filesystem::path(), warn_);
-        } else {
-            store = std::make_shared<PlistKeyValueStore>(files_, folder_ / fileName, warn_, writer_);
-        }
+    std::shared_ptr<PlistKeyValueStore> store;
+    {
+        std::lock_guard lock(mutex_);
+        auto& slot = suites_[name];
+        if (slot) return slot;
+        const std::string fileName = suiteFileName(name);
+        slot = PlistKeyValueStore::open(files_, fileName.empty() ? std::filesystem::path() : folder_ / fileName, warn_,
+                                        writer_);
+        if (!fileName.empty()) return slot;
+        store = slot;
     }
+    // Outside the lock: the handler may call back.
+    warn_("Suite name \"" + name + "\" cannot name a preferences file; the suite is kept in memory only");
     return store;
 }
 

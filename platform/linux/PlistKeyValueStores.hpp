@@ -28,8 +28,12 @@ namespace platform::linuxos {
 // (which writes every store it made, even one still held elsewhere) or of
 // the store, and at normal process exit. synchronize() only forces the write.
 //
+// Stores come from PlistKeyValueStore::open(): a file with a live store in
+// this process (made by another stores object over the same folder, one of
+// an earlier installation still held) gives that store, as it was opened.
+//
 // Thread-safe. The same name answers the same store object for the life of
-// this object.
+// this object. Warnings go to `warn` with none of the stores' locks held.
 class PlistKeyValueStores final : public KeyValueStores {
 public:
     // Stores in `folder`, written through `files`. `warn` receives the

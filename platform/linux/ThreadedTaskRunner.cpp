@@ -1,5 +1,7 @@
 #include "platform/linux/ThreadedTaskRunner.hpp"
 
+#include "platform/linux/LinuxLifetime.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -43,7 +45,7 @@ private:
 
 } // namespace
 
-struct ThreadedTaskRunner::State {
+struct ThreadedTaskRunner::State final : LinuxLifetime::Worker {
     struct Entry {
         std::chrono::steady_clock::time_point due;
         std::uint64_t sequence;
@@ -53,27 +55,70 @@ struct ThreadedTaskRunner::State {
         }
     };
 
+    Activity activity() override {
+        std::lock_guard lock(mutex);
+        return {nextSequence, running || (!tasks.empty() && tasks.begin()->due <= std::chrono::steady_clock::now())};
+    }
+    void stop() override {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            stoppedByLifetime = true;
+        }
+        wake.notify_all();
+    }
+    void dropQueued() override {
+        std::set<Entry> dropped; // destroyed outside the lock: a task's captures may post
+        std::lock_guard lock(mutex);
+        if (stopping) dropped.swap(tasks);
+    }
+    bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
+        std::unique_lock lock(mutex);
+        return done.wait_until(lock, deadline, [this] { return ended; });
+    }
+
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable done;
     // Guarded by mutex.
     std::set<Entry> tasks;
     std::uint64_t nextSequence = 0;
     bool stopping = false;
+    bool running = false;
+    bool ended = false;
+    // Stopped by LinuxLifetime: the runner's destruction no longer waits for
+    // the thread.
+    bool stoppedByLifetime = false;
 };
 
 ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
-    : label_(std::move(label)), state_(std::make_shared<State>()), worker_(&ThreadedTaskRunner::loop, state_) {}
+    : label_(std::move(label)), state_(std::make_shared<State>()) {
+    LinuxLifetime::add(state_);
+    if (LinuxLifetime::exiting()) {
+        // Made while the process exits: a runner that drops what it is given.
+        state_->stopping = true;
+        state_->ended = true;
+        return;
+    }
+    worker_ = std::thread(&ThreadedTaskRunner::loop, state_);
+}
 
 ThreadedTaskRunner::~ThreadedTaskRunner() {
     std::set<State::Entry> dropped; // destroyed outside the lock: a task's captures may post
+    bool waitForWorker = true;
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
         dropped.swap(state_->tasks);
+        waitForWorker = !state_->stoppedByLifetime;
     }
     state_->wake.notify_all();
-    if (worker_.get_id() == std::this_thread::get_id()) {
-        worker_.detach(); // destroyed by one of our own tasks: the loop ends after it
+    if (!worker_.joinable()) return;
+    if (worker_.get_id() == std::this_thread::get_id() || !waitForWorker) {
+        // Destroyed by one of our own tasks (the loop ends after it), or
+        // stopped for the process's end, which waited for the thread as long
+        // as it would: the thread ends by itself, holding the state.
+        worker_.detach();
     } else {
         worker_.join();
     }
@@ -108,6 +153,7 @@ bool ThreadedTaskRunner::runSync(Task task) {
 }
 
 void ThreadedTaskRunner::loop(std::shared_ptr<State> state) {
+    state->enterThread();
     std::unique_lock lock(state->mutex);
     while (!state->stopping) {
         if (state->tasks.empty()) {
@@ -123,11 +169,15 @@ void ThreadedTaskRunner::loop(std::shared_ptr<State> state) {
         }
         Task task = std::move(first->task);
         state->tasks.erase(first);
+        state->running = true;
         lock.unlock();
         task();
         task = nullptr; // release what the task held before taking the lock again
         lock.lock();
+        state->running = false;
     }
+    state->ended = true;
+    state->done.notify_all();
 }
 
 std::shared_ptr<TaskRunner> ThreadedTaskRunnerFactory::createSerialRunner(const std::string& label) {

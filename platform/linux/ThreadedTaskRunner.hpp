@@ -11,6 +11,10 @@ namespace platform::linuxos {
 // Destroying it stops the thread; tasks not yet run are dropped, and a runSync
 // whose task is dropped answers false. It may be destroyed from one of its own
 // tasks, the task that a post() not yet returned has just queued included.
+// The thread is one of LinuxLifetime's: shutdownServices() and the process's
+// exit stop it (a runner made once the process exits starts none and drops
+// what it is given); a runner stopped that way drops what it is given too,
+// and its destruction no longer waits for the thread.
 class ThreadedTaskRunner final : public TaskRunner {
 public:
     explicit ThreadedTaskRunner(std::string label);

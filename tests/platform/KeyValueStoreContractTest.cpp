@@ -38,8 +38,8 @@ std::vector<StoreKind> storeKinds() {
          false},
         {"plist",
          [](const std::filesystem::path& folder, platform::StoreWarning warn) {
-             return std::make_shared<platform::linuxos::PlistKeyValueStore>(
-                 std::make_shared<platform::FolderFiles>(folder), folder / "store.plist", std::move(warn));
+             return platform::linuxos::PlistKeyValueStore::open(std::make_shared<platform::FolderFiles>(folder),
+                                                                folder / "store.plist", std::move(warn));
          },
          true},
     };

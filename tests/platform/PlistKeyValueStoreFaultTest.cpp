@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,12 +50,19 @@ protected:
     // The files written so far (each write renames one temporary file).
     std::size_t writes() const { return files_->stepCount(FileStep::rename); }
 
-    // The value of "k" that a restarted process reads, checking that the file
+    // The value of "k" that a restarted process reads from the file (a store
+    // opened in this process would be the live one), checking that the file
     // was whole (a torn file would read as empty, with a warning).
     std::optional<KeyValue> storedValue() {
-        warnings_.clear();
-        auto value = reopen()->standard()->get("k");
-        EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+        const fs::path file = folder_ / "standard.plist";
+        if (!fs::exists(file)) return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> warnings;
+        auto value = PlistKeyValueStore::fromFileContent(content, [&](const std::string& m) {
+                         warnings.push_back(m);
+                     })->get("k");
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
         return value;
     }
 
