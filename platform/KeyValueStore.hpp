@@ -17,8 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 using KeyValue = std::variant<bool, std::int64_t, double, std::string, Bytes, std::vector<std::string>>;
 
 // Receives a store's warnings (a value refused, a file that cannot be read or
-// written). Called with the store's lock held: it must not call back into
-// the store.
+// written). Called with none of the store's locks held: it may call back into
+// the store, or end the process.
 using StoreWarning = std::function<void(const std::string& message)>;
 
 // Writes `message` to standard error as one line: the warning of a store

@@ -13,11 +13,11 @@ std::optional<KeyValue> MemoryKeyValueStore::get(const std::string& key) const {
 }
 
 bool MemoryKeyValueStore::set(const std::string& key, KeyValue value) {
-    std::lock_guard lock(mutex_);
     if (auto refusal = refusalOf(key, value); !refusal.empty()) {
-        warn_(refusal);
+        warn_(refusal); // outside the lock: the handler may call the store
         return false;
     }
+    std::lock_guard lock(mutex_);
     values_.insert_or_assign(key, std::move(value));
     return true;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -96,6 +97,16 @@ std::filesystem::path absoluteKey(const std::filesystem::path& file) {
     return (error ? file : absolute).lexically_normal();
 }
 
+// Hands `warning` to `handler`; once the process exits, to standard error
+// instead: the application's handler may be destroyed by then.
+void deliverWarning(const StoreWarning& handler, const std::string& warning) {
+    if (LinuxLifetime::exiting()) {
+        warnOnStandardError(warning);
+    } else {
+        handler(warning);
+    }
+}
+
 } // namespace
 
 PlistKeyValueStore::LiveStores& PlistKeyValueStore::liveStores() {
@@ -166,13 +177,17 @@ void PlistKeyValueStore::writeLiveStores() {
 void PlistKeyValueStore::writeLiveStoresAtExit() {
     const int process = static_cast<int>(::getpid());
     LiveStores& live = liveStores();
-    Warnings warnings;
+    std::vector<std::pair<StoreWarning, std::string>> warnings;
     {
         std::unique_lock lock(live.mutex);
         // Held while the stores are written: a store whose destruction begins
         // meanwhile waits here, whole, before its own last write.
+        Warnings written;
         for (const auto& [key, entry] : live.stores) {
-            if (!entry.closing && entry.store->process_ == process) entry.store->writeQuietly(warnings);
+            if (entry.closing || entry.store->process_ != process) continue;
+            entry.store->writeQuietly(written);
+            for (auto& warning : written) warnings.emplace_back(entry.store->warn_, std::move(warning));
+            written.clear();
         }
         // Stores being destroyed on other threads end their last write
         // before the process ends.
@@ -182,7 +197,7 @@ void PlistKeyValueStore::writeLiveStoresAtExit() {
             });
         });
     }
-    for (const auto& warning : warnings) warnOnStandardError(warning);
+    for (const auto& [handler, warning] : warnings) deliverWarning(handler, warning);
 }
 
 PlistKeyValueStore::PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file,
@@ -237,14 +252,7 @@ bool PlistKeyValueStore::inOwnProcess() const {
 }
 
 void PlistKeyValueStore::emit(const Warnings& warnings) const {
-    const bool exiting = LinuxLifetime::exiting();
-    for (const auto& warning : warnings) {
-        if (exiting) {
-            warnOnStandardError(warning);
-        } else {
-            warn_(warning);
-        }
-    }
+    for (const auto& warning : warnings) deliverWarning(warn_, warning);
 }
 
 std::string PlistKeyValueStore::fileName() const {

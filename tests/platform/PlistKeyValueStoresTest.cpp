@@ -5,14 +5,19 @@
 #include "platform/sim/Scheduler.hpp"
 #include "support/TemporaryFolder.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -405,31 +410,231 @@ TEST_F(PlistKeyValueStoresTest, LinuxServicesKeepPreferencesUnderTheDataFolder) 
     EXPECT_EQ(reopen()->standard()->get("k"), KeyValue(true));
 }
 
+// FolderFiles whose rename says that it began, then waits `pause` before it
+// renames: the window in which a write is under way, widened.
+class SlowRenameFiles final : public platform::Files {
+public:
+    SlowRenameFiles(const fs::path& root, std::chrono::milliseconds pause) : folder_(root), pause_(pause) {}
+
+    // Waits until a rename began.
+    void waitForRename() {
+        while (!renaming_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    fs::path applicationSupportDirectory() const override { return folder_.applicationSupportDirectory(); }
+    fs::path temporaryDirectory() const override { return folder_.temporaryDirectory(); }
+    fs::path bundleResourceDirectory(const std::string& bundle) const override {
+        return folder_.bundleResourceDirectory(bundle);
+    }
+    platform::FileStatus createFolder(const fs::path& folder) override { return folder_.createFolder(folder); }
+    platform::FileStatus createTemporaryFile(const fs::path& folder, const std::string& prefix,
+                                             std::unique_ptr<platform::TemporaryFile>& file) override {
+        return folder_.createTemporaryFile(folder, prefix, file);
+    }
+    std::size_t removeStaleTemporaryFiles(const fs::path& folder, const std::string& prefix) override {
+        return folder_.removeStaleTemporaryFiles(folder, prefix);
+    }
+    platform::FileStatus rename(const fs::path& from, const fs::path& to) override {
+        renaming_.store(true);
+        std::this_thread::sleep_for(pause_);
+        return folder_.rename(from, to);
+    }
+    platform::FileStatus syncFolder(const fs::path& folder) override { return folder_.syncFolder(folder); }
+    platform::FileStatus remove(const fs::path& file) override { return folder_.remove(file); }
+    platform::FileStatus createTemporaryFolder(const std::string& prefix, fs::path& folder) override {
+        return folder_.createTemporaryFolder(prefix, folder);
+    }
+    platform::FileStatus createNewFile(const fs::path& file, std::span<const std::uint8_t> bytes) override {
+        return folder_.createNewFile(file, bytes);
+    }
+    std::string sqliteVfsName() const override { return {}; }
+
+private:
+    platform::FolderFiles folder_;
+    const std::chrono::milliseconds pause_;
+    std::atomic<bool> renaming_{false};
+};
+
+TEST_F(PlistKeyValueStoresTest, AFileHasOneStoreInAProcessWhoeverOpensIt) {
+    // A second stores object over the folder (the platform installed again
+    // while a kit object holds a store of the first): the same store, so
+    // neither write drops the other's keys.
+    auto first = reopen();
+    auto second = reopen();
+    EXPECT_EQ(first->standard(), second->standard());
+    EXPECT_EQ(first->suite("s"), second->suite("s"));
+    EXPECT_EQ(first->standard(), PlistKeyValueStore::open(files_, folder_ / "." / "standard.plist", {}));
+    first->standard()->set("first", true);
+    second->standard()->set("second", true);
+    EXPECT_TRUE(first->standard()->synchronize());
+    second.reset();
+    first.reset();
+    auto stores = reopen();
+    EXPECT_EQ(stores->standard()->get("first"), KeyValue(true));
+    EXPECT_EQ(stores->standard()->get("second"), KeyValue(true));
+}
+
+TEST_F(PlistKeyValueStoresTest, OpeningTheFileOfAStoreBeingDestroyedWaitsForItsLastWrite) {
+    auto slow = std::make_shared<SlowRenameFiles>(root_, std::chrono::milliseconds(300));
+    auto dropped = PlistKeyValueStore::open(slow, folder_ / "standard.plist", {});
+    dropped->set("dropped", true);
+    // Its last owner lets it go on another thread: its destruction writes.
+    std::thread release([store = std::move(dropped)]() mutable { store.reset(); });
+    slow->waitForRename();
+    {
+        auto stores = reopen(); // the folder opened again meanwhile
+        stores->standard()->set("opened", true);
+        EXPECT_TRUE(stores->standard()->synchronize());
+    }
+    release.join();
+    auto stores = reopen();
+    EXPECT_EQ(stores->standard()->get("dropped"), KeyValue(true)) << "the later write dropped the first store's key";
+    EXPECT_EQ(stores->standard()->get("opened"), KeyValue(true));
+}
+
 // The other process of the tests below: this test program started again
-// with kChildVariable set to "exit" or "wait" and kChildFolderVariable to a
-// folder. It does its part before main, over the real Linux stores, in a
-// process that holds nothing of the tests' state, and never reaches main.
+// with kChildVariable set to a mode and kChildFolderVariable to a folder. It
+// does its part before main, over the real Linux stores, in a process that
+// holds nothing of the tests' state, and never reaches main. Its standard
+// error goes to kChildErrorFile in the folder.
 constexpr const char* kChildVariable = "ORVANE_PREFERENCES_CHILD";
 constexpr const char* kChildFolderVariable = "ORVANE_PREFERENCES_CHILD_FOLDER";
+constexpr const char* kChildErrorFile = "stderr.txt";
+// A process that never ends by itself is given this long; a child of the
+// child, less, so that it is killed before its parent is.
+constexpr auto kChildBound = std::chrono::seconds(20);
+constexpr auto kGrandchildBound = std::chrono::seconds(10);
 
-// "exit": sets values and ends through std::exit, as a return from main
-// does, well within the write delay. "wait": sets a value and waits to be
-// killed.
+// The application's logger, made after the first store as a function-local
+// static: destroyed at exit before the stores' last write. A use after its
+// destruction ends the process with 42.
+class LateLogger {
+public:
+    ~LateLogger() { destroyed = true; }
+    void add(const std::string& line) {
+        if (destroyed) {
+            std::fputs("the application's handler was called after its destruction\n", stderr);
+            ::_exit(42);
+        }
+        lines_.push_back(line);
+    }
+    static LateLogger& shared() {
+        static LateLogger logger;
+        return logger;
+    }
+
+private:
+    static inline bool destroyed = false;
+    std::vector<std::string> lines_;
+};
+
+// Waits (at most kGrandchildBound) for `pid`, killed otherwise: its exit
+// code, or -1 when it had to be killed or was killed.
+int waitForChild(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + kGrandchildBound;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Modes:
+//  "exit": sets values and ends through std::exit, as a return from main
+//    does, well within the write delay.
+//  "wait": sets a value and waits to be killed.
+//  "release-on-thread": the last owner of a store lets it go on another
+//    thread, whose write is slow, as the process exits.
+//  "exit-in-set", "exit-in-write": a warning handler that ends the process
+//    (std::exit(3)), called for a refused value or a failed write.
+//  "late-handler": a failed write at exit, whose warning the application's
+//    handler (a static destroyed by then) must not get.
+//  "fork-pending": a child forked with a change pending ends with std::exit
+//    after this process wrote a newer value. Exits 0.
+//  "fork-mid-write": a child forked while a write holds the store's lock
+//    ends with std::exit. Exits 0 when the child ended, 1 when it hung.
 bool runChildIfAsked() {
     const char* mode = std::getenv(kChildVariable);
     const char* root = std::getenv(kChildFolderVariable);
     if (!mode || !root) return false;
+    std::freopen((fs::path(root) / kChildErrorFile).c_str(), "w", stderr);
+    const std::string_view m = mode;
+    const fs::path folder = fs::path(root) / "Preferences";
     // Reachable from a global until the end, as an application's installed
     // services are: the process does not destroy it.
     static PlistKeyValueStores* stores = nullptr;
-    stores = new PlistKeyValueStores(std::make_shared<platform::FolderFiles>(root), fs::path(root) / "Preferences");
-    if (std::string_view(mode) == "exit") {
+    auto files = std::make_shared<platform::FolderFiles>(root);
+    if (m == "exit") {
+        stores = new PlistKeyValueStores(files, folder);
         stores->standard()->set("answer", std::string("kept at exit"));
         stores->suite("s")->set("answer", true);
         std::exit(0);
     }
-    stores->standard()->set("answer", std::string("written after a second"));
-    for (;;) ::pause();
+    if (m == "wait") {
+        stores = new PlistKeyValueStores(files, folder);
+        stores->standard()->set("answer", std::string("written after a second"));
+        for (;;) ::pause();
+    }
+    if (m == "release-on-thread") {
+        auto slow = std::make_shared<SlowRenameFiles>(root, std::chrono::milliseconds(500));
+        auto store = PlistKeyValueStore::open(slow, folder / "standard.plist", {});
+        store->set("answer", std::string("written by its last owner"));
+        std::thread([store = std::move(store)]() mutable { store.reset(); }).detach();
+        slow->waitForRename();
+        std::exit(0);
+    }
+    if (m == "exit-in-set" || m == "exit-in-write") {
+        // In "exit-in-write" the folder is a file: no write can succeed.
+        if (m == "exit-in-write") std::ofstream(folder) << "not a folder";
+        stores = new PlistKeyValueStores(files, folder, [](const std::string&) { std::exit(3); });
+        auto store = stores->standard();
+        store->set("kept", true);
+        if (m == "exit-in-set") store->set("caf\xE9", true);
+        (void)store->synchronize();
+        std::exit(0);
+    }
+    if (m == "late-handler") {
+        std::ofstream(folder) << "not a folder";
+        stores = new PlistKeyValueStores(files, folder, [](const std::string& m) { LateLogger::shared().add(m); });
+        stores->standard()->set("k", true);
+        LateLogger::shared().add("the application starts logging");
+        std::exit(0);
+    }
+    if (m == "fork-pending") {
+        stores = new PlistKeyValueStores(files, folder);
+        stores->standard()->set("answer", std::string("the parent's old value"));
+        int pipe[2];
+        if (::pipe(pipe) != 0) ::_exit(2);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            char go = 0;
+            (void)::read(pipe[0], &go, 1);
+            std::exit(0); // its copy of the store holds the old value, pending
+        }
+        stores->standard()->set("answer", std::string("the parent's new value"));
+        const bool written = stores->standard()->synchronize();
+        (void)::write(pipe[1], "g", 1);
+        const int code = waitForChild(child);
+        ::_exit(written && code == 0 ? 0 : 1);
+    }
+    if (m == "fork-mid-write") {
+        auto slow = std::make_shared<SlowRenameFiles>(root, std::chrono::milliseconds(2000));
+        auto store = PlistKeyValueStore::open(slow, folder / "standard.plist", {});
+        store->set("answer", std::string("written while a child was forked"));
+        std::thread writer([store] { (void)store->synchronize(); });
+        slow->waitForRename();
+        const pid_t child = ::fork();
+        if (child == 0) std::exit(0);
+        const int code = waitForChild(child);
+        writer.join();
+        ::_exit(code == 0 ? 0 : 1);
+    }
+    ::_exit(127);
 }
 
 [[maybe_unused]] const bool childRan = runChildIfAsked();
@@ -474,6 +679,14 @@ public:
         return status;
     }
     void kill() { ::kill(pid_, SIGKILL); }
+    // The child's status once it ended, else kRunning.
+    static constexpr int kRunning = -1;
+    int poll() {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return kRunning;
+        pid_ = -1;
+        return status;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -502,6 +715,56 @@ TEST_F(PlistKeyValueStoresTest, AValueSetByAProcessKilledAfterTheWriteDelayIsRea
     const int status = child.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(reopen()->standard()->get("answer"), KeyValue(std::string("written after a second")));
+}
+
+// The standard error of the child that ran in `root`.
+std::string childErrors(const fs::path& root) {
+    std::ifstream in(root / kChildErrorFile);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the child in `mode` over `root`: its exit code, or -1 when it was
+// killed or had to be killed after kChildBound.
+int runChild(const fs::path& root, const std::string& mode) {
+    ChildProcess child(root, mode);
+    if (!child.started()) return -2;
+    const auto deadline = std::chrono::steady_clock::now() + kChildBound;
+    int status = 0;
+    while ((status = child.poll()) == ChildProcess::kRunning && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (status == ChildProcess::kRunning) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PlistKeyValueStoresTest, AStoreWhoseLastOwnerLetsItGoOnAnotherThreadAtExitIsWrittenWhole) {
+    ASSERT_EQ(runChild(root_, "release-on-thread"), 0) << childErrors(root_);
+    EXPECT_EQ(reopen()->standard()->get("answer"), KeyValue(std::string("written by its last owner")));
+}
+
+TEST_F(PlistKeyValueStoresTest, AWarningHandlerThatEndsTheProcessEndsIt) {
+    for (const char* mode : {"exit-in-set", "exit-in-write"}) {
+        SCOPED_TRACE(mode);
+        testsupport::TemporaryFolder folder{"orvane-plist-child"};
+        EXPECT_EQ(runChild(folder.path(), mode), 3) << "the process did not end: " << childErrors(folder.path());
+    }
+    testsupport::TemporaryFolder folder{"orvane-plist-child"};
+    ASSERT_EQ(runChild(folder.path(), "exit-in-set"), 3);
+    // The value set before the refusal was written at exit.
+    EXPECT_EQ(PlistKeyValueStores(files_, folder.path() / "Preferences").standard()->get("kept"), KeyValue(true));
+}
+
+TEST_F(PlistKeyValueStoresTest, AtExitWarningsGoToStandardErrorNotToTheApplicationsHandler) {
+    EXPECT_EQ(runChild(root_, "late-handler"), 0) << childErrors(root_);
+    EXPECT_THAT(childErrors(root_), ::testing::HasSubstr("WARNING platform/KeyValueStore - Preferences file"));
+}
+
+TEST_F(PlistKeyValueStoresTest, AForkedChildNeverWritesItsParentsStoresAndEndsWhateverTheyDid) {
+    ASSERT_EQ(runChild(root_, "fork-pending"), 0) << childErrors(root_);
+    EXPECT_EQ(reopen()->standard()->get("answer"), KeyValue(std::string("the parent's new value")));
+
+    testsupport::TemporaryFolder folder{"orvane-plist-child"};
+    EXPECT_EQ(runChild(folder.path(), "fork-mid-write"), 0) << "the child hung in exit: " << childErrors(folder.path());
 }
 
 } // namespace
