@@ -1,0 +1,287 @@
+// How a Linux application's process ends with the kit in it, each run in a
+// process of its own: the README's analytics snippet, with and without its
+// end step, and the ends the snippet does not show.
+#include "platform/linux/PlistKeyValueStore.hpp"
+#include "support/TemporaryFolder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace ORVANE_UNITY_ID {
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// Past this, a run is killed.
+constexpr auto kRunBound = std::chrono::seconds(60);
+// The snippet's runs, and how many run at once.
+constexpr int kSnippetRuns = 200;
+constexpr std::size_t kAtOnce = 8;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One run of a program: `arguments` in a data folder of its own
+// ($ORVANE_DATA_DIR), with `environment` ("NAME=value") added; its standard
+// output and error go to the folder's "output.txt".
+class Run {
+public:
+    Run(const fs::path& folder, std::vector<std::string> arguments, const std::vector<std::string>& environment)
+        : folder_(folder) {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string text = *variable;
+            if (!text.starts_with("ORVANE_")) variables.push_back(text);
+        }
+        variables.push_back("ORVANE_DATA_DIR=" + folder.string());
+        variables.insert(variables.end(), environment.begin(), environment.end());
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string output = (folder / "output.txt").string();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Run() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // Waits for the end (killed at kRunBound): the status waitpid gave, or
+    // -1 when it was never started.
+    int wait() {
+        if (pid_ <= 0) return status_;
+        const auto deadline = std::chrono::steady_clock::now() + kRunBound;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (ended == 0) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+        status_ = status;
+        return status_;
+    }
+    std::string output() const { return readFile(folder_ / "output.txt"); }
+
+private:
+    const fs::path folder_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+bool exitedWith(int status, int code) {
+    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+// What a sanitizer or a failed check writes.
+bool reportsAFault(const std::string& output) {
+    return output.find("Sanitizer") != std::string::npos || output.find("runtime error") != std::string::npos ||
+           output.find("terminate called") != std::string::npos;
+}
+
+// The analytics queue of a data folder: its rows' statuses, in id order
+// (none when there is no queue).
+std::vector<int> queuedStatuses(const fs::path& folder, const std::string& kind = "NETWORK_ERROR") {
+    std::vector<int> statuses;
+    const fs::path file = folder / "Application Support" / "logs";
+    if (!fs::exists(file)) return statuses;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT status FROM logs WHERE instr(log, ?) > 0 ORDER BY id", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(statement) == SQLITE_ROW) statuses.push_back(sqlite3_column_int(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return statuses;
+}
+
+// An endpoint on the loopback where nothing listens: every upload fails at
+// once, and its records stay queued.
+std::string closedEndpoint() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/logs";
+}
+
+// The lines between `begin` and `end` (marks on lines of their own), each
+// without the indentation of the first.
+std::vector<std::string> markedLines(const std::string& text, const std::string& begin, const std::string& end) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    bool inside = false;
+    std::size_t indentation = 0;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(' ');
+        const std::string trimmed = first == std::string::npos ? "" : line.substr(first);
+        if (!inside && trimmed == begin) {
+            inside = true;
+            indentation = first;
+            continue;
+        }
+        if (inside && trimmed == end) break;
+        if (inside) lines.push_back(line.size() >= indentation ? line.substr(indentation) : trimmed);
+    }
+    return lines;
+}
+
+// Runs `count` runs of the snippet, kAtOnce at a time, each in a folder of
+// its own under `root`; calls `check(folder, status, output)` for each.
+template <class Check>
+void runSnippet(const fs::path& root, int count, const std::vector<std::string>& arguments, Check check) {
+    const std::string endpoint = closedEndpoint();
+    for (int first = 0; first < count; first += static_cast<int>(kAtOnce)) {
+        std::vector<std::pair<fs::path, std::unique_ptr<Run>>> runs;
+        for (int i = first; i < std::min(count, first + static_cast<int>(kAtOnce)); ++i) {
+            const fs::path folder = root / ("run-" + std::to_string(i));
+            fs::create_directories(folder);
+            std::vector<std::string> words{ORVANE_SNIPPET_BINARY};
+            words.insert(words.end(), arguments.begin(), arguments.end());
+            runs.emplace_back(folder,
+                              std::make_unique<Run>(folder, words, std::vector{"ORVANE_SNIPPET_ENDPOINT=" + endpoint}));
+        }
+        for (auto& [folder, run] : runs) check(folder, run->wait(), run->output());
+    }
+}
+
+TEST(LifetimeTest, TheReadmeSnippetIsTheProgramThatRuns) {
+    const std::string readme = readFile(ORVANE_README);
+    const std::string program = readFile(ORVANE_SNIPPET_SOURCE);
+    // The README's block: the first C++ block of its "Analytics on Linux".
+    const auto section = readme.find("### Analytics on Linux");
+    ASSERT_NE(section, std::string::npos);
+    const std::vector<std::string> block = markedLines(readme.substr(section), "```cpp", "```");
+    std::vector<std::string> expected = markedLines(program, "// README includes", "// README includes end");
+    for (const auto* part : {"body", "end step"}) {
+        expected.emplace_back();
+        const std::string mark = std::string("// README ") + part;
+        for (auto& line : markedLines(program, mark, mark + " end")) expected.push_back(std::move(line));
+    }
+    EXPECT_EQ(block, expected);
+    ASSERT_FALSE(block.empty());
+    EXPECT_THAT(block.back(), HasSubstr("platform::linuxos::shutdownServices();")) << "the snippet ends the kit";
+}
+
+TEST(LifetimeTest, TheSnippetWithItsEndStepStoresItsRecordEveryTimeAndNeverCrashes) {
+    testsupport::TemporaryFolder root{"orvane-lifetime"};
+    int stored = 0;
+    runSnippet(root.path(), kSnippetRuns, {}, [&](const fs::path& folder, int status, const std::string& output) {
+        EXPECT_TRUE(exitedWith(status, 0)) << folder << ": " << status << "\n" << output;
+        EXPECT_FALSE(reportsAFault(output)) << output;
+        const auto rows = queuedStatuses(folder);
+        EXPECT_EQ(rows.size(), 1u) << folder << ": the record handed over was not stored\n" << output;
+        stored += rows.size() == 1 ? 1 : 0;
+    });
+    EXPECT_EQ(stored, kSnippetRuns);
+}
+
+TEST(LifetimeTest, TheSnippetWithoutItsEndStepNeverCrashes) {
+    testsupport::TemporaryFolder root{"orvane-lifetime"};
+    runSnippet(root.path(), kSnippetRuns, {"--no-end-step"},
+               [&](const fs::path& folder, int status, const std::string& output) {
+                   EXPECT_TRUE(exitedWith(status, 0)) << folder << ": " << status << "\n" << output;
+                   EXPECT_FALSE(reportsAFault(output)) << output;
+               });
+}
+
+// Runs the child program in `mode` in `folder`.
+int runChild(const fs::path& folder, const std::string& mode, std::string* output = nullptr) {
+    Run run(folder, {ORVANE_LIFETIME_CHILD_BINARY, mode}, {});
+    const int status = run.wait();
+    if (output) *output = run.output();
+    return status;
+}
+
+TEST(LifetimeTest, WorkOnAKitQueueWhileTheProcessExitsReachesNothingDestroyed) {
+    for (int i = 0; i < 10; ++i) {
+        testsupport::TemporaryFolder folder{"orvane-lifetime"};
+        std::string output;
+        const int status = runChild(folder.path(), "exit-while-kit-works", &output);
+        EXPECT_TRUE(exitedWith(status, 0)) << status << "\n" << output;
+        EXPECT_FALSE(reportsAFault(output)) << output;
+    }
+}
+
+TEST(LifetimeTest, TheEndStepAbandonsAnUploadThatHangsWithinItsBoundAndItsRecordGoesAtTheNextStart) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "hanging-upload", &output), 0)) << output;
+    std::smatch took;
+    ASSERT_TRUE(std::regex_search(output, took, std::regex("shutdownServices answered false after ([0-9.]+) s")))
+        << output;
+    EXPECT_LT(std::stod(took[1]), 1.5) << "the bound was 1 s";
+    // The upload under way when the kit ended, as a kill leaves it.
+    EXPECT_EQ(queuedStatuses(folder.path()), std::vector<int>{1});
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "restart", &output), 0)) << output;
+    EXPECT_EQ(queuedStatuses(folder.path()), std::vector<int>{0}) << "pending again at the next start";
+}
+
+TEST(LifetimeTest, WhatTheEndStepKeptSurvivesAKillRightAfterIt) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    const int status = runChild(folder.path(), "kill-after-end-step", &output);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status << "\n" << output;
+    EXPECT_EQ(queuedStatuses(folder.path()).size(), 1u) << "the record was stored";
+    const std::string preferences = readFile(folder.path() / "Preferences" / "standard.plist");
+    const auto store = platform::linuxos::PlistKeyValueStore::fromFileContent(preferences, {});
+    EXPECT_EQ(store->get("vaylo.optin.userData"), platform::KeyValue(true)) << "the opt-ins were written";
+}
+
+} // namespace
+
+} // namespace ORVANE_UNITY_ID
