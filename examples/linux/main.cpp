@@ -29,8 +29,6 @@
 #include "OrvaneCommon/AnyPlaceInProximityInBackgroundDelegate.hpp"
 #include "OrvaneCommon/AnyPlaceInProximityInForegroundDelegate.hpp"
 #include "OrvaneCommon/DetectionManager.hpp"
-#include "OrvaneCommon/DispatchQueue.hpp"
-#include "OrvaneCommon/DispatchQueueUtils.hpp"
 #include "OrvaneCommon/InProximityInForegroundDelegate.hpp"
 #include "OrvaneCommon/Place.hpp"
 #include "OrvaneCommon/PlaceContent.hpp"
@@ -376,10 +374,6 @@ int runAnalytics(const std::string& endpoint) {
         }
         std::fflush(stdout);
         if (stored < records.size()) status = 1;
-        // The kit's queues finish what the upload left them before the
-        // manager goes.
-        orvane::DispatchQueueUtils::userInitiated()->sync([] {});
-        orvane::DispatchQueueUtils::main()->sync([] {});
     }
     return status;
 }
@@ -440,6 +434,8 @@ int main(int argc, char** argv) {
     // Real clock, threaded queues, property-list store, data folder.
     platform::linuxos::installServices();
     const int status = endpoint.empty() ? runPlaceDetection() : runAnalytics(endpoint);
-    platform::install(nullptr);
+    // The end of the kit: what was handed to it is done, the key-value stores
+    // written and its threads stopped, before main returns.
+    platform::linuxos::shutdownServices();
     return status;
 }
