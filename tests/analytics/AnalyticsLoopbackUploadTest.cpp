@@ -194,6 +194,47 @@ TEST_F(AnalyticsLoopbackUploadTest, AConfigurationTextThatIsNotUtf8IsMendedAndTh
     EXPECT_EQ(pendingRows(), 0u);
 }
 
+TEST_F(AnalyticsLoopbackUploadTest, ARecordOverTheBoundIsNotStoredAndTheRecordsAfterItGo) {
+    start();
+    send("before");
+    send(std::string(2'000'000, 'x'));
+    send("after");
+    EXPECT_EQ(capture_.sink().matching("logs - the NETWORK_ERROR record is 20").size(), 1u);
+    ASSERT_EQ(pendingRows(), 2u);
+    pushNow();
+
+    const auto uploads = server_.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].status, 200);
+    EXPECT_EQ(nlohmann::json::parse(uploads[0].body).at("list").size(), 2u);
+    EXPECT_EQ(pendingRows(), 0u);
+}
+
+TEST_F(AnalyticsLoopbackUploadTest, ARowTheServerNeverTakesGoesAloneIsDeletedAndTheRowsBehindItGo) {
+    start();
+    // A 2 MB row that a kit without a bound on records stored, then records.
+    const std::string large =
+        R"({"t":"app_mobile","d":1,"data":{"subtype":"NETWORK_ERROR","time_in_db":-1,"errorDesc":")" +
+        std::string(2'000'000, 'x') + "\"}}";
+    ASSERT_GT(manager_->dbLogManager()->saveLog(large), 0);
+    world_.advance(1); // stored after it
+    send("after 1");
+    send("after 2");
+
+    pushNow(); // the large row alone: 413, deleted
+    pushNow(); // the records behind it
+    const auto uploads = server_.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].status, 413);
+    EXPECT_EQ(nlohmann::json::parse(uploads[0].body).at("list").size(), 1u);
+    EXPECT_EQ(capture_.sink().matching("alone is too large for the server (HTTP 413); deleted").size(), 1u);
+    EXPECT_EQ(uploads[1].status, 200);
+    const auto list = nlohmann::json::parse(uploads[1].body).at("list");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].at("data").at("errorDesc"), "after 1");
+    EXPECT_EQ(pendingRows(), 0u);
+}
+
 } // namespace
 
 } // namespace ORVANE_UNITY_ID
