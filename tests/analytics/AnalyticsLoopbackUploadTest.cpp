@@ -170,44 +170,41 @@ protected:
     std::shared_ptr<VayloAnalyticsManager> manager_;
 };
 
-TEST_F(AnalyticsLoopbackUploadTest, AConfigurationTextThatIsNotUtf8IsMendedAndTheRecordsGo) {
+TEST_F(AnalyticsLoopbackUploadTest, ALatin1ApplicationNameOrOneBadRecordCostsNoOtherRecord) {
     vaylo::VayloConfiguration configuration;
-    configuration.applicationName = "Caf\xE9 app"; // Latin-1
+    configuration.applicationName = "Caf\xE9 app"; // Latin-1: every record carries it
     start(configuration);
     EXPECT_EQ(capture_.sink().matching("the configuration's applicationName is not UTF-8").size(), 1u);
 
-    send("first");
-    send("not UTF-8 \xFF"); // a record's own bad text costs that record alone
-    send("second");
-    EXPECT_EQ(capture_.sink().matching("impossible to convert data to json string").size(), 1u);
-    ASSERT_EQ(pendingRows(), 2u);
-    pushNow();
+    struct Case {
+        const char* name;
+        std::string description;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"its own text not UTF-8", "not UTF-8 \xFF", "impossible to convert data to json string"},
+        {"over the bound", std::string(2'000'000, 'x'), "logs - the NETWORK_ERROR record is 20"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        send("before");
+        send(c.description); // costs that record alone
+        send("after");
+        EXPECT_EQ(capture_.sink().matching(c.line).size(), 1u);
+        ASSERT_EQ(pendingRows(), 2u);
+        pushNow();
 
-    const auto uploads = server_.uploads();
-    ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0].status, 200);
-    const auto list = nlohmann::json::parse(uploads[0].body).at("list");
-    ASSERT_EQ(list.size(), 2u);
-    for (const auto& record : list) EXPECT_EQ(record.at("data").at("application_name"), "Caf\xEF\xBF\xBD app");
-    EXPECT_EQ(list[0].at("data").at("errorDesc"), "first");
-    EXPECT_EQ(list[1].at("data").at("errorDesc"), "second");
-    EXPECT_EQ(pendingRows(), 0u);
-}
-
-TEST_F(AnalyticsLoopbackUploadTest, ARecordOverTheBoundIsNotStoredAndTheRecordsAfterItGo) {
-    start();
-    send("before");
-    send(std::string(2'000'000, 'x'));
-    send("after");
-    EXPECT_EQ(capture_.sink().matching("logs - the NETWORK_ERROR record is 20").size(), 1u);
-    ASSERT_EQ(pendingRows(), 2u);
-    pushNow();
-
-    const auto uploads = server_.uploads();
-    ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0].status, 200);
-    EXPECT_EQ(nlohmann::json::parse(uploads[0].body).at("list").size(), 2u);
-    EXPECT_EQ(pendingRows(), 0u);
+        const auto uploads = server_.uploads();
+        ASSERT_EQ(uploads.size(), i + 1);
+        EXPECT_EQ(uploads[i].status, 200);
+        const auto list = nlohmann::json::parse(uploads[i].body).at("list");
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].at("data").at("errorDesc"), "before");
+        EXPECT_EQ(list[1].at("data").at("errorDesc"), "after");
+        for (const auto& record : list) EXPECT_EQ(record.at("data").at("application_name"), "Caf\xEF\xBF\xBD app");
+        EXPECT_EQ(pendingRows(), 0u);
+    }
 }
 
 TEST_F(AnalyticsLoopbackUploadTest, ARowTheServerNeverTakesGoesAloneIsDeletedAndTheRowsBehindItGo) {
