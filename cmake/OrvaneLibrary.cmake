@@ -59,6 +59,10 @@ function(orvane_library)
   target_include_directories(${LIB_NAME} PUBLIC $<BUILD_INTERFACE:${LIB_INCLUDE_ROOT}>
                                                 $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${LIB_NAME} PUBLIC ${LIB_DEPS} PRIVATE ${LIB_PRIVATE_DEPS})
+  # The headers are C++20: a program that links the library, in the build
+  # tree or from the installed package, compiles as C++20 without setting
+  # the standard itself.
+  target_compile_features(${LIB_NAME} PUBLIC cxx_std_20)
   orvane_warnings(${LIB_NAME})
   # Installed binaries name no folder of the machine that built them: source
   # and build paths in debug information and __FILE__ are made relative.

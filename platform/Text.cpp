@@ -46,6 +46,23 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string withInvalidUtf8Replaced(std::string_view text) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+    std::string mended;
+    mended.reserve(text.size() + 2 * kReplacement.size());
+    while (!text.empty()) {
+        const std::size_t length = sequenceLength(text);
+        if (length == 0) {
+            mended += kReplacement;
+            text.remove_prefix(1);
+        } else {
+            mended.append(text.substr(0, length));
+            text.remove_prefix(length);
+        }
+    }
+    return mended;
+}
+
 bool isStorableText(std::string_view text) {
     return text.find('\0') == std::string_view::npos && isValidUtf8(text);
 }

@@ -10,6 +10,10 @@ namespace platform {
 // bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
+// `text` with each byte that starts no well-formed UTF-8 sequence (see
+// isValidUtf8) replaced by U+FFFD; a valid text comes back unchanged.
+std::string withInvalidUtf8Replaced(std::string_view text);
+
 // Whether the kit's stores and files can hold `text` unchanged: valid UTF-8
 // holding no NUL character. Property lists, the key-value store and the
 // platform's own stores hold such texts only.

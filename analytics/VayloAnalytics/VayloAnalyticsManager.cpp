@@ -290,7 +290,8 @@ bool VayloAnalyticsManager::isAuthorizedToBeSent(const VayloLog& log) const {
 // --- Storage and upload (work queue) ---------------------------------------
 
 void VayloAnalyticsManager::storeLog(std::shared_ptr<VayloLog> log) {
-    auto stored = [self = shared_from_this(), kind = kindName(*log)](std::int64_t id) {
+    const std::string_view kind = kindName(*log);
+    auto stored = [self = shared_from_this(), kind](std::int64_t id) {
         GlobalLogger::shared().debug(
             [&] {
                 return LogItems{"logs - save log ", std::to_string(id), " / ", std::string(kind)};
@@ -300,6 +301,20 @@ void VayloAnalyticsManager::storeLog(std::shared_ptr<VayloLog> log) {
     };
     auto text = encodedText(*log);
     log.reset(); // nothing reads the record once it is written
+    if (text && text->size() > kMaxRecordBytes) {
+        GlobalLogger::shared().error(
+            [&] {
+                return LogItems{"logs - the ",
+                                std::string(kind),
+                                " record is ",
+                                std::to_string(text->size()),
+                                " bytes of JSON, over the bound of ",
+                                std::to_string(kMaxRecordBytes),
+                                ": not stored"};
+            },
+            kLogSource, "saveLog(_:)", __LINE__);
+        text.reset();
+    }
     if (!text) {
         stored(-1);
         return;
@@ -387,7 +402,19 @@ std::optional<orvane::Promise<std::monostate>> VayloAnalyticsManager::pushLogs()
             [self, ids](const orvane::PromiseError& error) {
                 GlobalLogger::shared().debug([] { return LogItems{"logs - sending fails"}; }, kLogSource, "pushLogs()",
                                              __LINE__);
-                self->asyncQueue_->async([self, ids] { self->putLogsBack(*ids); });
+                if (ids->size() == 1 && error.httpStatusCode() == orvane::HttpStatusCode::HTTP_PAYLOAD_TOO_LARGE) {
+                    // Too large even alone: put back, it would head every later batch and hold
+                    // every row behind it.
+                    GlobalLogger::shared().error(
+                        [&] {
+                            return LogItems{"logs - log ", std::to_string(ids->front()),
+                                            " alone is too large for the server (HTTP 413); deleted"};
+                        },
+                        kLogSource, "pushLogs()", __LINE__);
+                    self->asyncQueue_->async([self, ids] { self->deleteRows(*ids); });
+                } else {
+                    self->asyncQueue_->async([self, ids] { self->putLogsBack(*ids); });
+                }
                 if (error.httpStatusCode() == orvane::HttpStatusCode::HTTP_TOO_MANY_REQUESTS) {
                     GlobalLogger::shared().debug(
                         [] { return LogItems{"You reached your quota, please contact the Vaylo Platform"}; },
@@ -474,8 +501,12 @@ std::optional<VayloAnalyticsManager::Logs> VayloAnalyticsManager::formatLogs() {
         std::clamp<std::int64_t>(analyticsParameter_.load()->getMaxNbLogsToSend(), 0, std::int64_t{1} << 30)));
     if (rows.empty()) return std::nullopt;
     Logs logs;
+    // Room for the rows that may fit, their ages and the commas.
     std::size_t size = 0;
-    for (const auto& row : rows) size += std::get<2>(row).size() + 32;
+    for (const auto& row : rows) {
+        if (size > kMaxBodyBytes) break;
+        size += std::get<2>(row).size() + 32;
+    }
     logs.list.reserve(size + 16);
     logs.list = "{\"list\":[";
     logs.ids.reserve(rows.size());
@@ -493,6 +524,11 @@ std::optional<VayloAnalyticsManager::Logs> VayloAnalyticsManager::formatLogs() {
                 kLogSource, "formatLogs()", __LINE__);
             bad.push_back(id);
             continue;
+        }
+        // Within the body's bound with its closing "]}", unless it is the first.
+        if (!logs.ids.empty() && logs.list.size() + 2 > kMaxBodyBytes) {
+            logs.list.resize(before);
+            break;
         }
         logs.ids.push_back(id);
     }

@@ -16,6 +16,7 @@
 #include "VayloConnection/WsAnalytics.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,6 +55,14 @@ class VayloInitializer;
 // the condition, pushLogsNow() or tryToPushLogs() tries again.
 //
 // Beyond that plain road:
+//  - One record cannot hold the queue up. A record whose JSON text is over
+//    kMaxRecordBytes is not stored, with an error line naming its kind and
+//    size. A body holds rows while it stays within kMaxBodyBytes, as well
+//    as at most maxNbLogsToSend of them, and always at least one (a row
+//    stored before records were bounded may be larger alone). A body of one
+//    row that the server answers with 413 (too large) deletes that row,
+//    with an error line naming it, instead of putting it back: it would
+//    never go.
 //  - Rows left marked as in upload by an upload that never ended (the process
 //    stopped first) are pending again at construction, before any other store
 //    work; the upload's time limits (VayloConfiguration) make every upload
@@ -94,6 +103,15 @@ public:
     private:
         std::atomic<bool> foreground_{false};
     };
+
+    // The most bytes of JSON text a record may have to be stored (256 KiB):
+    // far above what the kit's generators build, far below what would hold
+    // uploads up.
+    static constexpr std::size_t kMaxRecordBytes = 256 * 1024;
+    // The most bytes of an upload's body (512 KiB), unless its first row
+    // alone is larger: room for the largest record twice, and under the 1 MB
+    // that servers commonly take by default.
+    static constexpr std::size_t kMaxBodyBytes = 512 * 1024;
 
     // One upload batch: the body and the row ids in it, in body order.
     struct Logs {
@@ -154,9 +172,10 @@ public:
     const std::shared_ptr<MyAppStateDelegate>& appStatedelegate() const { return appStatedelegate_; }
     const std::shared_ptr<DbLogManager>& dbLogManager() const { return dbLogManager_; }
 
-    // The oldest pending rows (at most maxNbLogsToSend) as one body, each
-    // row's age written (updatedCurrentLog); rows that are not then one JSON
-    // object are deleted, each with an error line. None when no row is left.
+    // The oldest pending rows (at most maxNbLogsToSend, within kMaxBodyBytes
+    // but at least one) as one body, each row's age written
+    // (updatedCurrentLog); rows that are not then one JSON object are
+    // deleted, each with an error line. None when no row is left.
     // REQUIRES: called on the work queue.
     std::optional<Logs> formatLogs();
     // `log` with every time_in_db":-1 (the case of the name ignored, one

@@ -27,7 +27,8 @@ public:
     static std::string cut(std::string_view text, std::size_t maxBytes = kMaxQuotedBytes);
 
     // `text` as a JSON string, in double quotes, its control characters
-    // escaped and invalid UTF-8 replaced (one line), cut as above.
+    // (DEL and the C1 controls too) escaped and invalid UTF-8 replaced (one
+    // line), cut as above.
     static std::string quote(std::string_view text, std::size_t maxBytes = kMaxQuotedBytes);
 
     // `value` in one short line: "an object", "a list" or "binary data" for

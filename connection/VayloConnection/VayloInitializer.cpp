@@ -1,16 +1,39 @@
 #include "VayloConnection/VayloInitializer.hpp"
 
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/PlatformShared.hpp"
 #include "OrvaneCommon/TimeProviderAbsolute.hpp"
-#include "platform/Platform.hpp"
 #include "platform/NoDestructor.hpp"
+#include "platform/Platform.hpp"
+#include "platform/Text.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace vaylo {
 namespace {
+
+constexpr const char* kLogSource = "connection/VayloConnection/VayloInitializer";
+
+// `text` as valid UTF-8: each invalid byte replaced, with one warning that
+// names `member` (the text itself may be a key: it is not written).
+void keepUtf8(std::string& text, const char* member) {
+    if (platform::isValidUtf8(text)) return;
+    text = platform::withInvalidUtf8Replaced(text);
+    orvane::GlobalLogger::shared().warning(
+        [&] {
+            return orvane::LogItems{"VayloInitializer prepare - the configuration's ", member,
+                                    " is not UTF-8: its invalid bytes are replaced by U+FFFD"};
+        },
+        kLogSource, "prepare(_:)", __LINE__);
+}
+
+void keepUtf8(std::optional<std::string>& text, const char* member) {
+    if (text) keepUtf8(*text, member);
+}
 
 orvane::PlatformShared<VayloInitializer>& initializerSlot() {
     // Never destroyed: the kit's threads may reach it while the process exits.
@@ -44,6 +67,12 @@ VayloInitializer::VayloInitializer(std::shared_ptr<platform::KeyValueStore> stor
       analyticsInfo_(std::make_shared<const AnalyticsInfo>()) {}
 
 void VayloInitializer::prepare(VayloConfiguration configuration) {
+    keepUtf8(configuration.applicationName, "applicationName");
+    keepUtf8(configuration.applicationVersion, "applicationVersion");
+    keepUtf8(configuration.libraryVersion, "libraryVersion");
+    keepUtf8(configuration.userAgent, "userAgent");
+    keepUtf8(configuration.uploadEndpoint, "uploadEndpoint");
+    keepUtf8(configuration.uploadKey, "uploadKey");
     const bool wait = configuration.waitForOptins;
     {
         std::lock_guard lock(mutex_);

@@ -46,7 +46,11 @@ public:
     VayloInitializer& operator=(const VayloInitializer&) = delete;
 
     // Host: the configuration. A later call replaces it; analyticsInfo()
-    // then answers a new object made from it.
+    // then answers a new object made from it. Its texts are kept as valid
+    // UTF-8, since every record carries some of them and a record that is not
+    // UTF-8 cannot be stored: in a text that is not, each invalid byte is
+    // replaced by U+FFFD, with one warning naming the member (never its
+    // value).
     void prepare(VayloConfiguration configuration);
     bool isPrepared() const;
     VayloConfiguration configuration() const;

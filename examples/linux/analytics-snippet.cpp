@@ -8,6 +8,7 @@
 // $ORVANE_SNIPPET_ENDPOINT (the README's example address when unset), the key
 // $ORVANE_ANALYTICS_KEY; the data folder is the Linux services' own.
 // README includes
+#include "OrvaneCommon/GlobalLogger.hpp"
 #include "VayloAnalytics/VayloAnalyticsManager.hpp"
 #include "VayloAnalytics/model/AnalyticsSdkUpdaters.hpp"
 #include "VayloAnalytics/model/log/VayloLogNetworkError.hpp"
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
     initializer->optinManager()->setOptinAccepted(vaylo::Optin::userData, true);
     initializer->optinManager()->setOptinAccepted(vaylo::Optin::deviceStatus, false);
 
-    // 4. Each settings document your back end gives you (its bytes).
+    // 4. Each settings document your back end gives you (its bytes). One that does not decode changes
+    //    nothing, and a debug line says why: to see it, let debug lines through first with
+    //    orvane::GlobalLogger::shared().setMinimumLevel(orvane::LogLevel::debug).
     settings.updateParameters(vaylo::SdkSettingsData{{document.begin(), document.end()}});
 
     // 5. Records, from the kit's generators or built yourself; an upload now when you want one.

@@ -1,6 +1,7 @@
 #include "OrvaneActions/extensions/JsonValue.hpp"
 #include "OrvaneActions/extensions/JsonValueDecoder.hpp"
 #include "OrvaneActions/extensions/StringJson.hpp"
+#include "platform/Text.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ORVANE_UNITY_ID {
 
@@ -127,6 +129,34 @@ TEST(JsonValueTest, ToJsonFailuresAnswerNoneAndOnlyParseErrorsPrint) {
         } else {
             EXPECT_EQ(printed, "") << c.text;
         }
+    }
+}
+
+TEST(JsonValueTest, ToJsonQuotesTheBytesTheParserLastReadBoundedAndFlat) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string lastRead; // as the line shows it
+    };
+    const std::vector<Case> cases{
+        {"Latin-1", "{\"a\": \"Caf\xE9\"}", "\"\\\"Caf\xEF\xBF\xBD\\\"\""},
+        {"a C1 control", "{\"a\": \"\xC2\x9B[31m", "\"\\\"\\u009b[31m\""},
+        {"DEL", "{\"a\": \"x\x7F", "\"\\\"x\\u007f\""},
+        {"a long text", "{\"a\": \"" + std::string(100000, 'z'), "\"\\\"" + std::string(77, 'z') + "..."},
+        {"before the expected token", "{\"a\": 1,\xFF}", "\"1,\xEF\xBF\xBD\"; expected string literal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(orvane::toJson(c.text));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        // The parser's words, then the bytes it last read, quoted.
+        EXPECT_EQ(printed.rfind("Failed to load: [json.exception.parse_error.101] parse error at line 1", 0), 0u)
+            << printed;
+        EXPECT_NE(printed.find("; last read: " + c.lastRead + "\n"), std::string::npos) << printed;
+        EXPECT_TRUE(platform::isValidUtf8(printed));
+        EXPECT_EQ(printed.find('\n'), printed.size() - 1);
+        EXPECT_LT(printed.size(), 300u);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "VayloAnalytics/model/AnalyticsSdkUpdaters.hpp"
 #include "VayloAnalytics/model/log/VayloLog.hpp"
 #include "VayloAnalytics/model/log/VayloLogData.hpp"
+#include "VayloAnalytics/model/log/VayloLogNetworkError.hpp"
 #include "VayloConnection/VayloInitializer.hpp"
 #include "platform/sim/World.hpp"
 #include "support/ScopedLogCapture.hpp"
@@ -719,6 +720,79 @@ TEST_F(VayloAnalyticsManagerTest, RowsThatAreNotOneJsonObjectAreDeletedWithALine
     world.runUntilIdle();
     EXPECT_EQ(world.http().requestCount(), 1u);
     EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(VayloAnalyticsManagerTest, ARecordOverTheBoundIsNotStoredAndOneAtTheBoundIs) {
+    open(1000);
+    auto networkError = [](std::size_t filler) {
+        return std::make_shared<vaylo::VayloLogNetworkError>("offers", 503, std::string(filler, 'x'),
+                                                             std::vector<orvane::PlacePtr>{}, "GET /offers", 0.8);
+    };
+    // On the still clock a record's text is its filler and the same overhead.
+    manager->sendLog(networkError(0));
+    world.runUntilIdle();
+    ASSERT_EQ(rows().size(), 1u);
+    const std::size_t overhead = rows()[0].size() - 2; // less "0:"
+    const std::size_t bound = VayloAnalyticsManager::kMaxRecordBytes;
+    manager->sendLog(networkError(bound - overhead));
+    manager->sendLog(networkError(bound - overhead + 1));
+    world.runUntilIdle();
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].size(), 2 + bound);
+    expectLine("logs - the NETWORK_ERROR record is " + std::to_string(bound + 1) +
+                   " bytes of JSON, over the bound of " + std::to_string(bound) + ": not stored",
+               LogLevel::error, "saveLog(_:)");
+    expectLine("logs - save log -1 / NETWORK_ERROR", LogLevel::debug, "treatLog(_:)");
+}
+
+TEST_F(VayloAnalyticsManagerTest, BodiesStayWithinTheirByteBoundButALargerRowGoesAlone) {
+    open(1000);
+    // A row of `size` bytes, numbered by its phone_date.
+    auto row = [](int n, std::size_t size) {
+        std::string text = rowText("CONTEXT", n);
+        text.insert(text.size() - 2, ",\"pad\":\"\"");
+        text.insert(text.size() - 3, size - text.size(), 'x');
+        return text;
+    };
+    const std::size_t body = VayloAnalyticsManager::kMaxBodyBytes;
+    // One row larger than a body (stored before records were bounded), then
+    // rows of which two fit in a body and three do not.
+    manager->dbLogManager()->saveLogs(
+        {row(1, body + 1), row(2, body / 3 + 1), row(3, body / 3 + 1), row(4, body / 3 + 1)});
+    for (int upload = 0; upload < 3; ++upload) {
+        manager->pushLogsNow();
+        world.advance(1);
+    }
+    EXPECT_EQ(uploads(), (std::vector<std::vector<std::int64_t>>{{1}, {2, 3}, {4}}));
+    const auto requests = world.http().requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_GT(requests[0].body.size(), body);
+    EXPECT_LE(requests[1].body.size(), body);
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(VayloAnalyticsManagerTest, A413ToABodyOfOneRowDeletesItWhileOtherFailuresPutTheRowsBack) {
+    open(1000);
+    storeRows(1, "CONTEXT", 1);
+    auto failWith = [&](int status) {
+        world.http().script(kEndpoint, SimHttpService::Reply::answer(status, std::string()));
+        manager->pushLogsNow();
+        world.advance(1);
+    };
+    // Another status: back, pending.
+    failWith(500);
+    EXPECT_EQ(rows(), std::vector<std::string>{"0:" + rowText("CONTEXT", 1)});
+    // 413 to a body of one row: that row can never go; deleted, named.
+    failWith(413);
+    expectLine("logs - log 1 alone is too large for the server (HTTP 413); deleted", LogLevel::error, "pushLogs()");
+    EXPECT_TRUE(rows().empty());
+    // 413 to a body of more rows: back, pending, as any other failure.
+    storeRows(2, "CONTEXT", 2);
+    failWith(413);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0:" + rowText("CONTEXT", 2), "0:" + rowText("CONTEXT", 3)}));
+    EXPECT_EQ(linesOf("too large for the server").size(), 1u);
+    EXPECT_EQ(uploads(), (std::vector<std::vector<std::int64_t>>{{1}, {1}, {2, 3}}));
 }
 
 TEST_F(VayloAnalyticsManagerTest, TheApplicationStateIsReadAsTheRelaysLeftIt) {

@@ -34,6 +34,7 @@ TEST(InputTextTest, ValuesAreNamedByKindOrCutWithAMark) {
         {"short text", "wifi", "\"wifi\""},
         {"control characters", "a\nb\x1b", "\"a\\nb\\u001b\""},
         {"invalid UTF-8", "caf\xff", "\"caf\xEF\xBF\xBD\""},
+        {"DEL and C1 controls", "a\x7F.\xC2\x9B.\xC2\xA0.", "\"a\\u007f.\\u009b.\xC2\xA0.\""},
         {"text of exactly 78 bytes", std::string(78, 'x'), "\"" + std::string(78, 'x') + "\""},
         {"text of 79 bytes", std::string(79, 'x'), "\"" + std::string(79, 'x') + "..."},
         {"ten megabytes", std::string(10'000'000, 'x'), "\"" + std::string(79, 'x') + "..."},

@@ -1,8 +1,11 @@
 #include "VayloConnection/VayloInitializer.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ScopedLogCapture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,63 @@ TEST_F(VayloInitializerTest, PrepareGivesTheRecordsTextsAndEndsTheWaitWhenAsked)
     EXPECT_EQ(initializer->configuration().uploadTimeoutSeconds, 20);
     EXPECT_FALSE(initializer->optinManager()->isWaitingForOptins());
     EXPECT_FALSE(initializer->isOptinAccepted(vaylo::Optin::userData)); // no answer is no consent
+}
+
+TEST_F(VayloInitializerTest, PrepareKeepsEveryTextUtf8AndWarnsOncePerMemberItMends) {
+    using Configuration = vaylo::VayloConfiguration;
+    const std::string r = "\xEF\xBF\xBD"; // U+FFFD
+    struct Case {
+        std::string member;
+        std::string given;
+        std::string kept;
+        std::function<std::string&(Configuration&)> text;
+    };
+    const std::vector<Case> cases{
+        {"applicationName", "Caf\xE9 app", "Caf" + r + " app", // Latin-1
+         [](Configuration& c) -> std::string& { return *c.applicationName; }},
+        {"applicationVersion", "2.\xC3", "2." + r, // cut inside a character
+         [](Configuration& c) -> std::string& { return *c.applicationVersion; }},
+        {"libraryVersion", "\xC0\xAF", r + r, // an overlong '/'
+         [](Configuration& c) -> std::string& { return *c.libraryVersion; }},
+        {"userAgent", "ua/\xED\xA0\x80", "ua/" + r + r + r, // a surrogate
+         [](Configuration& c) -> std::string& { return *c.userAgent; }},
+        {"uploadEndpoint", "https://logs.example.test/\xFF", "https://logs.example.test/" + r,
+         [](Configuration& c) -> std::string& { return c.uploadEndpoint; }},
+        {"uploadKey", "key\x80", "key" + r, [](Configuration& c) -> std::string& { return c.uploadKey; }},
+    };
+    const auto initializer = VayloInitializer::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        // Every text valid ("Café" too) but the case's own.
+        Configuration configuration{.applicationName = "Caf\xC3\xA9",
+                                    .applicationVersion = "2.1",
+                                    .libraryVersion = "9.9",
+                                    .userAgent = "Shop/2.1",
+                                    .uploadEndpoint = "https://logs.example.test/v1",
+                                    .uploadKey = "key"};
+        Configuration expected = configuration;
+        c.text(configuration) = c.given;
+        c.text(expected) = c.kept;
+        testsupport::ScopedLogCapture capture;
+        initializer->prepare(configuration);
+
+        auto kept = initializer->configuration();
+        for (auto& text : {&Configuration::applicationName, &Configuration::applicationVersion,
+                           &Configuration::libraryVersion, &Configuration::userAgent}) {
+            EXPECT_EQ(kept.*text, expected.*text);
+        }
+        EXPECT_EQ(kept.uploadEndpoint, expected.uploadEndpoint);
+        EXPECT_EQ(kept.uploadKey, expected.uploadKey);
+        // The records' texts come from the kept configuration.
+        EXPECT_EQ(initializer->analyticsInfo()->applicationName(), expected.applicationName);
+        EXPECT_EQ(initializer->analyticsInfo()->userAgent(), expected.userAgent);
+        const auto lines = capture->entries();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, orvane::LogLevel::warning);
+        EXPECT_EQ(lines[0].file, "connection/VayloConnection/VayloInitializer");
+        EXPECT_EQ(lines[0].message(), "VayloInitializer prepare - the configuration's " + c.member +
+                                          " is not UTF-8: its invalid bytes are replaced by U+FFFD");
+    }
 }
 
 TEST_F(VayloInitializerTest, SettingsBytesReachEveryRegisteredUpdaterInOrder) {

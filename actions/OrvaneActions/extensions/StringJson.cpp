@@ -1,11 +1,14 @@
 #include "OrvaneActions/extensions/StringJson.hpp"
 
+#include "OrvaneCommon/InputText.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <iostream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,17 +100,40 @@ private:
     std::optional<std::string> error_;
 };
 
+// The parser's error text, whose "last read: '...'" holds the last bytes it
+// read as they came (invalid UTF-8, controls, a long text), with those bytes
+// quoted bounded and flat: the rest is the parser's own words.
+std::string withLastReadQuoted(std::string_view error) {
+    static constexpr std::string_view kLastRead = "last read: '";
+    const std::size_t read = error.find(kLastRead);
+    if (read == std::string_view::npos) return std::string(error);
+    const std::size_t from = read + kLastRead.size();
+    // The bytes end at the last quote: before the "; expected ..." that may
+    // follow, or at the end.
+    std::size_t to = error.rfind("'; expected ");
+    if (to == std::string_view::npos || to < from) to = error.ends_with('\'') ? error.size() - 1 : error.size();
+    std::string quoted(error.substr(0, read));
+    quoted += "last read: ";
+    quoted += InputText::quote(error.substr(from, to - from));
+    if (to < error.size()) quoted += error.substr(to + 1);
+    return quoted;
+}
+
+void printFailedToLoad(std::string_view error) {
+    std::cout << "Failed to load: " << withLastReadQuoted(error) << std::endl;
+}
+
 } // namespace
 
 std::optional<ValueMap> toJson(std::string_view text) {
     MapBuilder builder;
     try {
         if (!nlohmann::json::sax_parse(text, &builder)) {
-            std::cout << "Failed to load: " << builder.error().value_or("") << std::endl;
+            printFailedToLoad(builder.error().value_or(""));
             return std::nullopt;
         }
     } catch (const std::exception& error) {
-        std::cout << "Failed to load: " << error.what() << std::endl;
+        printFailedToLoad(error.what());
         return std::nullopt;
     }
     return builder.takeMap();

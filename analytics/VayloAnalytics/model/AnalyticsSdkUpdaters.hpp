@@ -16,9 +16,13 @@ class VayloAnalyticsManager;
 // nothing: the manager keeps its settings (the defaults until a first good
 // delivery, so its records keep waiting).
 //
-// The host registers it with VayloInitializer::registerSdkUpdater. It keeps
-// no state besides the manager; deliveries are decoded on the caller's
-// thread, and the manager applies them on its own queue.
+// The host keeps it beside the manager and hands it each settings document
+// itself. It does not register it with VayloInitializer::registerSdkUpdater:
+// the initializer keeps its updaters for good and the manager keeps the
+// initializer, so registered there the updater would keep the manager, its
+// queue and its open database alive to the end of the process. It keeps no
+// state besides the manager; deliveries are decoded on the caller's thread,
+// and the manager applies them on its own queue.
 class AnalyticsSdkUpdaters final : public SdkUpdater {
 public:
     // Over VayloAnalyticsManager::shared().
