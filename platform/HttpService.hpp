@@ -97,7 +97,9 @@ private:
 //    once a redirect leaves that origin, the rest of the chain is followed
 //    without them.
 //  - The completion runs on a thread of the service, never inside send(),
-//    and never with a lock of the service held.
+//    and never with a lock of the service held; a service whose thread was
+//    stopped for the end of the process (see LinuxHttpService) completes a
+//    new request at once as cancelled, inside send().
 //  - Destroying the service completes the requests it had not answered with
 //    a cancelled error (a simulated service may drop them instead; see there).
 // Thread-safe: send() may be called from any thread.

@@ -93,13 +93,14 @@ struct ThreadedTaskRunner::State final : LinuxLifetime::Worker {
 
 ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
     : label_(std::move(label)), state_(std::make_shared<State>()) {
-    LinuxLifetime::add(state_);
     if (LinuxLifetime::exiting()) {
-        // Made while the process exits: a runner that drops what it is given.
+        // Made while the process exits: a runner without a thread, which
+        // drops what it is given.
         state_->stopping = true;
         state_->ended = true;
         return;
     }
+    LinuxLifetime::add(state_);
     worker_ = std::thread(&ThreadedTaskRunner::loop, state_);
 }
 

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     checkBundleCopy(data);
     checkStoredValues(data);
     checkQueue();
-    platform::install(nullptr);
+    expect(platform::linuxos::shutdownServices(), "the kit did not end within its bound");
 
     fs::remove_all(data, error);
     if (failures == 0) std::printf("orvane-install-check: the installed kit works from %s\n", prefix.c_str());

@@ -528,6 +528,19 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Set in a child made by fork(): the objects its parent's threads held look
+// lost there, since those threads are not, and the leak check at its exit
+// (under the sanitizers) would report them.
+bool forkedChild = false;
+
+} // namespace
+
+extern "C" int __lsan_is_turned_off() {
+    return forkedChild ? 1 : 0;
+}
+
+namespace {
+
 // Waits (at most kGrandchildBound) for `pid`, killed otherwise: its exit
 // code, or -1 when it had to be killed or was killed.
 int waitForChild(pid_t pid) {
@@ -612,6 +625,7 @@ bool runChildIfAsked() {
         if (::pipe(pipe) != 0) ::_exit(2);
         const pid_t child = ::fork();
         if (child == 0) {
+            forkedChild = true;
             char go = 0;
             (void)::read(pipe[0], &go, 1);
             std::exit(0); // its copy of the store holds the old value, pending
@@ -629,7 +643,10 @@ bool runChildIfAsked() {
         std::thread writer([store] { (void)store->synchronize(); });
         slow->waitForRename();
         const pid_t child = ::fork();
-        if (child == 0) std::exit(0);
+        if (child == 0) {
+            forkedChild = true;
+            std::exit(0);
+        }
         const int code = waitForChild(child);
         writer.join();
         ::_exit(code == 0 ? 0 : 1);

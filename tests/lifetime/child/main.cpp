@@ -24,6 +24,8 @@
 #include "VayloAnalytics/model/log/VayloLogNetworkError.hpp"
 #include "VayloConnection/Reachability.hpp"
 #include "VayloConnection/VayloInitializer.hpp"
+#include "platform/HttpService.hpp"
+#include "platform/Platform.hpp"
 #include "platform/linux/LinuxServices.hpp"
 
 #include <arpa/inet.h>
@@ -132,6 +134,14 @@ int hangingUpload() {
     const bool done = platform::linuxos::shutdownServices(1.0);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("shutdownServices answered %s after %.3f s\n", done ? "true" : "false", took.count());
+    // A request once the kit ended: answered at once, no thread being left.
+    platform::HttpRequest late;
+    late.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/logs";
+    bool cancelled = false;
+    platform::services()->http->send(std::move(late), [&cancelled](platform::HttpResult result) {
+        cancelled = result.error() && result.error()->kind == platform::HttpError::Kind::cancelled;
+    });
+    std::printf("a request after the end: %s\n", cancelled ? "cancelled" : "not answered");
     return 0;
 }
 

@@ -265,6 +265,7 @@ TEST(LifetimeTest, TheEndStepAbandonsAnUploadThatHangsWithinItsBoundAndItsRecord
     ASSERT_TRUE(std::regex_search(output, took, std::regex("shutdownServices answered false after ([0-9.]+) s")))
         << output;
     EXPECT_LT(std::stod(took[1]), 1.5) << "the bound was 1 s";
+    EXPECT_THAT(output, HasSubstr("a request after the end: cancelled"));
     // The upload under way when the kit ended, as a kill leaves it.
     EXPECT_EQ(queuedStatuses(folder.path()), std::vector<int>{1});
     ASSERT_TRUE(exitedWith(runChild(folder.path(), "restart", &output), 0)) << output;
