@@ -403,8 +403,8 @@ std::optional<orvane::Promise<std::monostate>> VayloAnalyticsManager::pushLogs()
                 GlobalLogger::shared().debug([] { return LogItems{"logs - sending fails"}; }, kLogSource, "pushLogs()",
                                              __LINE__);
                 if (ids->size() == 1 && error.httpStatusCode() == orvane::HttpStatusCode::HTTP_PAYLOAD_TOO_LARGE) {
-                    // Too large even alone: put back, it would head every later batch and hold
-                    // every row behind it.
+                    // Too large even alone: deleted, not put back, where it would head every
+                    // later batch and hold every row behind it.
                     GlobalLogger::shared().error(
                         [&] {
                             return LogItems{"logs - log ", std::to_string(ids->front()),
