@@ -149,7 +149,9 @@ private:
             }
             idle_.notify_all();
         }
-        if (initialiseCalled_) espeak_Terminate();
+        // Only after a successful initialisation: after a failed one, espeak-ng
+        // would join a thread it never started.
+        if (output_) espeak_Terminate();
         std::lock_guard lock(mutex_);
         ended_ = true;
         endedChanged_.notify_all();
