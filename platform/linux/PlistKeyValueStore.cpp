@@ -126,13 +126,13 @@ PlistKeyValueStore::LiveStores& PlistKeyValueStore::liveStores() {
 std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::open(std::shared_ptr<Files> files, std::filesystem::path file,
                                                              StoreWarning warn, std::shared_ptr<TaskRunner> writer) {
     if (file.empty()) {
-        return std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), std::move(warn),
-                                                    nullptr);
+        return std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file),
+                                                    std::filesystem::path(), std::move(warn), nullptr);
     }
     // Written at exit through the hook, even when no thread of the backends
     // registered it.
     LinuxLifetime::ensureExitHook();
-    const std::filesystem::path key = absoluteKey(file);
+    std::filesystem::path key = absoluteKey(file);
     const int process = static_cast<int>(::getpid());
     LiveStores& live = liveStores();
     std::unique_lock lock(live.mutex);
@@ -146,9 +146,9 @@ std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::open(std::shared_ptr<Fil
         // Being destroyed: its last write comes first.
         live.left.wait(lock);
     }
-    auto store =
-        std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), std::move(warn), writer);
-    live.stores.insert_or_assign(key, LiveStores::Entry{store.get()});
+    auto store = std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), std::move(key),
+                                                      std::move(warn), std::move(writer));
+    live.stores.insert_or_assign(store->key_, LiveStores::Entry{store.get()});
     return store;
 }
 
@@ -163,15 +163,7 @@ void PlistKeyValueStore::writeLiveStores() {
             if (auto store = entry.store->weak_from_this().lock()) stores.push_back(std::move(store));
         }
     }
-    Warnings warnings;
-    for (const auto& store : stores) {
-        store->writeQuietly(warnings);
-        try {
-            store->emit(warnings);
-        } catch (...) { // a handler that threw: the other stores are written all the same
-        }
-        warnings.clear();
-    }
+    for (const auto& store : stores) store->writeAndWarnQuietly();
 }
 
 void PlistKeyValueStore::writeLiveStoresAtExit() {
@@ -201,10 +193,10 @@ void PlistKeyValueStore::writeLiveStoresAtExit() {
 }
 
 PlistKeyValueStore::PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file,
-                                       StoreWarning warn, std::shared_ptr<TaskRunner> writer)
+                                       std::filesystem::path key, StoreWarning warn, std::shared_ptr<TaskRunner> writer)
     : files_(std::move(files)),
       file_(std::move(file)),
-      key_(file_.empty() ? std::filesystem::path() : absoluteKey(file_)),
+      key_(std::move(key)),
       warn_(warn ? std::move(warn) : StoreWarning(warnOnStandardError)),
       writer_(file_.empty() ? nullptr : std::move(writer)),
       process_(static_cast<int>(::getpid())) {}
@@ -220,12 +212,7 @@ PlistKeyValueStore::~PlistKeyValueStore() {
             std::lock_guard lock(live.mutex);
             if (auto it = live.stores.find(key_); mine(it)) it->second.closing = true;
         }
-        Warnings warnings;
-        writeQuietly(warnings);
-        try {
-            emit(warnings);
-        } catch (...) { // a handler that threw: nothing escapes a destructor
-        }
+        writeAndWarnQuietly();
     }
     {
         std::lock_guard lock(live.mutex);
@@ -235,8 +222,8 @@ PlistKeyValueStore::~PlistKeyValueStore() {
 }
 
 std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::fromFileContent(std::string_view content, StoreWarning warn) {
-    auto store =
-        std::make_shared<PlistKeyValueStore>(Passkey(), nullptr, std::filesystem::path(), std::move(warn), nullptr);
+    auto store = std::make_shared<PlistKeyValueStore>(Passkey(), nullptr, std::filesystem::path(),
+                                                      std::filesystem::path(), std::move(warn), nullptr);
     Warnings warnings;
     {
         std::lock_guard lock(store->mutex_);
@@ -388,12 +375,7 @@ void PlistKeyValueStore::changed() {
                 std::lock_guard lock(store->mutex_);
                 store->writeScheduled_ = false;
             }
-            Warnings warnings;
-            store->writeQuietly(warnings);
-            try {
-                store->emit(warnings);
-            } catch (...) { // a handler that threw: the writer goes on
-            }
+            store->writeAndWarnQuietly();
         }
     });
 }
@@ -430,6 +412,15 @@ void PlistKeyValueStore::writeQuietly(Warnings& warnings) noexcept {
         std::lock_guard lock(writeMutex_);
         (void)writePending(warnings);
     } catch (...) { // out of memory: the changes stay pending
+    }
+}
+
+void PlistKeyValueStore::writeAndWarnQuietly() noexcept {
+    Warnings warnings;
+    writeQuietly(warnings);
+    try {
+        emit(warnings);
+    } catch (...) { // a handler that threw: nothing escapes the writer, a destructor or the shutdown
     }
 }
 

@@ -105,8 +105,10 @@ public:
     // written.
     static void writeLiveStoresAtExit();
 
-    PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn,
-                       std::shared_ptr<TaskRunner> writer);
+    // Through open() and fromFileContent(): `key` is `file` made absolute and
+    // normal (empty without a file).
+    PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file, std::filesystem::path key,
+                       StoreWarning warn, std::shared_ptr<TaskRunner> writer);
     // Writes the changes not yet written (see above).
     ~PlistKeyValueStore() override;
     PlistKeyValueStore(const PlistKeyValueStore&) = delete;
@@ -143,6 +145,9 @@ private:
     // writePending() under writeMutex_, from the writer, the destructor or an
     // exit or shutdown write, where nothing may escape.
     void writeQuietly(Warnings& warnings) noexcept;
+    // writeQuietly(), then its warnings handed over (emit); a handler that
+    // throws is ignored.
+    void writeAndWarnQuietly() noexcept;
     // Hands `warnings` to the handler (standard error once the process
     // exits). REQUIRES: none of the store's locks held.
     void emit(const Warnings& warnings) const;
