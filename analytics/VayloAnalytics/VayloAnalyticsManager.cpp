@@ -389,6 +389,7 @@ std::optional<orvane::Promise<std::monostate>> VayloAnalyticsManager::pushLogs()
         },
         kLogSource, "pushLogs()", __LINE__);
     auto ids = std::make_shared<const std::vector<std::int64_t>>(std::move(logs->ids));
+    const std::size_t bodyBytes = logs->list.size();
     auto self = shared_from_this();
     return wsAnalytics_.sendLogs(logs->list)
         .map(
@@ -399,10 +400,11 @@ std::optional<orvane::Promise<std::monostate>> VayloAnalyticsManager::pushLogs()
             },
             asyncQueue_)
         .catchError(
-            [self, ids](const orvane::PromiseError& error) {
+            [self, ids, bodyBytes](const orvane::PromiseError& error) {
                 GlobalLogger::shared().debug([] { return LogItems{"logs - sending fails"}; }, kLogSource, "pushLogs()",
                                              __LINE__);
-                if (ids->size() == 1 && error.httpStatusCode() == orvane::HttpStatusCode::HTTP_PAYLOAD_TOO_LARGE) {
+                const bool tooLarge = error.httpStatusCode() == orvane::HttpStatusCode::HTTP_PAYLOAD_TOO_LARGE;
+                if (tooLarge && ids->size() == 1) {
                     // Too large even alone: deleted, not put back, where it would head every
                     // later batch and hold every row behind it.
                     GlobalLogger::shared().error(
@@ -412,6 +414,9 @@ std::optional<orvane::Promise<std::monostate>> VayloAnalyticsManager::pushLogs()
                         },
                         kLogSource, "pushLogs()", __LINE__);
                     self->asyncQueue_->async([self, ids] { self->deleteRows(*ids); });
+                } else if (tooLarge) {
+                    // The same body would be refused again: the next ones are smaller.
+                    self->asyncQueue_->async([self, ids, bodyBytes] { self->putLogsBackTooLarge(*ids, bodyBytes); });
                 } else {
                     self->asyncQueue_->async([self, ids] { self->putLogsBack(*ids); });
                 }
@@ -454,6 +459,25 @@ void VayloAnalyticsManager::putLogsBack(const std::vector<std::int64_t>& ids) {
         GlobalLogger::shared().debug([] { return LogItems{"can't delete unnecessary logs, an error occurred..."}; },
                                      kLogSource, "pushLogs()", __LINE__);
     }
+}
+
+void VayloAnalyticsManager::putLogsBackTooLarge(const std::vector<std::int64_t>& ids, std::size_t bodyBytes) {
+    // Halved from the refused body, not from the bound: that body may have
+    // been well under it. Never raised, even by a body built before a lower
+    // bound was set.
+    maxBodyBytes_ = std::min(maxBodyBytes_, bodyBytes / 2);
+    GlobalLogger::shared().warning(
+        [&] {
+            return LogItems{"logs - the server refused a body of ",
+                            std::to_string(ids.size()),
+                            " logs (",
+                            std::to_string(bodyBytes),
+                            " bytes) as too large (HTTP 413); they are pending again and the next bodies hold at most ",
+                            std::to_string(maxBodyBytes_),
+                            " bytes"};
+        },
+        kLogSource, "pushLogs()", __LINE__);
+    putLogsBack(ids);
 }
 
 void VayloAnalyticsManager::retryStoreWork() {
@@ -504,7 +528,7 @@ std::optional<VayloAnalyticsManager::Logs> VayloAnalyticsManager::formatLogs() {
     // Room for the rows that may fit, their ages and the commas.
     std::size_t size = 0;
     for (const auto& row : rows) {
-        if (size > kMaxBodyBytes) break;
+        if (size > maxBodyBytes_) break;
         size += std::get<2>(row).size() + 32;
     }
     logs.list.reserve(size + 16);
@@ -526,7 +550,7 @@ std::optional<VayloAnalyticsManager::Logs> VayloAnalyticsManager::formatLogs() {
             continue;
         }
         // Within the body's bound with its closing "]}", unless it is the first.
-        if (!logs.ids.empty() && logs.list.size() + 2 > kMaxBodyBytes) {
+        if (!logs.ids.empty() && logs.list.size() + 2 > maxBodyBytes_) {
             logs.list.resize(before);
             break;
         }

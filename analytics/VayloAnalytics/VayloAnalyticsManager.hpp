@@ -57,12 +57,19 @@ class VayloInitializer;
 // Beyond that plain road:
 //  - One record cannot hold the queue up. A record whose JSON text is over
 //    kMaxRecordBytes is not stored, with an error line naming its kind and
-//    size. A body holds rows while it stays within kMaxBodyBytes, as well
+//    size. A body holds rows while it stays within the body bound, as well
 //    as at most maxNbLogsToSend of them, and always at least one (a row
-//    stored before records were bounded may be larger alone). A body of one
-//    row that the server answers with 413 (too large) deletes that row,
-//    with an error line naming it, instead of putting it back: it would
-//    never go.
+//    stored before records were bounded may be larger alone). The body
+//    bound is kMaxBodyBytes until the server answers 413 (too large) to a
+//    body of several rows: the rows are then pending again, with a warning
+//    line, and the bound drops to half that body's bytes, so that the next
+//    body holds fewer rows, down to one; a server whose own limit is lower
+//    than the kit's thus still gets every record it takes alone. The bound
+//    never rises again for the manager's life (a new manager starts at
+//    kMaxBodyBytes): the server's limit is not known, only that it refused
+//    that much. A body of one row that the server answers with 413 deletes
+//    that row, with an error line naming it, instead of putting it back: it
+//    would never go.
 //  - Rows left marked as in upload by an upload that never ended (the process
 //    stopped first) are pending again at construction, before any other store
 //    work; the upload's time limits (VayloConfiguration) make every upload
@@ -81,8 +88,8 @@ class VayloInitializer;
 // failure's trace and its quota line on the promise's completion queue (main),
 // its store work on the work queue. The settings, the gate's flag and the
 // next upload time are atomic, the settings published before the gate opens;
-// the waiting list is touched on main only; the kept ids on the work queue
-// only. Every line is written through
+// the waiting list is touched on main only; the kept ids and the body bound
+// on the work queue only. Every line is written through
 // GlobalLogger with the source path "analytics/VayloAnalytics/VayloAnalyticsManager".
 //
 // REQUIRES: made through create() (it registers itself as a delegate).
@@ -108,9 +115,11 @@ public:
     // far above what the kit's generators build, far below what would hold
     // uploads up.
     static constexpr std::size_t kMaxRecordBytes = 256 * 1024;
-    // The most bytes of an upload's body (512 KiB), unless its first row
-    // alone is larger: room for the largest record twice, and under the 1 MB
-    // that servers commonly take by default.
+    // The most bytes of an upload's body (512 KiB) until a 413 lowers the
+    // bound, unless its first row alone is larger: twice kMaxRecordBytes,
+    // room for a record of the largest size beside one nearly as large (the
+    // body's brackets and comma take a few bytes), and under the 1 MB that
+    // servers commonly take by default.
     static constexpr std::size_t kMaxBodyBytes = 512 * 1024;
 
     // One upload batch: the body and the row ids in it, in body order.
@@ -172,10 +181,11 @@ public:
     const std::shared_ptr<MyAppStateDelegate>& appStatedelegate() const { return appStatedelegate_; }
     const std::shared_ptr<DbLogManager>& dbLogManager() const { return dbLogManager_; }
 
-    // The oldest pending rows (at most maxNbLogsToSend, within kMaxBodyBytes
-    // but at least one) as one body, each row's age written
-    // (updatedCurrentLog); rows that are not then one JSON object are
-    // deleted, each with an error line. None when no row is left.
+    // The oldest pending rows (at most maxNbLogsToSend, within the body
+    // bound, kMaxBodyBytes until a 413 lowers it, but at least one) as one
+    // body, each row's age written (updatedCurrentLog); rows that are not
+    // then one JSON object are deleted, each with an error line. None when
+    // no row is left.
     // REQUIRES: called on the work queue.
     std::optional<Logs> formatLogs();
     // `log` with every time_in_db":-1 (the case of the name ignored, one
@@ -208,6 +218,9 @@ private:
     void updateServerTime(const std::optional<std::string>& referenceDate);
     void updateAfterLogsPushed(const std::vector<std::int64_t>& ids, const std::optional<std::string>& referenceDate);
     void putLogsBack(const std::vector<std::int64_t>& ids);
+    // A 413 to a body of several rows, `bodyBytes` long: the bound drops to
+    // half of it, with a warning line, and the rows are put back.
+    void putLogsBackTooLarge(const std::vector<std::int64_t>& ids, std::size_t bodyBytes);
     void updateNextSendingTime();
     void retryStoreWork();
     void deleteRows(const std::vector<std::int64_t>& ids);
@@ -241,6 +254,9 @@ private:
     // failure) the store refused, tried again before the next batch.
     std::vector<std::int64_t> idsToDelete_;
     std::vector<std::int64_t> idsToPutBack_;
+    // Work queue only: the most bytes of a body of several rows; lowered by
+    // a 413 to such a body (putLogsBackTooLarge), never raised.
+    std::size_t maxBodyBytes_ = kMaxBodyBytes;
 };
 
 } // namespace vaylo

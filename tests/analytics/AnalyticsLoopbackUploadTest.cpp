@@ -18,12 +18,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,15 +46,14 @@ struct Upload {
     int status;
 };
 
-// POST /v1/logs on 127.0.0.1, on a free port: 413 to a body over 1 MB (as
-// many servers answer by default), else 200. Every upload is kept.
+// POST /v1/logs on 127.0.0.1, on a free port: 413 to a body over its limit,
+// at first 1 MB (as many servers answer by default), else 200. Every upload
+// is kept.
 class UploadServer {
 public:
-    static constexpr std::size_t kLargestBody = 1'000'000;
-
     UploadServer() {
         server_.Post("/v1/logs", [this](const httplib::Request& request, httplib::Response& response) {
-            response.status = request.body.size() > kLargestBody ? 413 : 200;
+            response.status = request.body.size() > largestBody_.load() ? 413 : 200;
             response.set_content("{}", "application/json");
             const std::lock_guard lock(mutex_);
             uploads_.push_back(Upload{request.body, response.status});
@@ -77,12 +78,15 @@ public:
     UploadServer& operator=(const UploadServer&) = delete;
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1/logs"; }
+    // Bodies over `bytes` are answered 413 from now on.
+    void setLargestBody(std::size_t bytes) { largestBody_.store(bytes); }
     std::vector<Upload> uploads() {
         const std::lock_guard lock(mutex_);
         return uploads_;
     }
 
 private:
+    std::atomic<std::size_t> largestBody_{1'000'000};
     httplib::Server server_;
     int port_ = -1;
     std::promise<void> ended_;
@@ -230,6 +234,43 @@ TEST_F(AnalyticsLoopbackUploadTest, ARowTheServerNeverTakesGoesAloneIsDeletedAnd
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].at("data").at("errorDesc"), "after 1");
     EXPECT_EQ(pendingRows(), 0u);
+}
+
+TEST_F(AnalyticsLoopbackUploadTest, AServerWithA100KBLimitGetsTenRecordsOf30KBInSmallerBodies) {
+    server_.setLargestBody(100'000);
+    start();
+    for (int i = 0; i < 10; ++i) send("record " + std::to_string(i) + " " + std::string(30'000, 'x'));
+    ASSERT_EQ(pendingRows(), 10u);
+    // Each refused body is followed by a smaller one: a few refusals, then at
+    // worst one record a body.
+    for (int attempt = 0; attempt < 20 && pendingRows() > 0; ++attempt) pushNow();
+
+    // Each record accepted once, after at most two refusals: the whole queue
+    // (about 300 KB), then at most half of it, and the bound is under 100 KB.
+    std::multiset<std::string> accepted;
+    std::vector<std::size_t> refused;
+    for (const auto& upload : server_.uploads()) {
+        if (upload.status == 413) {
+            refused.push_back(upload.body.size());
+            continue;
+        }
+        ASSERT_EQ(upload.status, 200);
+        const auto body = nlohmann::json::parse(upload.body);
+        for (const auto& record : body.at("list")) {
+            const std::string description = record.at("data").at("errorDesc");
+            accepted.insert(description.substr(0, description.find(' ', 7)));
+        }
+    }
+    std::multiset<std::string> expected;
+    for (int i = 0; i < 10; ++i) expected.insert("record " + std::to_string(i));
+    EXPECT_EQ(accepted, expected);
+    ASSERT_GE(refused.size(), 1u);
+    EXPECT_LE(refused.size(), 2u);
+    if (refused.size() == 2) {
+        EXPECT_LE(refused[1], refused[0] / 2);
+    }
+    EXPECT_EQ(pendingRows(), 0u);
+    EXPECT_TRUE(capture_.sink().matching("alone is too large").empty());
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "VayloAnalytics/model/log/VayloLogData.hpp"
 #include "VayloAnalytics/model/log/VayloLogNetworkError.hpp"
 #include "VayloConnection/VayloInitializer.hpp"
+#include "platform/HttpService.hpp"
+#include "platform/Platform.hpp"
 #include "platform/sim/World.hpp"
 #include "support/ScopedLogCapture.hpp"
 
@@ -53,6 +55,30 @@ std::string rowText(const std::string& kind, int n) {
     return R"({"t":"app_mobile","d":1,"data":{"subtype":")" + kind + R"(","phone_date":)" + std::to_string(n) +
            R"(,"time_in_db":-1}})";
 }
+
+// rowText(kind "CONTEXT", n) padded to `size` bytes.
+std::string paddedRow(int n, std::size_t size) {
+    std::string text = rowText("CONTEXT", n);
+    text.insert(text.size() - 2, ",\"pad\":\"\"");
+    text.insert(text.size() - 3, size - text.size(), 'x');
+    return text;
+}
+
+// An upload server that refuses a body over `limit` bytes with 413 and takes
+// the others, on virtual time: each request is scripted by its size, then
+// answered and recorded by the world's HTTP service.
+class LimitedServer final : public platform::HttpService {
+public:
+    LimitedServer(SimHttpService& http, std::size_t limit) : http_(http), limit_(limit) {}
+    void send(platform::HttpRequest request, Completion completion) override {
+        http_.script(request.url, SimHttpService::Reply::answer(request.body.size() > limit_ ? 413 : 200, "{}"));
+        http_.send(std::move(request), std::move(completion));
+    }
+
+private:
+    SimHttpService& http_;
+    const std::size_t limit_;
+};
 
 // The log queue with store answers that fail on cue.
 class FaultyStore final : public DbLogManager {
@@ -748,18 +774,11 @@ TEST_F(VayloAnalyticsManagerTest, ARecordOverTheBoundIsNotStoredAndOneAtTheBound
 
 TEST_F(VayloAnalyticsManagerTest, BodiesStayWithinTheirByteBoundButALargerRowGoesAlone) {
     open(1000);
-    // A row of `size` bytes, numbered by its phone_date.
-    auto row = [](int n, std::size_t size) {
-        std::string text = rowText("CONTEXT", n);
-        text.insert(text.size() - 2, ",\"pad\":\"\"");
-        text.insert(text.size() - 3, size - text.size(), 'x');
-        return text;
-    };
     const std::size_t body = VayloAnalyticsManager::kMaxBodyBytes;
     // One row larger than a body (stored before records were bounded), then
     // rows of which two fit in a body and three do not.
     manager->dbLogManager()->saveLogs(
-        {row(1, body + 1), row(2, body / 3 + 1), row(3, body / 3 + 1), row(4, body / 3 + 1)});
+        {paddedRow(1, body + 1), paddedRow(2, body / 3 + 1), paddedRow(3, body / 3 + 1), paddedRow(4, body / 3 + 1)});
     for (int upload = 0; upload < 3; ++upload) {
         manager->pushLogsNow();
         world.advance(1);
@@ -775,24 +794,88 @@ TEST_F(VayloAnalyticsManagerTest, BodiesStayWithinTheirByteBoundButALargerRowGoe
 TEST_F(VayloAnalyticsManagerTest, A413ToABodyOfOneRowDeletesItWhileOtherFailuresPutTheRowsBack) {
     open(1000);
     storeRows(1, "CONTEXT", 1);
-    auto failWith = [&](int status) {
+    auto answerWith = [&](int status) {
         world.http().script(kEndpoint, SimHttpService::Reply::answer(status, std::string()));
         manager->pushLogsNow();
         world.advance(1);
     };
     // Another status: back, pending.
-    failWith(500);
+    answerWith(500);
     EXPECT_EQ(rows(), std::vector<std::string>{"0:" + rowText("CONTEXT", 1)});
     // 413 to a body of one row: that row can never go; deleted, named.
-    failWith(413);
+    answerWith(413);
     expectLine("logs - log 1 alone is too large for the server (HTTP 413); deleted", LogLevel::error, "pushLogs()");
     EXPECT_TRUE(rows().empty());
-    // 413 to a body of more rows: back, pending, as any other failure.
+    // 413 to a body of more rows: back, pending, none deleted; the next body
+    // is smaller, here one row.
     storeRows(2, "CONTEXT", 2);
-    failWith(413);
+    answerWith(413);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0:" + rowText("CONTEXT", 2), "0:" + rowText("CONTEXT", 3)}));
-    EXPECT_EQ(linesOf("too large for the server").size(), 1u);
-    EXPECT_EQ(uploads(), (std::vector<std::vector<std::int64_t>>{{1}, {1}, {2, 3}}));
+    EXPECT_EQ(linesOf("alone is too large for the server").size(), 1u);
+    const std::size_t refused = world.http().requests().back().body.size();
+    expectLine("logs - the server refused a body of 2 logs (" + std::to_string(refused) +
+                   " bytes) as too large (HTTP 413); they are pending again and the next bodies hold at most " +
+                   std::to_string(refused / 2) + " bytes",
+               LogLevel::warning, "pushLogs()");
+    answerWith(200);
+    answerWith(200);
+    EXPECT_EQ(uploads(), (std::vector<std::vector<std::int64_t>>{{1}, {1}, {2, 3}, {2}, {3}}));
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(VayloAnalyticsManagerTest, AServerWithALowerBodyLimitGetsEveryRecordInBodiesHalvedUntilTheyFit) {
+    open(1000);
+    constexpr std::size_t kLimit = 6000;
+    auto services = std::make_shared<platform::Services>(*world.services());
+    services->http = std::make_shared<LimitedServer>(world.http(), kLimit);
+    platform::install(services);
+    auto store = [&](int from, int count) {
+        std::vector<std::string> texts;
+        for (int n = from; n < from + count; ++n) texts.push_back(paddedRow(n, 1000));
+        manager->dbLogManager()->saveLogs(texts);
+    };
+    // Pushes until no row is pending, at most `bound` times.
+    auto pushUntilEmpty = [&](int bound) {
+        for (int i = 0; i < bound && !rows().empty(); ++i) {
+            manager->pushLogsNow();
+            world.advance(1);
+        }
+    };
+    auto range = [](std::int64_t from, std::int64_t to) {
+        std::vector<std::int64_t> numbers;
+        for (auto n = from; n <= to; ++n) numbers.push_back(n);
+        return numbers;
+    };
+
+    // 20 rows of 1000 bytes: refused whole, refused at 9, taken 4 by 4.
+    store(0, 20);
+    pushUntilEmpty(20);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(uploads(), (std::vector<std::vector<std::int64_t>>{range(0, 19), range(0, 8), range(0, 3), range(4, 7),
+                                                                 range(8, 11), range(12, 15), range(16, 19)}));
+    const auto requests = world.http().requests();
+    ASSERT_EQ(requests.size(), 7u);
+    EXPECT_GT(requests[1].body.size(), kLimit);
+    EXPECT_LE(requests[1].body.size(), requests[0].body.size() / 2);
+    EXPECT_LE(requests[2].body.size(), requests[1].body.size() / 2);
+    EXPECT_EQ(capture.sink().matching("logs - the server refused a body of ").size(), 2u);
+    EXPECT_TRUE(capture.sink().matching("alone is too large").empty());
+
+    // The bound stays for the manager's life: no body is refused again.
+    store(20, 8);
+    pushUntilEmpty(2);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(uploads().size(), 9u);
+    EXPECT_EQ(uploads().back(), range(24, 27));
+
+    // A new manager starts again at kMaxBodyBytes.
+    manager = makeManager();
+    open(1000);
+    store(28, 8);
+    manager->pushLogsNow();
+    world.advance(1);
+    EXPECT_EQ(uploads().back(), range(28, 35));
+    EXPECT_EQ(capture.sink().matching("logs - the server refused a body of 8 logs").size(), 1u);
 }
 
 TEST_F(VayloAnalyticsManagerTest, TheApplicationStateIsReadAsTheRelaysLeftIt) {
