@@ -56,7 +56,8 @@ int onSamples(short* samples, int count, espeak_EVENT*) {
 } // namespace
 
 // The one thread of the process that calls espeak-ng. Speech never holds
-// shutdownServices() back: the thread is stopped, not waited for.
+// shutdownServices() back: the thread is paused, not waited for; it takes
+// utterances again once the services are installed anew, and ends at exit.
 class EspeakSpeechSynthesizer::Worker final : public LinuxLifetime::Worker {
 public:
     struct Job {
@@ -77,34 +78,53 @@ public:
     // The process's worker is never destroyed (its thread may outlive every
     // wait at the process's end): only a worker that failed to start is.
     ~Worker() override {
-        stop();
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
         thread_.join();
     }
 
     Activity activity() override { return {}; }
+    // Paused by an end step, ended at exit: the utterance being made is
+    // cancelled (a WAV file being made is abandoned).
     void stop() override {
         {
             std::lock_guard lock(mutex_);
-            stopping_ = true;
+            paused_ = true;
+            if (LinuxLifetime::exiting()) ending_ = true;
+            cancelling_.store(true);
         }
-        cancelling_.store(true);
         wake_.notify_all();
     }
     void dropQueued() override {
+        std::deque<Job> dropped; // released outside the lock
         std::lock_guard lock(mutex_);
-        queue_.clear();
+        dropped.swap(queue_);
     }
     bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
         std::unique_lock lock(mutex_);
-        return endedChanged_.wait_until(lock, deadline, [this] { return ended_; });
+        return changed_.wait_until(lock, deadline, [this] { return ended_ || (paused_ && !busy_); });
+    }
+    void resume() override {
+        {
+            std::lock_guard lock(mutex_);
+            if (ending_) return;
+            paused_ = false;
+            cancelling_.store(false);
+        }
+        wake_.notify_all();
     }
 
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
+    // Drops `job` while the worker is paused or ended.
     void enqueue(Job job) {
         {
             std::lock_guard lock(mutex_);
+            if (paused_) return;
             queue_.push_back(std::move(job));
         }
         wake_.notify_one();
@@ -112,8 +132,8 @@ public:
 
     bool waitUntilIdle(double seconds) {
         std::unique_lock lock(mutex_);
-        return idle_.wait_for(lock, std::chrono::duration<double>(seconds),
-                              [this] { return queue_.empty() && !busy_; });
+        return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                 [this] { return queue_.empty() && !busy_; });
     }
 
 private:
@@ -122,7 +142,7 @@ private:
     static std::shared_ptr<Worker> start() {
         try {
             auto worker = std::make_shared<Worker>();
-            LinuxLifetime::add(worker);
+            LinuxLifetime::addForWholeProcess(worker);
             return worker;
         } catch (const std::system_error& error) {
             logLine("ERROR", std::string("no thread for espeak-ng, speech is off: ") + error.what());
@@ -136,8 +156,8 @@ private:
             Job job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (stopping_) break;
+                wake_.wait(lock, [this] { return ending_ || (!paused_ && !queue_.empty()); });
+                if (ending_) break;
                 job = std::move(queue_.front());
                 queue_.pop_front();
                 busy_ = true;
@@ -147,14 +167,16 @@ private:
                 std::lock_guard lock(mutex_);
                 busy_ = false;
             }
-            idle_.notify_all();
+            changed_.notify_all();
         }
         // Only after a successful initialisation: after a failed one, espeak-ng
         // would join a thread it never started.
         if (output_) espeak_Terminate();
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        endedChanged_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
     }
 
     // On the worker.
@@ -234,13 +256,15 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable idle_;
+    // Notified when an utterance is done and when the thread ends.
+    std::condition_variable changed_;
     // Guarded by mutex_.
     std::deque<Job> queue_;
     bool busy_ = false;
-    bool stopping_ = false;
+    // Paused by an end step (until resume()), or for good at exit.
+    bool paused_ = false;
+    bool ending_ = false;
     bool ended_ = false;
-    std::condition_variable endedChanged_;
 
     std::atomic<bool> cancelling_{false};
     // The worker's own.

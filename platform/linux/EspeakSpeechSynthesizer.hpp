@@ -36,10 +36,13 @@ struct SpeechOutput {
 // espeak-ng is not thread-safe, and this version cannot be terminated twice
 // in one process, so every synthesiser of the process hands its utterances to
 // one process-wide worker thread, which alone calls espeak-ng. The worker
-// starts at the first utterance of the process and lives until the process exits and
-// every synthesiser is gone: then it drops the utterances still queued, lets
-// the one being spoken end (a WAV file being made is abandoned), calls
-// espeak_Terminate and is joined. Destroying a synthesiser drops its
+// starts at the first utterance of the process and is never destroyed.
+// shutdownServices() pauses it: the utterance being made is cancelled (a WAV
+// file being made is abandoned), what is queued is dropped, and so is what is
+// spoken until the services are installed again, when it speaks again. At the
+// process's exit it ends: it drops what is queued, cancels the utterance being
+// made, calls espeak_Terminate and its thread ends, without being joined (the
+// exit hook waits for it a bounded time). Destroying a synthesiser drops its
 // own utterances that are still queued.
 //
 // espeak-ng is initialised once, on the worker, for the output of the first

@@ -305,7 +305,6 @@ struct LinuxHttpService::Worker final : LinuxLifetime::Worker {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            stoppedByLifetime = true;
             if (multi) curl_multi_wakeup(multi);
         }
         wake.notify_all();
@@ -329,9 +328,6 @@ struct LinuxHttpService::Worker final : LinuxLifetime::Worker {
     std::vector<std::unique_ptr<Transfer>> incoming;
     bool stopping = false;
     bool ended = false;
-    // Stopped by LinuxLifetime: the service's destruction no longer waits
-    // for the thread.
-    bool stoppedByLifetime = false;
     // Requests handed over, and those whose completion has not returned.
     std::uint64_t handed = 0;
     std::uint64_t unanswered = 0;
@@ -440,20 +436,19 @@ LinuxHttpService::LinuxHttpService(std::string certificateAuthorities) : worker_
 }
 
 LinuxHttpService::~LinuxHttpService() {
-    bool waitForThread = true;
     {
         std::lock_guard lock(worker_->mutex);
         worker_->stopping = true;
-        waitForThread = !worker_->stoppedByLifetime;
         if (worker_->multi) curl_multi_wakeup(worker_->multi);
     }
     worker_->wake.notify_all();
-    if (worker_->isCurrent() || !waitForThread) {
-        // A completion destroys the service, or the process's end stopped the
-        // thread and waited for it as long as it would: the thread ends by
-        // itself.
+    if (worker_->isCurrent()) {
+        // A completion destroys the service: the thread ends by itself once
+        // it returns.
         worker_->thread.detach();
     } else {
+        // Even once an end step gave up on it: no completion runs past the
+        // service.
         worker_->thread.join();
     }
 }

@@ -27,7 +27,8 @@ namespace platform::linuxos {
 //    server announces (or none, as with a chunked body).
 //  - Destroying the service stops its thread: requests not yet answered are
 //    completed with a cancelled error first (on that thread), and no thread is
-//    left running.
+//    left running. It waits for the completion being called, after an end
+//    step too: no completion runs past the service.
 //  - The thread is one of LinuxLifetime's: shutdownServices() waits for the
 //    requests under way (within its bound) and then, like the process's exit,
 //    stops it the same way (requests under way abandoned, completed as

@@ -1,37 +1,76 @@
 #pragma once
 
+#include "platform/TaskRunner.hpp"
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace platform::linuxos {
 
-// The end of the Linux backends' threads, for the whole process. Each thread
-// a backend starts (a ThreadedTaskRunner's worker, the HTTP service's, the
-// speech thread) registers here, so that one place can
-//  - wait until the work handed to them is done (shutdownServices());
-//  - stop them: no new task starts, and the thread ends once the task it runs
-//    returns (shutdownServices(), and the exit hook);
-//  - at normal process exit (std::exit, or a return from main), stop them
-//    before the key-value stores are written for the last time, and before
-//    the exit handlers registered earlier (the libraries' own, curl's TLS
-//    library among them) run. The hook is registered when the first thread
-//    registers, and again when the HTTP service first initialises curl.
-// Only the process that started a thread acts on it: in a child made by
-// fork(), which has none of its parent's threads, nothing here touches them.
+// The one place where the Linux backends end, for the whole process. What it
+// ends are its members: the threads the backends start (workers: a
+// ThreadedTaskRunner's, the HTTP service's, the speech thread) and the
+// key-value stores (which it writes, and hands the writer of each new
+// installation). It
+//  - waits until the work handed to the workers is done, stops them and
+//    writes the stores (end(), for shutdownServices());
+//  - starts anew at each installation of the services (beginInstallation()
+//    and completeInstallation(), for installServices()): an end step ends
+//    only the installations made before it was called, the workers of the
+//    whole process (speech) take work again, and every store writes through
+//    the new installation's writer;
+//  - at normal process exit (std::exit, or a return from main), stops the
+//    workers, waiting a bounded time for the tasks they run, then writes the
+//    stores, before the exit handlers registered earlier (the libraries' own,
+//    curl's TLS library among them) run. The hook is registered with the
+//    first member, and again when the HTTP service first initialises curl.
+//    Every wait of the hook has a bound, and none waits on the exiting
+//    thread itself;
+//  - keeps one store per file in the process (openStore());
+//  - holds the rules of fork(): a child has none of its parent's threads, so
+//    every member its parent made is its parent's there (ownedHere() answers
+//    false) and nothing here acts on it. The registry's lock and every
+//    store's locks are taken around fork(), so that a child finds them free
+//    and the stores' contents whole, whatever its parent's threads were
+//    doing.
 //
 // Thread-safe.
 class LinuxLifetime {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // How long the exit hook waits for the tasks that the threads are running
-    // when the process exits: 1 second. A task still running then is left to
-    // the end of the process.
+    // How long the exit hook waits for the tasks that the workers are
+    // running when the process exits, and then for the writes of stores on
+    // other threads: 1 second each. A task still running then is left to the
+    // end of the process.
     static constexpr double kExitWaitSeconds = 1.0;
 
-    // A thread of a backend, as this class sees it.
-    class Worker {
+    // What LinuxLifetime ends.
+    class Member {
+    public:
+        Member(const Member&) = delete;
+        Member& operator=(const Member&) = delete;
+
+        // False in a child made by fork() when the parent made it: the
+        // child's copy is left alone (never stopped, never written by
+        // itself).
+        bool ownedHere() const { return !inherited_.load(std::memory_order_relaxed); }
+
+    protected:
+        Member() = default;
+        ~Member() = default;
+
+    private:
+        friend class LinuxLifetime;
+        std::atomic<bool> inherited_{false};
+    };
+
+    // A thread of a backend, as LinuxLifetime sees it.
+    class Worker : public Member {
     public:
         // What a worker holds: `handed` counts the work ever handed to it
         // (any count that grows with each handing); `busy`, whether it runs
@@ -44,59 +83,136 @@ public:
         virtual ~Worker() = default;
         virtual Activity activity() = 0;
         // Stops taking work: no new task starts, and the thread ends after the
-        // one it runs. Work queued is kept, unrun, until dropQueued() or the
-        // owner's destruction, which then no longer waits for the thread.
-        // Never waits for the thread.
+        // one it runs; work handed to it afterwards is dropped. Work queued is
+        // kept, unrun, until dropQueued() or the owner's destruction. Never
+        // waits for the thread. A worker of the whole process is only paused
+        // by an end step (its thread waits for resume()), and ends at exit.
         virtual void stop() = 0;
         // Destroys the work that stop() left queued (a stopped worker only).
         virtual void dropQueued() = 0;
-        // Waits until the thread has ended, at most until `deadline`; true
-        // when it has.
+        // Waits until the thread runs nothing more (it has ended, or, for a
+        // paused worker of the whole process, it waits), at most until
+        // `deadline`; true when it does.
         virtual bool waitUntilEnded(Clock::time_point deadline) = 0;
+        // Takes work again after an end step paused it: a worker of the whole
+        // process, when the services are installed anew.
+        virtual void resume() {}
 
-        // Whether the calling thread is this worker's. REQUIRES: the thread
-        // called enterThread() first.
+        // Whether the calling thread is this worker's.
         bool isCurrent() const;
         // Marks the calling thread as this worker's: called first thing on it.
         void enterThread() const;
-        // The process that made the worker.
-        int process() const { return process_; }
 
     protected:
-        Worker();
-
-    private:
-        const int process_;
+        Worker() = default;
     };
 
-    // Registers `worker` (held weakly), and the exit hook if it is not yet.
-    static void add(const std::shared_ptr<Worker>& worker);
+    // A key-value store that LinuxLifetime writes at the end, and whose
+    // delayed writes run on the writer it is handed.
+    class Store : public Member {
+    public:
+        virtual ~Store() = default;
+        // Writes the changes not yet written, waiting for a write under way
+        // on another thread at most until `deadline` (then one line says what
+        // was not written). Never throws.
+        virtual void flush(Clock::time_point deadline) noexcept = 0;
+        // From now on the store's delayed writes run on `writer`; none: the
+        // store writes only when asked, at its destruction and at exit. A
+        // change still pending is scheduled on the new writer.
+        virtual void useWriter(std::shared_ptr<TaskRunner> writer) = 0;
 
-    // Registers the exit hook if it is not yet: the key-value stores call it,
-    // which the hook writes.
+    protected:
+        Store() = default;
+
+    private:
+        friend class LinuxLifetime;
+        // Around fork(), with the registry's lock held: the store's locks
+        // are taken before it (so that the contents they guard are whole),
+        // given back after it in the parent, and found free in the child.
+        virtual void lockForFork() = 0;
+        virtual void unlockAfterForkInParent() = 0;
+        virtual void resetAfterForkInChild() = 0;
+    };
+
+    // Registers `worker` (held weakly) as one of the installation in place,
+    // and the exit hook if it is not yet.
+    static void add(const std::shared_ptr<Worker>& worker);
+    // Registers `worker` as a worker of the whole process: never destroyed,
+    // paused by an end step that no installation followed, resumed by the
+    // next installation, ended at exit.
+    static void addForWholeProcess(const std::shared_ptr<Worker>& worker);
+
+    // The live store of this process under `key` (a file, made absolute and
+    // normal) when there is one; else the store `make` builds, registered
+    // under `key`. A store of `key` being destroyed on another thread is
+    // waited for first (its last write comes first); one being destroyed on
+    // the calling thread is not. An empty key registers the store made, for
+    // fork() alone: no other opening finds it.
+    // REQUIRES: `make` answers a store, and calls nothing of LinuxLifetime.
+    static std::shared_ptr<Store> openStore(const std::filesystem::path& key,
+                                            const std::function<std::shared_ptr<Store>()>& make);
+    // A store's destructor calls storeClosing() before its last write, and
+    // storeClosed() once the write is done: from then on no one waits for it.
+    static void storeClosing(const Store& store);
+    static void storeClosed(const Store& store);
+
+    // installServices(): begins an installation, whose workers are made from
+    // now on; answers its number.
+    static std::uint64_t beginInstallation();
+    // installServices(), once the services of `installation` are installed:
+    // unless another installation began since, resumes the workers of the
+    // whole process, and hands `storeWriter` to every live store.
+    static void completeInstallation(std::uint64_t installation, const std::shared_ptr<TaskRunner>& storeWriter);
+    // The installation in place: what an end step called now ends.
+    static std::uint64_t currentInstallation();
+
+    struct EndOutcome {
+        // The work handed over was all done within the bound.
+        bool idle = false;
+        // Every thread waited for runs nothing more within the bound.
+        bool ended = false;
+    };
+    // shutdownServices(): for the workers of the installations up to
+    // `installation`,
+    //  1. waits until they are idle and have been handed nothing new over two
+    //     looks in a row (work that one thread hands another is seen), at
+    //     most until `deadline`; work delayed to a later time is not waited
+    //     for;
+    //  2. stops them, and pauses the workers of the whole process unless an
+    //     installation began since; the stores then write only when asked
+    //     (or at their destruction, or at exit);
+    //  3. waits for their threads (at most until `deadline`; the calling
+    //     thread's own worker is not waited for), then, when every one ended,
+    //     destroys the work they had queued (when one did not, its queue is
+    //     left to its owner: destroying it here could destroy the owner of a
+    //     thread still running, whose destruction waits for that thread);
+    //  4. writes every store of this process.
+    static EndOutcome end(std::uint64_t installation, Clock::time_point deadline);
+
+    // Registers the exit hook if it is not yet.
     static void ensureExitHook();
     // Registers the exit hook again, so that it runs before the exit handlers
     // registered so far (the hook does its work once).
     static void registerExitHookAgain();
 
-    // Waits until every worker of this process is idle and has been handed
-    // nothing new over two looks in a row (work that one thread hands another
-    // is seen), at most until `deadline`; true when they were. Work delayed
-    // to a later time is not waited for.
-    static bool waitUntilIdle(Clock::time_point deadline);
-
-    // Stops every worker of this process, waits for their threads to end (at
-    // most until `deadline`; the calling thread's own worker is not waited
-    // for), then destroys the work they had queued when `dropQueued`. True
-    // when every thread waited for ended.
-    static bool stopAll(Clock::time_point deadline, bool dropQueued);
-
     // Whether the exit hook has begun in this process: from then on the
-    // backends hand nothing to the application's handlers.
+    // backends hand nothing to the application's handlers, and a store
+    // writes each change at once.
     static bool exiting();
+    // Whether the calling thread is one of the workers'.
+    static bool onWorkerThread();
 
 private:
+    friend struct LifetimeForkHandlers;
+
     static void atExit();
+    // Around fork() (pthread_atfork): the registry's lock, then every
+    // store's, are taken before it, so that no other thread of the parent is
+    // within them; the child, whose only thread is the forking one, finds
+    // them free, and what the parent made is the parent's there.
+    static void lockForFork();
+    static void unlockAfterForkInParent();
+    static void resetAfterForkInChild();
 };
 
 } // namespace platform::linuxos

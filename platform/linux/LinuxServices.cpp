@@ -40,7 +40,9 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
     auto files = std::make_shared<FolderFiles>(dataFolder);
     files->useShippedBundleResources();
     services->files = files;
-    services->keyValueStores = std::make_shared<PlistKeyValueStores>(files, dataFolder / "Preferences");
+    services->keyValueStores =
+        std::make_shared<PlistKeyValueStores>(files, dataFolder / "Preferences", StoreWarning{},
+                                              services->runners->createSerialRunner("platform.preferences"));
     services->speech = std::make_shared<EspeakSpeechSynthesizer>(std::move(speech));
     services->audioSession = std::make_shared<LinuxAudioSession>();
     services->http = std::make_shared<LinuxHttpService>();
@@ -60,25 +62,38 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
 
 void installServices(const std::filesystem::path& dataFolder, SpeechOutput speech,
                      std::vector<std::string> openedSchemes) {
-    platform::install(makeDefaultServices(dataFolder, std::move(speech), std::move(openedSchemes)));
+    // The workers made from here on are the new installation's: an end step
+    // called before is not theirs.
+    const std::uint64_t installation = LinuxLifetime::beginInstallation();
+    auto services = makeDefaultServices(dataFolder, std::move(speech), std::move(openedSchemes));
+    const auto stores = std::static_pointer_cast<PlistKeyValueStores>(services->keyValueStores);
+    platform::install(std::move(services));
+    LinuxLifetime::completeInstallation(installation, stores->writer());
 }
 
 bool shutdownServices(double boundSeconds) {
     using Clock = LinuxLifetime::Clock;
+    // The installation in place when the call is made: one that begins while
+    // this runs is not touched.
+    const std::uint64_t installation = LinuxLifetime::currentInstallation();
+    // On a kit thread, the work that thread would hand on after its task
+    // cannot be waited for: it is dropped.
+    const bool onKitThread = LinuxLifetime::onWorkerThread();
     // NaN and negative bounds wait not at all; longer ones than a day wait a
     // day (converting them to clock ticks could overflow).
     const double seconds = std::isnan(boundSeconds) ? 0.0 : std::clamp(boundSeconds, 0.0, 86400.0);
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    const bool idle = LinuxLifetime::waitUntilIdle(deadline);
-    const bool stopped = LinuxLifetime::stopAll(deadline, true);
-    PlistKeyValueStore::writeLiveStores();
-    if (!idle || !stopped) {
-        std::fprintf(stderr, "WARNING platform/linux/LinuxServices - shutdownServices: %s within %g s; %s\n",
-                     idle ? "the backends' threads did not all end" : "the work handed to the kit was not all done",
-                     seconds, "what was left is abandoned");
+    const auto outcome = LinuxLifetime::end(installation, deadline);
+    const char* what = onKitThread      ? "called on a thread of the kit's own, whose later work it cannot wait for"
+                       : !outcome.idle  ? "the work handed to the kit was not all done within the bound"
+                       : !outcome.ended ? "the backends' threads did not all end within the bound"
+                                        : nullptr;
+    if (what) {
+        std::fprintf(stderr, "WARNING platform/linux/LinuxServices - shutdownServices: %s (%g s); %s\n", what, seconds,
+                     "what was left is abandoned");
     }
-    return idle && stopped;
+    return what == nullptr;
 }
 
 } // namespace platform::linuxos

@@ -36,7 +36,11 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
 
 // Builds the real backends over `dataFolder` and installs them as the platform
 // (platform::install). A Linux application calls it once at start-up, before
-// it creates any kit object.
+// it creates any kit object. Called again (after shutdownServices(), say), it
+// starts anew: new backends, speech takes utterances again, and every
+// key-value store still held from before writes itself through the new
+// services' writer. It may run while shutdownServices() runs on another
+// thread: that end step ends only what was installed when it was called.
 void installServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
                      SpeechOutput speech = SpeechOutput::playback(),
                      std::vector<std::string> openedSchemes = defaultOpenedSchemes());
@@ -45,37 +49,43 @@ void installServices(const std::filesystem::path& dataFolder = defaultDataFolder
 inline constexpr double kShutdownBoundSeconds = 5.0;
 
 // Ends the kit in a Linux application: the step before returning from main
-// (or calling std::exit) once the kit has been used.
+// (or calling std::exit) once the kit has been used. It ends the services
+// installed when it is called (LinuxLifetime::end):
 //  1. Waits until the work already handed to the backends' threads is done:
 //     every task due on a queue of the kit (those it hands on included, so a
 //     record handed to sendLog() is stored when its settings and opt-ins let
 //     it be), and every HTTP request under way. Work delayed to a later time
 //     (a retry, a debounce) is not waited for.
-//  2. Stops every thread of the backends (LinuxLifetime): no task starts any
-//     more, and what is left queued is dropped. An upload still under way is
-//     abandoned, as a kill would leave it: its records are pending again when
-//     the next analytics manager is made.
+//  2. Stops every thread of the backends: no task starts any more, and what
+//     is left queued is dropped (left to its runner's owner when a thread did
+//     not end). Speech is paused. An upload still under way is abandoned, as
+//     a kill would leave it: its records are pending again when the next
+//     analytics manager is made.
 //  3. Writes every key-value store that has changes pending.
 // It returns within `boundSeconds` (steps 1 and 2 together; a task or upload
-// that hangs is given up on, and its thread left to the process's end),
-// plus the time step 3 takes to write the stores' files. True when every
-// piece of work was done and every thread ended within the bound; false,
-// with one line on standard error, otherwise.
+// that hangs is given up on, and its thread left to run it) plus the time
+// step 3 takes to write the stores' files. True when every piece of work was
+// done and every thread ended within the bound; false, with one line on
+// standard error, otherwise, and always when it is called on a thread of the
+// kit's own (from a task, or an HTTP completion): the work that thread hands
+// on after its task cannot be waited for, and is dropped. Call it from the
+// application's own thread.
 //
 // Afterwards the kit's objects may still be used and destroyed: their queues
-// drop what they are given, and the stores keep writing themselves on
-// synchronize(), at their destruction and at exit. Records still waiting in
-// the analytics manager's memory (for the first settings or the opt-in
-// answers) are lost, as at any end of the process. Installing the services
-// again starts anew.
+// drop what they are given, and the stores write themselves on synchronize(),
+// at their destruction and at exit (no longer a second after a change).
+// Destroying a runner or an HTTP service still waits for the task or the
+// completion it is running, even one the end step gave up on: no task runs
+// past its owner. Records still waiting in the analytics manager's memory
+// (for the first settings or the opt-in answers) are lost, as at any end of
+// the process. Installing the services again starts anew.
 //
 // Without it, returning from main never crashes: the kit's process-wide
 // objects are never destroyed, and an exit hook stops the threads (waiting
 // LinuxLifetime::kExitWaitSeconds for the tasks they run) and writes the
 // stores; but work still queued is not run.
 // In a child made by fork(), it acts on the threads and stores the child made
-// itself, never on its parent's. Call it from the application's own thread,
-// not from a task of the kit (whose own thread it could not wait for).
+// itself, never on its parent's.
 bool shutdownServices(double boundSeconds = kShutdownBoundSeconds);
 
 } // namespace platform::linuxos

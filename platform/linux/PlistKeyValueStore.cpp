@@ -2,35 +2,18 @@
 
 #include "platform/AtomicFile.hpp"
 #include "platform/FileRead.hpp"
-#include "platform/NoDestructor.hpp"
 #include "platform/PropertyListCodec.hpp"
 #include "platform/linux/LinuxLifetime.hpp"
 
 #include <algorithm>
-#include <condition_variable>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include <pthread.h>
-#include <unistd.h>
-
 namespace platform::linuxos {
-
-struct PlistKeyValueStore::LiveStores {
-    struct Entry {
-        PlistKeyValueStore* store;
-        // Being destroyed: its last write is under way.
-        bool closing = false;
-    };
-
-    std::mutex mutex;
-    // Notified when a store leaves.
-    std::condition_variable left;
-    // Guarded by mutex.
-    std::map<std::filesystem::path, Entry> stores;
-};
 
 namespace {
 
@@ -109,87 +92,15 @@ void deliverWarning(const StoreWarning& handler, const std::string& warning) {
 
 } // namespace
 
-PlistKeyValueStore::LiveStores& PlistKeyValueStore::liveStores() {
-    // Never destroyed, so that no order of static destruction can take it
-    // away from the exit hook.
-    static NoDestructor<LiveStores> live;
-    static const bool forkSafe = [] {
-        // A child made by fork() finds the lock free, whatever a thread of
-        // its parent was doing with it.
-        ::pthread_atfork([] { live->mutex.lock(); }, [] { live->mutex.unlock(); }, [] { live->mutex.unlock(); });
-        return true;
-    }();
-    (void)forkSafe;
-    return *live;
-}
-
 std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::open(std::shared_ptr<Files> files, std::filesystem::path file,
                                                              StoreWarning warn, std::shared_ptr<TaskRunner> writer) {
-    if (file.empty()) {
-        return std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file),
-                                                    std::filesystem::path(), std::move(warn), nullptr);
-    }
-    // Written at exit through the hook, even when no thread of the backends
-    // registered it.
-    LinuxLifetime::ensureExitHook();
-    std::filesystem::path key = absoluteKey(file);
-    const int process = static_cast<int>(::getpid());
-    LiveStores& live = liveStores();
-    std::unique_lock lock(live.mutex);
-    for (auto it = live.stores.find(key); it != live.stores.end(); it = live.stores.find(key)) {
-        // A copy of a parent's store, in a child made by fork(): this process
-        // opens its own.
-        if (it->second.store->process_ != process) break;
-        if (!it->second.closing) {
-            if (auto store = it->second.store->weak_from_this().lock()) return store;
-        }
-        // Being destroyed: its last write comes first.
-        live.left.wait(lock);
-    }
-    auto store = std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), std::move(key),
-                                                      std::move(warn), std::move(writer));
-    live.stores.insert_or_assign(store->key_, LiveStores::Entry{store.get()});
-    return store;
-}
-
-void PlistKeyValueStore::writeLiveStores() {
-    const int process = static_cast<int>(::getpid());
-    LiveStores& live = liveStores();
-    std::vector<std::shared_ptr<PlistKeyValueStore>> stores;
-    {
-        std::lock_guard lock(live.mutex);
-        for (const auto& [key, entry] : live.stores) {
-            if (entry.closing || entry.store->process_ != process) continue;
-            if (auto store = entry.store->weak_from_this().lock()) stores.push_back(std::move(store));
-        }
-    }
-    for (const auto& store : stores) store->writeAndWarnQuietly();
-}
-
-void PlistKeyValueStore::writeLiveStoresAtExit() {
-    const int process = static_cast<int>(::getpid());
-    LiveStores& live = liveStores();
-    std::vector<std::pair<StoreWarning, std::string>> warnings;
-    {
-        std::unique_lock lock(live.mutex);
-        // Held while the stores are written: a store whose destruction begins
-        // meanwhile waits here, whole, before its own last write.
-        Warnings written;
-        for (const auto& [key, entry] : live.stores) {
-            if (entry.closing || entry.store->process_ != process) continue;
-            entry.store->writeQuietly(written);
-            for (auto& warning : written) warnings.emplace_back(entry.store->warn_, std::move(warning));
-            written.clear();
-        }
-        // Stores being destroyed on other threads end their last write
-        // before the process ends.
-        live.left.wait(lock, [&] {
-            return std::none_of(live.stores.begin(), live.stores.end(), [&](const auto& item) {
-                return item.second.closing && item.second.store->process_ == process;
-            });
-        });
-    }
-    for (const auto& [handler, warning] : warnings) deliverWarning(handler, warning);
+    std::filesystem::path key = file.empty() ? std::filesystem::path() : absoluteKey(file);
+    auto store = LinuxLifetime::openStore(key, [&] {
+        return std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), key, std::move(warn),
+                                                    std::move(writer));
+    });
+    // The stores kept by LinuxLifetime are of this one kind.
+    return std::static_pointer_cast<PlistKeyValueStore>(std::move(store));
 }
 
 PlistKeyValueStore::PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file,
@@ -198,32 +109,25 @@ PlistKeyValueStore::PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, st
       file_(std::move(file)),
       key_(std::move(key)),
       warn_(warn ? std::move(warn) : StoreWarning(warnOnStandardError)),
-      writer_(file_.empty() ? nullptr : std::move(writer)),
-      process_(static_cast<int>(::getpid())) {}
+      writer_(file_.empty() ? nullptr : std::move(writer)) {}
 
 PlistKeyValueStore::~PlistKeyValueStore() {
-    if (file_.empty()) return;
-    LiveStores& live = liveStores();
-    auto mine = [&](std::map<std::filesystem::path, LiveStores::Entry>::iterator it) {
-        return it != live.stores.end() && it->second.store == this;
-    };
-    if (inOwnProcess()) {
-        {
-            std::lock_guard lock(live.mutex);
-            if (auto it = live.stores.find(key_); mine(it)) it->second.closing = true;
-        }
-        writeAndWarnQuietly();
+    Warnings warnings;
+    // A child's copy of its parent's store is never written by the child.
+    const bool write = !file_.empty() && ownedHere();
+    if (write) {
+        LinuxLifetime::storeClosing(*this);
+        writeQuietly(warnings);
     }
-    {
-        std::lock_guard lock(live.mutex);
-        if (auto it = live.stores.find(key_); mine(it)) live.stores.erase(it);
-    }
-    live.left.notify_all();
+    // Gone from the live stores before the handler hears of it: the handler
+    // may open the file again, or end the process, and nothing waits for
+    // this store any more.
+    LinuxLifetime::storeClosed(*this);
+    emitQuietly(warnings);
 }
 
 std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::fromFileContent(std::string_view content, StoreWarning warn) {
-    auto store = std::make_shared<PlistKeyValueStore>(Passkey(), nullptr, std::filesystem::path(),
-                                                      std::filesystem::path(), std::move(warn), nullptr);
+    auto store = open(nullptr, std::filesystem::path(), std::move(warn));
     Warnings warnings;
     {
         std::lock_guard lock(store->mutex_);
@@ -234,12 +138,15 @@ std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::fromFileContent(std::str
     return store;
 }
 
-bool PlistKeyValueStore::inOwnProcess() const {
-    return process_ == static_cast<int>(::getpid());
-}
-
 void PlistKeyValueStore::emit(const Warnings& warnings) const {
     for (const auto& warning : warnings) deliverWarning(warn_, warning);
+}
+
+void PlistKeyValueStore::emitQuietly(const Warnings& warnings) const noexcept {
+    try {
+        emit(warnings);
+    } catch (...) { // a handler that threw: nothing escapes the writer, a destructor or the end step
+    }
 }
 
 std::string PlistKeyValueStore::fileName() const {
@@ -303,6 +210,7 @@ std::optional<KeyValue> PlistKeyValueStore::get(const std::string& key) const {
 bool PlistKeyValueStore::set(const std::string& key, KeyValue value) {
     Warnings warnings;
     bool stored = true;
+    bool changedNow = false;
     {
         std::lock_guard lock(mutex_);
         if (auto refusal = refusalOf(key, value); !refusal.empty()) {
@@ -315,21 +223,28 @@ bool PlistKeyValueStore::set(const std::string& key, KeyValue value) {
                 foreign_.erase(key);
                 values_.insert_or_assign(key, std::move(value));
                 changed();
+                changedNow = true;
             }
         }
     }
     emit(warnings);
+    if (changedNow) writeNowIfExiting();
     return stored;
 }
 
 void PlistKeyValueStore::remove(const std::string& key) {
     Warnings warnings;
+    bool changedNow = false;
     {
         std::lock_guard lock(mutex_);
         loadIfNeeded(warnings);
-        if (values_.erase(key) + foreign_.erase(key) > 0) changed();
+        if (values_.erase(key) + foreign_.erase(key) > 0) {
+            changed();
+            changedNow = true;
+        }
     }
     emit(warnings);
+    if (changedNow) writeNowIfExiting();
 }
 
 void PlistKeyValueStore::removeAll() {
@@ -342,6 +257,7 @@ void PlistKeyValueStore::removeAll() {
         changed();
     }
     emit(warnings);
+    writeNowIfExiting();
 }
 
 std::vector<std::string> PlistKeyValueStore::keys() const {
@@ -363,7 +279,10 @@ void PlistKeyValueStore::changed() {
     // Only the process that made the store writes it by itself: a child of
     // fork() has no writer thread, and its values are its parent's of the
     // fork's time.
-    if (writeScheduled_ || !writer_ || !inOwnProcess()) return;
+    if (!writeScheduled_ && writer_ && ownedHere()) scheduleWrite();
+}
+
+void PlistKeyValueStore::scheduleWrite() {
     std::weak_ptr<PlistKeyValueStore> self = weak_from_this();
     if (self.expired()) return; // not owned by a shared_ptr: nothing can hold it weakly
     writeScheduled_ = true;
@@ -375,9 +294,51 @@ void PlistKeyValueStore::changed() {
                 std::lock_guard lock(store->mutex_);
                 store->writeScheduled_ = false;
             }
-            store->writeAndWarnQuietly();
+            Warnings warnings;
+            store->writeQuietly(warnings);
+            store->emitQuietly(warnings);
         }
     });
+}
+
+void PlistKeyValueStore::writeNowIfExiting() noexcept {
+    if (file_.empty() || !LinuxLifetime::exiting() || !ownedHere()) return;
+    Warnings warnings;
+    writeQuietly(warnings);
+    emitQuietly(warnings);
+}
+
+void PlistKeyValueStore::useWriter(std::shared_ptr<TaskRunner> writer) {
+    if (file_.empty()) return;
+    std::lock_guard lock(mutex_);
+    writer_ = std::move(writer);
+    // What the old writer had scheduled may never run now: the new one
+    // writes what is pending.
+    writeScheduled_ = false;
+    if (writer_ && changes_ != written_ && ownedHere()) scheduleWrite();
+}
+
+void PlistKeyValueStore::flush(LinuxLifetime::Clock::time_point deadline) noexcept {
+    if (file_.empty() || !ownedHere()) return;
+    Warnings warnings;
+    writeQuietly(warnings, deadline);
+    emitQuietly(warnings);
+}
+
+void PlistKeyValueStore::lockForFork() {
+    mutex_.lock();
+}
+
+void PlistKeyValueStore::unlockAfterForkInParent() {
+    mutex_.unlock();
+}
+
+void PlistKeyValueStore::resetAfterForkInChild() {
+    mutex_.unlock();
+    // A write of a parent's thread may have held it: that thread is not
+    // here, and its write never ends here. The contents are whole (mutex_
+    // was held across the fork); the write lock starts anew, free.
+    ::new (static_cast<void*>(&writeMutex_)) std::timed_mutex();
 }
 
 bool PlistKeyValueStore::writePending(Warnings& warnings) {
@@ -407,20 +368,19 @@ bool PlistKeyValueStore::writePending(Warnings& warnings) {
     return true;
 }
 
-void PlistKeyValueStore::writeQuietly(Warnings& warnings) noexcept {
+void PlistKeyValueStore::writeQuietly(Warnings& warnings, LinuxLifetime::Clock::time_point deadline) noexcept {
     try {
-        std::lock_guard lock(writeMutex_);
+        std::unique_lock lock(writeMutex_, std::defer_lock);
+        if (deadline == LinuxLifetime::Clock::time_point::max()) {
+            lock.lock();
+        } else if (!lock.try_lock_until(deadline)) {
+            warnings.push_back("Preferences file " + fileName() +
+                               ": a write under way on another thread did not end in time; the changes made since "
+                               "are not written");
+            return;
+        }
         (void)writePending(warnings);
     } catch (...) { // out of memory: the changes stay pending
-    }
-}
-
-void PlistKeyValueStore::writeAndWarnQuietly() noexcept {
-    Warnings warnings;
-    writeQuietly(warnings);
-    try {
-        emit(warnings);
-    } catch (...) { // a handler that threw: nothing escapes the writer, a destructor or the shutdown
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/KeyValueStore.hpp"
 #include "platform/PropertyList.hpp"
 #include "platform/TaskRunner.hpp"
+#include "platform/linux/LinuxLifetime.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,11 +36,17 @@ namespace platform::linuxos {
 // platform::writeFileAtomically through the store's Files (temporary file in
 // the same folder, mode 0600, fsync, rename, fsync of the folder):
 //  - kWriteDelaySeconds after the first change not yet written, on the
-//    store's writer runner: the changes made meanwhile go in the same write;
+//    store's writer runner: the changes made meanwhile go in the same write.
+//    An installation of the services hands every live store its writer, and
+//    shutdownServices() takes it away (LinuxLifetime::Store::useWriter);
 //  - when the store is destroyed, on shutdownServices(), and at normal
 //    process exit (std::exit or a return from main: LinuxLifetime's exit
 //    hook writes every live store once the backends' threads are stopped,
-//    and waits for the writes of stores being destroyed on other threads);
+//    and waits a bounded time for the writes of stores being destroyed on
+//    other threads);
+//  - at once for each change made once the process exits (from the exit
+//    hook on: a global object's destructor, an exit handler that runs after
+//    the hook);
 //  - at once on synchronize(), which callers never need to keep a value.
 // A write that fails leaves the old file whole (or, when only the folder
 // could not be flushed, the new one in place), warns once and keeps the
@@ -49,27 +56,34 @@ namespace platform::linuxos {
 // process killed or cut off within the delay loses the changes not yet
 // written.
 //
-// One store per file in a process: open() gives the live store of a path
-// when there is one (opened again after the platform was installed again, or
-// by a second stores object), so that no two stores write their own maps
-// over one file; opening the file of a store being destroyed waits for its
-// last write. The delayed write holds the store weakly: a store destroyed
-// meanwhile is not touched (its destruction wrote it).
+// One store per file in a process (LinuxLifetime::openStore): open() gives
+// the live store of a path when there is one (opened again after the platform
+// was installed again, or by a second stores object), so that no two stores
+// write their own maps over one file; opening the file of a store being
+// destroyed on another thread waits for its last write. The delayed write
+// holds the store weakly: a store destroyed meanwhile is not touched (its
+// destruction wrote it).
 //
-// Only the process that made the store writes it at exit, after a delay or
-// at its destruction: a child made by fork() never writes its copy of the
-// parent's values over the parent's file (its synchronize() still does what
-// it is asked).
+// In a child made by fork(), the parent's stores are the parent's
+// (LinuxLifetime): the child finds their locks free and their values as they
+// were at the fork, every call returns, and synchronize() still does what it
+// is asked; but the child never writes them by itself (after a delay, at
+// its exit or at their destruction), so that its copy of the parent's values
+// never lands over the parent's file.
 //
 // Warnings go to the store's handler with none of the store's locks held (a
-// handler may call the store, or exit the process). Once the process exits
-// (LinuxLifetime::exiting()), they go to standard error instead: the
-// application's handler may be gone by then.
+// handler may call the store, or exit the process). A warning of the store's
+// destruction comes once its last write is done and the store is gone from
+// the live ones: its handler may open the same file again, or exit. Once the
+// process exits (LinuxLifetime::exiting()), warnings go to standard error
+// instead: the application's handler may be gone by then.
 //
 // Thread-safe: every operation may be called from any thread. A write
 // encodes the file under the store's lock and writes it outside, so readers
 // and writers of values do not wait for the disk.
-class PlistKeyValueStore final : public KeyValueStore, public std::enable_shared_from_this<PlistKeyValueStore> {
+class PlistKeyValueStore final : public KeyValueStore,
+                                 public LinuxLifetime::Store,
+                                 public std::enable_shared_from_this<PlistKeyValueStore> {
     // Stores are made through open() and fromFileContent() only.
     class Passkey {
         friend class PlistKeyValueStore;
@@ -97,14 +111,6 @@ public:
     // `content` would give: the store's reading of outside bytes, alone.
     static std::shared_ptr<PlistKeyValueStore> fromFileContent(std::string_view content, StoreWarning warn);
 
-    // Writes every live store of this process that has changes pending, on
-    // the calling thread, their warnings to their handlers (shutdownServices).
-    static void writeLiveStores();
-    // The exit hook's part (LinuxLifetime): the same, warnings to standard
-    // error, then waits for the stores being destroyed meanwhile to be
-    // written.
-    static void writeLiveStoresAtExit();
-
     // Through open() and fromFileContent(): `key` is `file` made absolute and
     // normal (empty without a file).
     PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file, std::filesystem::path key,
@@ -128,26 +134,37 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
+    // LinuxLifetime::Store.
+    void flush(LinuxLifetime::Clock::time_point deadline) noexcept override;
+    void useWriter(std::shared_ptr<TaskRunner> writer) override;
+
 private:
     using Warnings = std::vector<std::string>;
-    // The live stores that have a file, by file.
-    struct LiveStores;
-    static LiveStores& liveStores();
+
+    void lockForFork() override;
+    void unlockAfterForkInParent() override;
+    void resetAfterForkInChild() override;
 
     // REQUIRES: mutex_ held.
     void loadIfNeeded(Warnings& warnings) const;
     // Records a change and schedules the delayed write if none is scheduled.
     // REQUIRES: mutex_ held.
     void changed();
+    // Schedules the delayed write on writer_. REQUIRES: mutex_ held.
+    void scheduleWrite();
     // Writes the file when changes are pending; true when none are left.
     // REQUIRES: writeMutex_ held, mutex_ not held.
     bool writePending(Warnings& warnings);
     // writePending() under writeMutex_, from the writer, the destructor or an
-    // exit or shutdown write, where nothing may escape.
-    void writeQuietly(Warnings& warnings) noexcept;
-    // writeQuietly(), then its warnings handed over (emit); a handler that
-    // throws is ignored.
-    void writeAndWarnQuietly() noexcept;
+    // exit or shutdown write, where nothing may escape. A write under way on
+    // another thread is waited for at most until `deadline`.
+    void writeQuietly(Warnings& warnings,
+                      LinuxLifetime::Clock::time_point deadline = LinuxLifetime::Clock::time_point::max()) noexcept;
+    // Hands `warnings` over (emit); a handler that throws is ignored.
+    void emitQuietly(const Warnings& warnings) const noexcept;
+    // After a change: once the process exits, nothing writes the store later
+    // by itself, so the change is written now.
+    void writeNowIfExiting() noexcept;
     // Hands `warnings` to the handler (standard error once the process
     // exits). REQUIRES: none of the store's locks held.
     void emit(const Warnings& warnings) const;
@@ -155,20 +172,16 @@ private:
     void loadContent(std::string_view content, Warnings& warnings) const;
     // The file's name in warnings.
     std::string fileName() const;
-    // Whether this is the process that made the store.
-    bool inOwnProcess() const;
 
     const std::shared_ptr<Files> files_;
     const std::filesystem::path file_;
     // file_ made absolute and normal: the store's key among the live ones.
     const std::filesystem::path key_;
     const StoreWarning warn_;
-    const std::shared_ptr<TaskRunner> writer_;
-    const int process_;
 
     // Taken before mutex_, for a whole write: writes of the file follow one
     // another, each with the content of its time.
-    std::mutex writeMutex_;
+    std::timed_mutex writeMutex_;
     mutable std::mutex mutex_;
     // Guarded by mutex_. Loaded lazily, hence mutable. A key is in at most
     // one of the two maps.
@@ -176,6 +189,8 @@ private:
     mutable std::map<std::string, KeyValue> values_;
     // Entries KeyValue has no place for, as the file held them.
     mutable std::map<std::string, PropertyList> foreign_;
+    // Where the delayed writes run (none without a file).
+    std::shared_ptr<TaskRunner> writer_;
     // Changes made, and the count the file last written held.
     std::uint64_t changes_ = 0;
     std::uint64_t written_ = 0;

@@ -53,6 +53,8 @@ public:
     std::shared_ptr<KeyValueStore> suite(const std::string& name) override;
 
     const std::filesystem::path& folder() const { return folder_; }
+    // The runner of the stores' delayed writes.
+    const std::shared_ptr<TaskRunner>& writer() const { return writer_; }
     // The file name of suite `name`, or an empty text when the name is refused.
     static std::string suiteFileName(const std::string& name);
 

@@ -63,7 +63,6 @@ struct ThreadedTaskRunner::State final : LinuxLifetime::Worker {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            stoppedByLifetime = true;
         }
         wake.notify_all();
     }
@@ -86,9 +85,6 @@ struct ThreadedTaskRunner::State final : LinuxLifetime::Worker {
     bool stopping = false;
     bool running = false;
     bool ended = false;
-    // Stopped by LinuxLifetime: the runner's destruction no longer waits for
-    // the thread.
-    bool stoppedByLifetime = false;
 };
 
 ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
@@ -106,21 +102,19 @@ ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
 
 ThreadedTaskRunner::~ThreadedTaskRunner() {
     std::set<State::Entry> dropped; // destroyed outside the lock: a task's captures may post
-    bool waitForWorker = true;
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
         dropped.swap(state_->tasks);
-        waitForWorker = !state_->stoppedByLifetime;
     }
     state_->wake.notify_all();
     if (!worker_.joinable()) return;
-    if (worker_.get_id() == std::this_thread::get_id() || !waitForWorker) {
-        // Destroyed by one of our own tasks (the loop ends after it), or
-        // stopped for the process's end, which waited for the thread as long
-        // as it would: the thread ends by itself, holding the state.
+    if (worker_.get_id() == std::this_thread::get_id()) {
+        // Destroyed by one of our own tasks: the loop ends after it, and the
+        // thread ends by itself, holding the state.
         worker_.detach();
     } else {
+        // Even once an end step gave up on it: no task runs past its runner.
         worker_.join();
     }
 }

@@ -8,13 +8,15 @@
 namespace platform::linuxos {
 
 // A serial runner backed by one worker thread, with delays on the steady clock.
-// Destroying it stops the thread; tasks not yet run are dropped, and a runSync
-// whose task is dropped answers false. It may be destroyed from one of its own
-// tasks, the task that a post() not yet returned has just queued included.
+// Destroying it stops the thread and waits for the task it is running (at the
+// process's exit too: a runner of the application's own, destroyed then,
+// holds the exit until its task returns); tasks not yet run are dropped, and
+// a runSync whose task is dropped answers false. It may be destroyed from one
+// of its own tasks, the task that a post() not yet returned has just queued
+// included: then it does not wait. No task runs past its runner's destruction.
 // The thread is one of LinuxLifetime's: shutdownServices() and the process's
 // exit stop it (a runner made once the process exits starts none and drops
-// what it is given); a runner stopped that way drops what it is given too,
-// and its destruction no longer waits for the thread.
+// what it is given); a runner stopped that way drops what it is given too.
 class ThreadedTaskRunner final : public TaskRunner {
 public:
     explicit ThreadedTaskRunner(std::string label);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <span>
 #include <limits>
 #include <string>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -411,10 +413,13 @@ TEST_F(PlistKeyValueStoresTest, LinuxServicesKeepPreferencesUnderTheDataFolder) 
 }
 
 // FolderFiles whose rename says that it began, then waits `pause` before it
-// renames: the window in which a write is under way, widened.
+// renames: the window in which a write is under way, widened. Given a
+// `renames` file, each rename also appends "<process id> <file name>" to it:
+// which process wrote which store.
 class SlowRenameFiles final : public platform::Files {
 public:
-    SlowRenameFiles(const fs::path& root, std::chrono::milliseconds pause) : folder_(root), pause_(pause) {}
+    SlowRenameFiles(const fs::path& root, std::chrono::milliseconds pause, fs::path renames = {})
+        : folder_(root), pause_(pause), renames_(std::move(renames)) {}
 
     // Waits until a rename began.
     void waitForRename() {
@@ -437,6 +442,14 @@ public:
     platform::FileStatus rename(const fs::path& from, const fs::path& to) override {
         renaming_.store(true);
         std::this_thread::sleep_for(pause_);
+        if (!renames_.empty()) {
+            const std::string line = std::to_string(::getpid()) + " " + to.filename().string() + "\n";
+            const int fd = ::open(renames_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (fd >= 0) {
+                (void)!::write(fd, line.data(), line.size());
+                ::close(fd);
+            }
+        }
         return folder_.rename(from, to);
     }
     platform::FileStatus syncFolder(const fs::path& folder) override { return folder_.syncFolder(folder); }
@@ -452,6 +465,7 @@ public:
 private:
     platform::FolderFiles folder_;
     const std::chrono::milliseconds pause_;
+    const fs::path renames_;
     std::atomic<bool> renaming_{false};
 };
 
@@ -500,6 +514,7 @@ TEST_F(PlistKeyValueStoresTest, OpeningTheFileOfAStoreBeingDestroyedWaitsForItsL
 constexpr const char* kChildVariable = "ORVANE_PREFERENCES_CHILD";
 constexpr const char* kChildFolderVariable = "ORVANE_PREFERENCES_CHILD_FOLDER";
 constexpr const char* kChildErrorFile = "stderr.txt";
+constexpr const char* kRenamesFile = "renames.txt";
 // A process that never ends by itself is given this long; a child of the
 // child, less, so that it is killed before its parent is.
 constexpr auto kChildBound = std::chrono::seconds(20);
@@ -571,6 +586,19 @@ int waitForChild(pid_t pid) {
 //    after this process wrote a newer value. Exits 0.
 //  "fork-mid-write": a child forked while a write holds the store's lock
 //    ends with std::exit. Exits 0 when the child ended, 1 when it hung.
+//  "exit-in-destruction": the warning of a store's last write (which fails)
+//    reaches a handler that ends the process (std::exit(3)).
+//  "open-in-destruction": that handler opens the same file again, and
+//    writes it; the destruction then returns, and the process exits 0.
+//  "release-hangs-at-exit": the last owner of a store lets it go on another
+//    thread as the process exits, and its last write never ends. Exits 0.
+//  "fork-while-writing": 20 children forked while a thread of this process
+//    sets and writes two stores; each child sets a value in the first and
+//    writes the second, then ends with std::exit. Renames go to
+//    kRenamesFile. Exits with the number of children that did not end.
+//  "change-at-exit": values set once the exit hook has run, by a global
+//    object's destructor and by an exit handler registered before the first
+//    store was opened.
 bool runChildIfAsked() {
     const char* mode = std::getenv(kChildVariable);
     const char* root = std::getenv(kChildFolderVariable);
@@ -650,6 +678,74 @@ bool runChildIfAsked() {
         const int code = waitForChild(child);
         writer.join();
         ::_exit(code == 0 ? 0 : 1);
+    }
+    if (m == "exit-in-destruction" || m == "open-in-destruction") {
+        std::ofstream(folder) << "not a folder"; // the last write fails, and warns
+        const bool reopen = m == "open-in-destruction";
+        auto store = PlistKeyValueStore::open(files, folder / "standard.plist", [=](const std::string&) {
+            if (!reopen) std::exit(3);
+            fs::remove(folder);
+            auto again = PlistKeyValueStore::open(files, folder / "standard.plist", {});
+            again->set("reopened", true);
+            if (!again->synchronize()) ::_exit(4);
+        });
+        store->set("dropped", true);
+        store.reset();
+        std::fputs("the destruction returned\n", stderr);
+        std::exit(0);
+    }
+    if (m == "release-hangs-at-exit") {
+        auto slow = std::make_shared<SlowRenameFiles>(root, std::chrono::hours(1));
+        auto store = PlistKeyValueStore::open(slow, folder / "standard.plist", {});
+        store->set("answer", true);
+        std::thread([store = std::move(store)]() mutable { store.reset(); }).detach();
+        slow->waitForRename();
+        std::exit(0);
+    }
+    if (m == "fork-while-writing") {
+        auto slow =
+            std::make_shared<SlowRenameFiles>(root, std::chrono::milliseconds(2), fs::path(root) / kRenamesFile);
+        auto first = PlistKeyValueStore::open(slow, folder / "first.plist", {});
+        auto second = PlistKeyValueStore::open(slow, folder / "second.plist", {});
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (std::int64_t i = 0; !done.load(); ++i) {
+                first->set("n", i);
+                (void)first->synchronize();
+                second->set("n", i);
+                (void)second->synchronize();
+            }
+        });
+        slow->waitForRename();
+        int hung = 0;
+        for (int i = 0; i < 20; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                forkedChild = true;
+                // Asked of the copy of the parent's stores: each returns, and
+                // only the write asked for is made.
+                first->set("child", true);
+                (void)first->keys();
+                (void)second->synchronize();
+                std::exit(0);
+            }
+            if (waitForChild(child) != 0) ++hung;
+        }
+        done = true;
+        writer.join();
+        ::_exit(hung);
+    }
+    if (m == "change-at-exit") {
+        // Made before the first store is opened, which registers the exit
+        // hook: the destructor and the handler run after it.
+        struct SetsAtDestruction {
+            ~SetsAtDestruction() { stores->standard()->set("from a destructor", true); }
+        };
+        static SetsAtDestruction setsAtDestruction;
+        std::atexit([] { stores->standard()->set("from an exit handler", true); });
+        stores = new PlistKeyValueStores(files, folder);
+        stores->standard()->set("answer", true);
+        std::exit(0);
     }
     ::_exit(127);
 }
@@ -760,7 +856,9 @@ TEST_F(PlistKeyValueStoresTest, AStoreWhoseLastOwnerLetsItGoOnAnotherThreadAtExi
 }
 
 TEST_F(PlistKeyValueStoresTest, AWarningHandlerThatEndsTheProcessEndsIt) {
-    for (const char* mode : {"exit-in-set", "exit-in-write"}) {
+    // Before, the exit waited for good for the store being destroyed on the
+    // exiting thread itself.
+    for (const char* mode : {"exit-in-set", "exit-in-write", "exit-in-destruction"}) {
         SCOPED_TRACE(mode);
         testsupport::TemporaryFolder folder{"orvane-plist-child"};
         EXPECT_EQ(runChild(folder.path(), mode), 3) << "the process did not end: " << childErrors(folder.path());
@@ -769,6 +867,28 @@ TEST_F(PlistKeyValueStoresTest, AWarningHandlerThatEndsTheProcessEndsIt) {
     ASSERT_EQ(runChild(folder.path(), "exit-in-set"), 3);
     // The value set before the refusal was written at exit.
     EXPECT_EQ(PlistKeyValueStores(files_, folder.path() / "Preferences").standard()->get("kept"), KeyValue(true));
+}
+
+// Before, the handler waited for good in open() for the store being
+// destroyed under it.
+TEST_F(PlistKeyValueStoresTest, AHandlerCalledFromAStoresDestructionOpensItsFileAgain) {
+    ASSERT_EQ(runChild(root_, "open-in-destruction"), 0) << childErrors(root_);
+    EXPECT_THAT(childErrors(root_), ::testing::HasSubstr("the destruction returned"));
+    EXPECT_EQ(reopen()->standard()->get("reopened"), KeyValue(true));
+}
+
+// Before, the exit waited for the write for good (the child was killed).
+TEST_F(PlistKeyValueStoresTest, TheExitWaitsForAWriteThatNeverEndsOnAnotherThreadOnlySoLong) {
+    EXPECT_EQ(runChild(root_, "release-hangs-at-exit"), 0) << childErrors(root_);
+}
+
+// Before, nothing wrote them: the writer had stopped.
+TEST_F(PlistKeyValueStoresTest, AChangeMadeOnceTheProcessExitsIsWrittenAtOnce) {
+    ASSERT_EQ(runChild(root_, "change-at-exit"), 0) << childErrors(root_);
+    auto stores = reopen();
+    EXPECT_EQ(stores->standard()->get("answer"), KeyValue(true));
+    EXPECT_EQ(stores->standard()->get("from a destructor"), KeyValue(true));
+    EXPECT_EQ(stores->standard()->get("from an exit handler"), KeyValue(true));
 }
 
 TEST_F(PlistKeyValueStoresTest, AtExitWarningsGoToStandardErrorNotToTheApplicationsHandler) {
@@ -782,6 +902,22 @@ TEST_F(PlistKeyValueStoresTest, AForkedChildNeverWritesItsParentsStoresAndEndsWh
 
     testsupport::TemporaryFolder folder{"orvane-plist-child"};
     EXPECT_EQ(runChild(folder.path(), "fork-mid-write"), 0) << "the child hung in exit: " << childErrors(folder.path());
+}
+
+// Before, a child hung in set() or synchronize() when a thread of its parent
+// held the store's lock at the fork (19 of 20).
+TEST_F(PlistKeyValueStoresTest, ChildrenForkedWhileAThreadWritesReturnFromEveryCallAndWriteOnlyWhatTheyAsk) {
+    ASSERT_EQ(runChild(root_, "fork-while-writing"), 0) << "children that did not end\n" << childErrors(root_);
+    // Who renamed which file: the parent wrote both; the children wrote the
+    // first, whose change they never asked to write, never.
+    std::ifstream in(root_ / kRenamesFile);
+    std::set<std::string> writersOfFirst;
+    std::size_t renames = 0;
+    for (std::string pid, file; in >> pid >> file; ++renames) {
+        if (file == "first.plist") writersOfFirst.insert(pid);
+    }
+    EXPECT_GT(renames, 0u);
+    EXPECT_EQ(writersOfFirst.size(), 1u) << "a child wrote its copy of its parent's store";
 }
 
 } // namespace

@@ -15,7 +15,26 @@
 //                          kit.
 //   kill-after-end-step    accepts the opt-ins, hands over a record, ends the
 //                          kit and kills itself (SIGKILL).
-// The data folder is $ORVANE_DATA_DIR.
+//   owner-after-end-step   an end step gives up on a task of a runner that an
+//                          object of the application owns; the object is then
+//                          destroyed; prints whether the task was still
+//                          running when that destruction returned.
+//   runner-at-exit         returns from main while a runner held in a
+//                          function-local static runs a task of 300 ms, which
+//                          then writes "task-done" in the data folder.
+//   install-again          speaks, ends the kit, installs the services again,
+//                          then changes the standard store it held and speaks
+//                          again; prints whether the store wrote itself and
+//                          how many WAV files were made.
+//   end-step-on-kit-thread calls the end step from a task of a kit queue that
+//                          has just handed that queue another task; prints
+//                          its answer.
+//   install-during-end     20 times: installs the services while an end step
+//                          runs on another thread, then uses the new
+//                          installation's HTTP service and a runner; prints
+//                          how many installations worked.
+// The data folder is $ORVANE_DATA_DIR; speech goes to WAV files in its
+// "speech" folder.
 #include "OrvaneCommon/DispatchQueue.hpp"
 #include "OrvaneCommon/DispatchQueueUtils.hpp"
 #include "OrvaneCommon/GlobalLogger.hpp"
@@ -26,7 +45,10 @@
 #include "VayloConnection/VayloInitializer.hpp"
 #include "platform/HttpService.hpp"
 #include "platform/Platform.hpp"
+#include "platform/linux/EspeakSpeechSynthesizer.hpp"
+#include "platform/linux/LinuxLifetime.hpp"
 #include "platform/linux/LinuxServices.hpp"
+#include "platform/linux/PlistKeyValueStore.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -39,6 +61,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +103,16 @@ struct Analytics {
 };
 
 std::atomic<bool> exitBegun{false};
+
+std::filesystem::path speechFolder() {
+    return platform::linuxos::defaultDataFolder() / "speech";
+}
+
+// The services over the data folder, speech to WAV files.
+void installServices() {
+    platform::linuxos::installServices(platform::linuxos::defaultDataFolder(),
+                                       platform::linuxos::SpeechOutput::wavFiles(speechFolder()));
+}
 
 int exitWhileKitWorks() {
     Analytics analytics("http://127.0.0.1:9/v1/logs");
@@ -160,21 +196,167 @@ int killAfterEndStep() {
     return 1;
 }
 
+int ownerAfterEndStep() {
+    // An object of the application that owns a runner, whose task uses it.
+    struct Owner {
+        std::atomic<int> uses{0};
+        std::shared_ptr<platform::TaskRunner> runner = platform::services()->runners->createSerialRunner("app.owner");
+    };
+    static std::atomic<bool> running{false};
+    auto owner = std::make_unique<Owner>();
+    owner->runner->post(0, [owner = owner.get()] {
+        running = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ++owner->uses;
+        running = false;
+    });
+    while (!running.load()) std::this_thread::yield();
+    const bool done = platform::linuxos::shutdownServices(0.05);
+    owner.reset();
+    std::printf("shutdownServices answered %s; when its owner was gone the task was %s\n", done ? "true" : "false",
+                running.load() ? "still running" : "done");
+    return 0;
+}
+
+int runnerAtExit() {
+    static const std::shared_ptr<platform::TaskRunner> runner =
+        platform::services()->runners->createSerialRunner("app.static");
+    static std::atomic<bool> started{false};
+    runner->post(0, [] {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(platform::linuxos::defaultDataFolder() / "task-done") << "done";
+    });
+    while (!started.load()) std::this_thread::yield();
+    return 0;
+}
+
+std::size_t wavFiles() {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(speechFolder(), error)) {
+        count += entry.path().extension() == ".wav" ? 1 : 0;
+    }
+    return count;
+}
+
+void speak(const std::string& text) {
+    platform::SpeechUtterance utterance;
+    utterance.text = text;
+    platform::services()->speech->speak(std::move(utterance));
+    (void)platform::linuxos::EspeakSpeechSynthesizer::waitUntilIdleForTesting(60);
+}
+
+int installAgain() {
+    const auto store = platform::services()->keyValueStores->standard();
+    speak("Before the end.");
+    const std::size_t before = wavFiles();
+    store->set("before", true);
+    if (!platform::linuxos::shutdownServices()) return 1;
+    installServices();
+    store->set("after", true);
+    speak("After the end.");
+    // The store writes itself a second after the change: given far longer.
+    const auto file = platform::linuxos::defaultDataFolder() / "Preferences" / "standard.plist";
+    bool written = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!written && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        written = platform::linuxos::PlistKeyValueStore::fromFileContent(content, [](const std::string&) {})
+                      ->get("after")
+                      .has_value();
+        if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("the store wrote the change made after the new installation: %s\n", written ? "yes" : "no");
+    std::printf("WAV files: %zu before the end, %zu after the new installation\n", before, wavFiles());
+    return 0;
+}
+
+int endStepOnKitThread() {
+    static std::atomic<int> answer{-1};
+    const auto queue = orvane::DispatchQueueUtils::userInitiated();
+    queue->async([queue] {
+        queue->async([] {}); // a follow-up, which the end step cannot wait for
+        answer = platform::linuxos::shutdownServices() ? 1 : 0;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answer.load() < 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    std::printf("the end step on a kit thread answered %s\n", answer == 1 ? "true" : answer == 0 ? "false" : "nothing");
+    return 0;
+}
+
+// A worker that holds the end step in its first step until it is released,
+// and says when the end step first looked at it.
+class HeldEndStep final : public platform::linuxos::LinuxLifetime::Worker {
+public:
+    Activity activity() override {
+        looked_ = true;
+        return {0, !released_.load()};
+    }
+    void stop() override {}
+    void dropQueued() override {}
+    bool waitUntilEnded(platform::linuxos::LinuxLifetime::Clock::time_point) override { return true; }
+
+    void waitUntilLooked() const {
+        while (!looked_.load()) std::this_thread::yield();
+    }
+    void release() { released_ = true; }
+
+private:
+    std::atomic<bool> looked_{false};
+    std::atomic<bool> released_{false};
+};
+
+int installDuringEnd() {
+    int working = 0;
+    for (int round = 0; round < 20; ++round) {
+        auto held = std::make_shared<HeldEndStep>();
+        platform::linuxos::LinuxLifetime::add(held);
+        std::thread ending([] { (void)platform::linuxos::shutdownServices(30); });
+        held->waitUntilLooked(); // the end step has begun, for the installation in place
+        installServices();
+        held->release();
+        ending.join();
+        // The new installation works: its HTTP service answers (a refused
+        // connection, not a stopped service), and its runners run.
+        platform::HttpRequest request;
+        request.url = "http://127.0.0.1:9/";
+        request.connectTimeoutSeconds = 10;
+        request.totalTimeoutSeconds = 10;
+        std::promise<bool> answered;
+        platform::services()->http->send(std::move(request), [&answered](platform::HttpResult result) {
+            answered.set_value(!(result.error() && result.error()->kind == platform::HttpError::Kind::cancelled));
+        });
+        const bool http = answered.get_future().get();
+        const bool runs = platform::services()->runners->createSerialRunner("app.check")->runSync([] {});
+        working += http && runs ? 1 : 0;
+    }
+    std::printf("installations that worked: %d of 20\n", working);
+    return platform::linuxos::shutdownServices() ? 0 : 1;
+}
+
 } // namespace ORVANE_UNITY_ID
 
 int main(int argc, char** argv) {
     using namespace ORVANE_UNITY_ID;
     const std::string_view mode = argc == 2 ? argv[1] : "";
-    int (*const run)() = mode == "exit-while-kit-works"  ? exitWhileKitWorks
-                         : mode == "hanging-upload"      ? hangingUpload
-                         : mode == "restart"             ? restart
-                         : mode == "kill-after-end-step" ? killAfterEndStep
-                                                         : nullptr;
+    int (*const run)() = mode == "exit-while-kit-works"     ? exitWhileKitWorks
+                         : mode == "hanging-upload"         ? hangingUpload
+                         : mode == "restart"                ? restart
+                         : mode == "kill-after-end-step"    ? killAfterEndStep
+                         : mode == "owner-after-end-step"   ? ownerAfterEndStep
+                         : mode == "runner-at-exit"         ? runnerAtExit
+                         : mode == "install-again"          ? installAgain
+                         : mode == "end-step-on-kit-thread" ? endStepOnKitThread
+                         : mode == "install-during-end"     ? installDuringEnd
+                                                            : nullptr;
     if (!run) {
         std::fprintf(stderr, "usage: orvane-lifetime-child exit-while-kit-works|hanging-upload|restart|"
-                             "kill-after-end-step\n");
+                             "kill-after-end-step|owner-after-end-step|runner-at-exit|install-again|"
+                             "end-step-on-kit-thread|install-during-end\n");
         return 2;
     }
-    platform::linuxos::installServices();
+    installServices();
     return run();
 }

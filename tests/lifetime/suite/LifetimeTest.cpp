@@ -283,6 +283,60 @@ TEST(LifetimeTest, WhatTheEndStepKeptSurvivesAKillRightAfterIt) {
     EXPECT_EQ(store->get("vaylo.optin.userData"), platform::KeyValue(true)) << "the opt-ins were written";
 }
 
+// Before, the end step's runners were detached at their destruction: the
+// task ran on past its owner (a use after free under AddressSanitizer).
+TEST(LifetimeTest, AnOwnerDestroyedAfterAnEndStepThatGaveUpWaitsForItsRunnersTask) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    EXPECT_TRUE(exitedWith(runChild(folder.path(), "owner-after-end-step", &output), 0)) << output;
+    EXPECT_FALSE(reportsAFault(output)) << output;
+    EXPECT_THAT(output, HasSubstr("shutdownServices answered false; when its owner was gone the task was done"));
+}
+
+// What the README and ThreadedTaskRunner promise: destroying a runner waits
+// for its task, at the process's exit too.
+TEST(LifetimeTest, ARunnerOfTheApplicationsOwnDestroyedAtExitLetsItsTaskEnd) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    EXPECT_TRUE(exitedWith(runChild(folder.path(), "runner-at-exit", &output), 0)) << output;
+    EXPECT_TRUE(fs::exists(folder.path() / "task-done")) << output;
+}
+
+// Before, a store held across the end step kept its stopped writer, and the
+// speech thread stayed stopped: neither the change nor the second text was
+// ever written.
+TEST(LifetimeTest, InstallingTheServicesAgainStartsTheStoresAndSpeechAnew) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "install-again", &output), 0)) << output;
+    EXPECT_THAT(output, HasSubstr("the store wrote the change made after the new installation: yes"));
+    std::smatch wav;
+    ASSERT_TRUE(std::regex_search(output, wav, std::regex("WAV files: ([0-9]+) before the end, ([0-9]+) after")))
+        << output;
+    // Where espeak-ng has no voice data, neither text is spoken.
+    if (wav[1] != "0") {
+        EXPECT_EQ(std::stoi(wav[2]), std::stoi(wav[1]) + 1) << output;
+    }
+}
+
+// Before, it answered true though it dropped the follow-up task.
+TEST(LifetimeTest, TheEndStepOnAKitThreadAnswersFalseWithItsLine) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "end-step-on-kit-thread", &output), 0)) << output;
+    EXPECT_THAT(output, HasSubstr("the end step on a kit thread answered false"));
+    EXPECT_THAT(output, HasSubstr("shutdownServices: called on a thread of the kit's own"));
+}
+
+// Before, the end step stopped the threads of an installation made while it
+// ran.
+TEST(LifetimeTest, AnInstallationMadeWhileAnEndStepRunsIsNotEndedByIt) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "install-during-end", &output), 0)) << output;
+    EXPECT_THAT(output, HasSubstr("installations that worked: 20 of 20"));
+}
+
 } // namespace
 
 } // namespace ORVANE_UNITY_ID
