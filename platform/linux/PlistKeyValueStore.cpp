@@ -6,11 +6,13 @@
 #include "platform/linux/LinuxLifetime.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform::linuxos {
@@ -338,7 +340,7 @@ void PlistKeyValueStore::resetAfterForkInChild() {
     // A write of a parent's thread may have held it: that thread is not
     // here, and its write never ends here. The contents are whole (mutex_
     // was held across the fork); the write lock starts anew, free.
-    ::new (static_cast<void*>(&writeMutex_)) std::timed_mutex();
+    ::new (static_cast<void*>(&writeMutex_)) std::mutex();
 }
 
 bool PlistKeyValueStore::writePending(Warnings& warnings) {
@@ -373,11 +375,18 @@ void PlistKeyValueStore::writeQuietly(Warnings& warnings, LinuxLifetime::Clock::
         std::unique_lock lock(writeMutex_, std::defer_lock);
         if (deadline == LinuxLifetime::Clock::time_point::max()) {
             lock.lock();
-        } else if (!lock.try_lock_until(deadline)) {
-            warnings.push_back("Preferences file " + fileName() +
-                               ": a write under way on another thread did not end in time; the changes made since "
-                               "are not written");
-            return;
+        } else {
+            // Only an end step or the exit meets a write under way: a short
+            // poll keeps the wait bounded.
+            while (!lock.try_lock()) {
+                if (LinuxLifetime::Clock::now() >= deadline) {
+                    warnings.push_back("Preferences file " + fileName() +
+                                       ": a write under way on another thread did not end in time; the changes "
+                                       "made since are not written");
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         (void)writePending(warnings);
     } catch (...) { // out of memory: the changes stay pending

@@ -181,7 +181,7 @@ private:
 
     // Taken before mutex_, for a whole write: writes of the file follow one
     // another, each with the content of its time.
-    std::timed_mutex writeMutex_;
+    std::mutex writeMutex_;
     mutable std::mutex mutex_;
     // Guarded by mutex_. Loaded lazily, hence mutable. A key is in at most
     // one of the two maps.
