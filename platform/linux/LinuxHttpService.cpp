@@ -436,12 +436,7 @@ LinuxHttpService::LinuxHttpService(std::string certificateAuthorities) : worker_
 }
 
 LinuxHttpService::~LinuxHttpService() {
-    {
-        std::lock_guard lock(worker_->mutex);
-        worker_->stopping = true;
-        if (worker_->multi) curl_multi_wakeup(worker_->multi);
-    }
-    worker_->wake.notify_all();
+    worker_->stop();
     if (worker_->isCurrent()) {
         // A completion destroys the service: the thread ends by itself once
         // it returns.

@@ -5,7 +5,6 @@
 #include "platform/PropertyListCodec.hpp"
 #include "platform/linux/LinuxLifetime.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -96,9 +95,9 @@ void deliverWarning(const StoreWarning& handler, const std::string& warning) {
 
 std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::open(std::shared_ptr<Files> files, std::filesystem::path file,
                                                              StoreWarning warn, std::shared_ptr<TaskRunner> writer) {
-    std::filesystem::path key = file.empty() ? std::filesystem::path() : absoluteKey(file);
+    const std::filesystem::path key = file.empty() ? std::filesystem::path() : absoluteKey(file);
     auto store = LinuxLifetime::openStore(key, [&] {
-        return std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), key, std::move(warn),
+        return std::make_shared<PlistKeyValueStore>(Passkey(), std::move(files), std::move(file), std::move(warn),
                                                     std::move(writer));
     });
     // The stores kept by LinuxLifetime are of this one kind.
@@ -106,10 +105,9 @@ std::shared_ptr<PlistKeyValueStore> PlistKeyValueStore::open(std::shared_ptr<Fil
 }
 
 PlistKeyValueStore::PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file,
-                                       std::filesystem::path key, StoreWarning warn, std::shared_ptr<TaskRunner> writer)
+                                       StoreWarning warn, std::shared_ptr<TaskRunner> writer)
     : files_(std::move(files)),
       file_(std::move(file)),
-      key_(std::move(key)),
       warn_(warn ? std::move(warn) : StoreWarning(warnOnStandardError)),
       writer_(file_.empty() ? nullptr : std::move(writer)) {}
 

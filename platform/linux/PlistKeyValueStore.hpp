@@ -111,10 +111,9 @@ public:
     // `content` would give: the store's reading of outside bytes, alone.
     static std::shared_ptr<PlistKeyValueStore> fromFileContent(std::string_view content, StoreWarning warn);
 
-    // Through open() and fromFileContent(): `key` is `file` made absolute and
-    // normal (empty without a file).
-    PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file, std::filesystem::path key,
-                       StoreWarning warn, std::shared_ptr<TaskRunner> writer);
+    // Through open() and fromFileContent().
+    PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, std::filesystem::path file, StoreWarning warn,
+                       std::shared_ptr<TaskRunner> writer);
     // Writes the changes not yet written (see above).
     ~PlistKeyValueStore() override;
     PlistKeyValueStore(const PlistKeyValueStore&) = delete;
@@ -175,8 +174,6 @@ private:
 
     const std::shared_ptr<Files> files_;
     const std::filesystem::path file_;
-    // file_ made absolute and normal: the store's key among the live ones.
-    const std::filesystem::path key_;
     const StoreWarning warn_;
 
     // Taken before mutex_, for a whole write: writes of the file follow one

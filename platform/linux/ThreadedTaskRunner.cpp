@@ -101,13 +101,8 @@ ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
 }
 
 ThreadedTaskRunner::~ThreadedTaskRunner() {
-    std::set<State::Entry> dropped; // destroyed outside the lock: a task's captures may post
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->stopping = true;
-        dropped.swap(state_->tasks);
-    }
-    state_->wake.notify_all();
+    state_->stop();
+    state_->dropQueued();
     if (!worker_.joinable()) return;
     if (worker_.get_id() == std::this_thread::get_id()) {
         // Destroyed by one of our own tasks: the loop ends after it, and the
