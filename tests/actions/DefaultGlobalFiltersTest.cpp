@@ -161,15 +161,36 @@ TEST_F(NotificationFilterRecurrenceTest, FirstMatchingIntervalIsTraced) {
     EXPECT_FALSE(filter.createNewNotification(withIntervals({second})));
 }
 
-TEST_F(NotificationFilterRecurrenceTest, NoCampaignOrNoIntervalIsRefusedWithItsLine) {
-    EXPECT_FALSE(filter.createNewNotification(actionstest::notification("uniq-2")));
-    EXPECT_TRUE(log->contains("Can't create notification b/c of : recurenceNotificationFilter, for the following "
-                              "place: uniq-2  because no interval"));
-
-    EXPECT_FALSE(filter.createNewNotification(withIntervals({})));
-    EXPECT_TRUE(log->contains("Can't create notification b/c of : recurenceNotificationFilter, for the following "
-                              "place: uniq-1 bad intervals:[] for now : " +
-                              orvane::NumberUtils::doubleText(nowMs())));
+// Each refusal's line names the notification and ends with why it was refused.
+TEST_F(NotificationFilterRecurrenceTest, EachRefusalIsTracedWithItsReason) {
+    const double now = nowMs();
+    const std::string prefix =
+        "Can't create notification b/c of : recurenceNotificationFilter, for the following place: ";
+    const std::string nowText = " for now : " + orvane::NumberUtils::doubleText(now);
+    struct Case {
+        const char* what;
+        std::shared_ptr<orvane::PlaceNotification> placeNotification;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"no campaign", actionstest::notification("uniq-2"),
+         prefix + "uniq-2  because no interval (the content has no campaign)"},
+        {"a campaign without intervals", withIntervals({}),
+         prefix + "uniq-1 bad intervals:[]" + nowText + " (the campaign has no interval)"},
+        {"an interval that has not started", withIntervals({interval(now + 1, now + 2)}),
+         prefix + "uniq-1 bad intervals:[[start: " + orvane::NumberUtils::doubleText(now + 1) +
+             " - end: " + orvane::NumberUtils::doubleText(now + 2) + "]]" + nowText +
+             " (none of the campaign's intervals covers now)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.sink().clear();
+        EXPECT_FALSE(filter.createNewNotification(c.placeNotification));
+        const auto lines = log->matching(prefix);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, orvane::LogLevel::debug);
+        EXPECT_EQ(lines[0].message(), c.line);
+    }
     EXPECT_TRUE(filter.deleteCurrentNotification(nullptr));
     EXPECT_EQ(filter.getName(), "recurenceNotificationFilter");
 }

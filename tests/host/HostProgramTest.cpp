@@ -163,6 +163,31 @@ TEST(HostProgramTest, AnOutputThatCannotBeWrittenExitsOne) {
     }
 }
 
+// The scenario the repository's README gives to start from plays as it says:
+// its one content, in a campaign, is notified and delivered.
+TEST(HostProgramTest, TheReadmeScenarioDeliversItsNotification) {
+    std::ifstream in(fs::path(ORVANE_SOURCE_DIR) / "README.md");
+    ASSERT_TRUE(in);
+    std::stringstream readme;
+    readme << in.rdbuf();
+    const std::string text = readme.str();
+    const auto name = text.find(R"("name": "My day")");
+    ASSERT_NE(name, std::string::npos);
+    const std::string fence = "```json\n";
+    const auto begin = text.rfind(fence, name);
+    const auto end = text.find("```", name);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+
+    const fs::path scenario = fs::temp_directory_path() / ("orvane-my-day-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(scenario) << text.substr(begin + fence.size(), end - begin - fence.size());
+    const auto result = hosttest::run({scenario.string()});
+    fs::remove(scenario);
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find(R"(notif     delivered welcome "Welcome!")"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("notif     refused"), std::string::npos) << result.out;
+}
+
 // Every account line quoted in the READMEs (the program's and the
 // repository's) is written by the built-in scenario or by a shipped one.
 TEST(HostProgramTest, TheReadmeSamplesAreRealOutput) {

@@ -50,7 +50,8 @@ bool NotificationFilterRecurrence::createNewNotification(const std::shared_ptr<P
         GlobalLogger::shared().debug(
             [&] {
                 return LogItems{"Can't create notification b/c of : ", FILTER_NAME,
-                                ", for the following place: ", describe(placeNotification), "  because no interval"};
+                                ", for the following place: ", describe(placeNotification),
+                                "  because no interval (the content has no campaign)"};
             },
             kLogSource, kSignature, __LINE__);
         return false;
@@ -82,7 +83,9 @@ bool NotificationFilterRecurrence::createNewNotification(const std::shared_ptr<P
                             " bad intervals:",
                             describe(intervals),
                             " for now : ",
-                            NumberUtils::doubleText(now)};
+                            NumberUtils::doubleText(now),
+                            intervals.empty() ? " (the campaign has no interval)"
+                                              : " (none of the campaign's intervals covers now)"};
         },
         kLogSource, kSignature, __LINE__);
     return false;
