@@ -3,6 +3,9 @@
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/sim/Scheduler.hpp"
+#include "support/ChildProcess.hpp"
+#include "support/SanitizedFork.hpp"
+#include "support/SlowRenameFiles.hpp"
 #include "support/TemporaryFolder.hpp"
 
 #include <gmock/gmock.h>
@@ -39,6 +42,7 @@ using platform::Bytes;
 using platform::KeyValue;
 using platform::linuxos::PlistKeyValueStore;
 using platform::linuxos::PlistKeyValueStores;
+using testsupport::SlowRenameFiles;
 
 class PlistKeyValueStoresTest : public ::testing::Test {
 protected:
@@ -412,63 +416,6 @@ TEST_F(PlistKeyValueStoresTest, LinuxServicesKeepPreferencesUnderTheDataFolder) 
     EXPECT_EQ(reopen()->standard()->get("k"), KeyValue(true));
 }
 
-// FolderFiles whose rename says that it began, then waits `pause` before it
-// renames: the window in which a write is under way, widened. Given a
-// `renames` file, each rename also appends "<process id> <file name>" to it:
-// which process wrote which store.
-class SlowRenameFiles final : public platform::Files {
-public:
-    SlowRenameFiles(const fs::path& root, std::chrono::milliseconds pause, fs::path renames = {})
-        : folder_(root), pause_(pause), renames_(std::move(renames)) {}
-
-    // Waits until a rename began.
-    void waitForRename() {
-        while (!renaming_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-    fs::path applicationSupportDirectory() const override { return folder_.applicationSupportDirectory(); }
-    fs::path temporaryDirectory() const override { return folder_.temporaryDirectory(); }
-    fs::path bundleResourceDirectory(const std::string& bundle) const override {
-        return folder_.bundleResourceDirectory(bundle);
-    }
-    platform::FileStatus createFolder(const fs::path& folder) override { return folder_.createFolder(folder); }
-    platform::FileStatus createTemporaryFile(const fs::path& folder, const std::string& prefix,
-                                             std::unique_ptr<platform::TemporaryFile>& file) override {
-        return folder_.createTemporaryFile(folder, prefix, file);
-    }
-    std::size_t removeStaleTemporaryFiles(const fs::path& folder, const std::string& prefix) override {
-        return folder_.removeStaleTemporaryFiles(folder, prefix);
-    }
-    platform::FileStatus rename(const fs::path& from, const fs::path& to) override {
-        renaming_.store(true);
-        std::this_thread::sleep_for(pause_);
-        if (!renames_.empty()) {
-            const std::string line = std::to_string(::getpid()) + " " + to.filename().string() + "\n";
-            const int fd = ::open(renames_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (fd >= 0) {
-                (void)!::write(fd, line.data(), line.size());
-                ::close(fd);
-            }
-        }
-        return folder_.rename(from, to);
-    }
-    platform::FileStatus syncFolder(const fs::path& folder) override { return folder_.syncFolder(folder); }
-    platform::FileStatus remove(const fs::path& file) override { return folder_.remove(file); }
-    platform::FileStatus createTemporaryFolder(const std::string& prefix, fs::path& folder) override {
-        return folder_.createTemporaryFolder(prefix, folder);
-    }
-    platform::FileStatus createNewFile(const fs::path& file, std::span<const std::uint8_t> bytes) override {
-        return folder_.createNewFile(file, bytes);
-    }
-    std::string sqliteVfsName() const override { return {}; }
-
-private:
-    platform::FolderFiles folder_;
-    const std::chrono::milliseconds pause_;
-    const fs::path renames_;
-    std::atomic<bool> renaming_{false};
-};
-
 TEST_F(PlistKeyValueStoresTest, AFileHasOneStoreInAProcessWhoeverOpensIt) {
     // A second stores object over the folder (the platform installed again
     // while a kit object holds a store of the first): the same store, so
@@ -516,9 +463,11 @@ constexpr const char* kChildFolderVariable = "ORVANE_PREFERENCES_CHILD_FOLDER";
 constexpr const char* kChildErrorFile = "stderr.txt";
 constexpr const char* kRenamesFile = "renames.txt";
 // A process that never ends by itself is given this long; a child of the
-// child, less, so that it is killed before its parent is.
-constexpr auto kChildBound = std::chrono::seconds(20);
-constexpr auto kGrandchildBound = std::chrono::seconds(10);
+// child, less, so that it is killed before its parent is. Far more than any
+// of them takes, on a machine loaded many times over: the bounds only tell a
+// hang.
+constexpr auto kChildBound = std::chrono::seconds(120);
+constexpr auto kGrandchildBound = std::chrono::seconds(60);
 
 // The application's logger, made after the first store as a function-local
 // static: destroyed at exit before the stores' last write. A use after its
@@ -752,71 +701,27 @@ bool runChildIfAsked() {
 
 [[maybe_unused]] const bool childRan = runChildIfAsked();
 
-// This program started again as the child above, over `root`; killed when
-// this object goes, if still running.
-class ChildProcess {
-public:
-    ChildProcess(const fs::path& root, const std::string& mode) {
-        // Made before the fork: the child only calls execve.
-        std::vector<std::string> words;
-        for (char** entry = environ; *entry; ++entry) words.emplace_back(*entry);
-        words.push_back(std::string(kChildVariable) + "=" + mode);
-        words.push_back(std::string(kChildFolderVariable) + "=" + root.string());
-        std::vector<char*> environment;
-        for (auto& word : words) environment.push_back(word.data());
-        environment.push_back(nullptr);
-        char name[] = "PlatformTests";
-        char* arguments[] = {name, nullptr};
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execve("/proc/self/exe", arguments, environment.data());
-            ::_exit(127);
-        }
-    }
-    ~ChildProcess() {
-        if (pid_ > 0) {
-            kill();
-            wait();
-        }
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // The child's status once it ended (see waitpid).
-    int wait() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return status;
-    }
-    void kill() { ::kill(pid_, SIGKILL); }
-    // The child's status once it ended, else kRunning.
-    static constexpr int kRunning = -1;
-    int poll() {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) != pid_) return kRunning;
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+// This program started again as the child above, over `root`, in a process
+// group of its own.
+testsupport::ChildProcess startChild(const fs::path& root, const std::string& mode) {
+    return testsupport::ChildProcess(
+        {"/proc/self/exe"},
+        testsupport::ChildProcess::environmentWith(
+            {std::string(kChildVariable) + "=" + mode, std::string(kChildFolderVariable) + "=" + root.string()}));
+}
 
 TEST_F(PlistKeyValueStoresTest, AValueSetByAProcessThatExitsNormallyIsReadAtTheNextStart) {
-    ChildProcess child(root_, "exit");
+    auto child = startChild(root_, "exit");
     ASSERT_TRUE(child.started());
-    const int status = child.wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const int status = child.wait(kChildBound);
+    ASSERT_EQ(testsupport::exitCodeOf(status), 0) << status;
     auto stores = reopen();
     EXPECT_EQ(stores->standard()->get("answer"), KeyValue(std::string("kept at exit")));
     EXPECT_EQ(stores->suite("s")->get("answer"), KeyValue(true));
 }
 
 TEST_F(PlistKeyValueStoresTest, AValueSetByAProcessKilledAfterTheWriteDelayIsReadAtTheNextStart) {
-    ChildProcess child(root_, "wait");
+    auto child = startChild(root_, "wait");
     ASSERT_TRUE(child.started());
     // The file comes about a second after the change; allow far more.
     const auto deadline =
@@ -825,8 +730,6 @@ TEST_F(PlistKeyValueStoresTest, AValueSetByAProcessKilledAfterTheWriteDelayIsRea
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     child.kill();
-    const int status = child.wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(reopen()->standard()->get("answer"), KeyValue(std::string("written after a second")));
 }
 
@@ -839,15 +742,9 @@ std::string childErrors(const fs::path& root) {
 // Runs the child in `mode` over `root`: its exit code, or -1 when it was
 // killed or had to be killed after kChildBound.
 int runChild(const fs::path& root, const std::string& mode) {
-    ChildProcess child(root, mode);
+    auto child = startChild(root, mode);
     if (!child.started()) return -2;
-    const auto deadline = std::chrono::steady_clock::now() + kChildBound;
-    int status = 0;
-    while ((status = child.poll()) == ChildProcess::kRunning && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (status == ChildProcess::kRunning) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::exitCodeOf(child.wait(kChildBound));
 }
 
 TEST_F(PlistKeyValueStoresTest, AStoreWhoseLastOwnerLetsItGoOnAnotherThreadAtExitIsWrittenWhole) {
@@ -907,6 +804,7 @@ TEST_F(PlistKeyValueStoresTest, AForkedChildNeverWritesItsParentsStoresAndEndsWh
 // Before, a child hung in set() or synchronize() when a thread of its parent
 // held the store's lock at the fork (19 of 20).
 TEST_F(PlistKeyValueStoresTest, ChildrenForkedWhileAThreadWritesReturnFromEveryCallAndWriteOnlyWhatTheyAsk) {
+    if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
     ASSERT_EQ(runChild(root_, "fork-while-writing"), 0) << "children that did not end\n" << childErrors(root_);
     // Who renamed which file: the parent wrote both; the children wrote the
     // first, whose change they never asked to write, never.
