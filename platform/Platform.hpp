@@ -54,7 +54,9 @@ struct Services {
 
 // Installs `services` for the whole process and bumps the generation, so that
 // the kit's shared queues are rebuilt on the new runners. A null pointer
-// uninstalls. Thread-safe.
+// uninstalls. The services replaced are released once the platform's lock is
+// given back: their destruction may wait for their threads, whose work may
+// read the platform. Thread-safe.
 void install(std::shared_ptr<const Services> services);
 
 // The installed services. REQUIRES: services are installed (a Linux

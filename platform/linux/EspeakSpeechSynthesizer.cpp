@@ -4,6 +4,7 @@
 #include "platform/linux/WavRecording.hpp"
 
 #include "platform/AtomicFile.hpp"
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/FolderFiles.hpp"
 #include "platform/NoDestructor.hpp"
 #include "platform/Text.hpp"
@@ -86,7 +87,12 @@ public:
         thread_.join();
     }
 
-    Activity activity() override { return {}; }
+    // What it was handed and holds: an end step that pauses it waits for
+    // what was handed before.
+    Activity activity() override {
+        std::lock_guard lock(mutex_);
+        return {handed_, busy_ || (!paused_ && !queue_.empty())};
+    }
     // Paused by an end step, ended at exit: the utterance being made is
     // cancelled (a WAV file being made is abandoned).
     void stop() override {
@@ -104,7 +110,7 @@ public:
         dropped.swap(queue_);
     }
     bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(mutex_.native());
         return changed_.wait_until(lock, deadline, [this] { return ended_ || (paused_ && !busy_); });
     }
     void resume() override {
@@ -120,18 +126,26 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    // Drops `job` while the worker is paused or ended.
+    // Drops `job` while the worker is paused or ended. In a child made by
+    // fork(), the worker is the parent's and has no thread: `job` is dropped
+    // with a line.
     void enqueue(Job job) {
+        if (!ownedHere()) {
+            logLine("WARNING", "an utterance was dropped: speech is not available in a process made by fork()");
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
             if (paused_) return;
             queue_.push_back(std::move(job));
+            ++handed_;
         }
         wake_.notify_one();
     }
 
     bool waitUntilIdle(double seconds) {
-        std::unique_lock lock(mutex_);
+        if (!ownedHere()) return true; // the parent's: nothing runs here
+        std::unique_lock lock(mutex_.native());
         return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
                                  [this] { return queue_.empty() && !busy_; });
     }
@@ -155,7 +169,7 @@ private:
         while (true) {
             Job job;
             {
-                std::unique_lock lock(mutex_);
+                std::unique_lock lock(mutex_.native());
                 wake_.wait(lock, [this] { return ending_ || (!paused_ && !queue_.empty()); });
                 if (ending_) break;
                 job = std::move(queue_.front());
@@ -254,12 +268,13 @@ private:
         if (!written.ok()) logLine("ERROR", printableText(file.string()) + " " + written.message());
     }
 
-    std::mutex mutex_;
+    ForkSafeMutex mutex_{ForkRank::backend};
     std::condition_variable wake_;
     // Notified when an utterance is done and when the thread ends.
     std::condition_variable changed_;
     // Guarded by mutex_.
     std::deque<Job> queue_;
+    std::uint64_t handed_ = 0;
     bool busy_ = false;
     // Paused by an end step (until resume()), or for good at exit.
     bool paused_ = false;

@@ -37,13 +37,18 @@ struct SpeechOutput {
 // in one process, so every synthesiser of the process hands its utterances to
 // one process-wide worker thread, which alone calls espeak-ng. The worker
 // starts at the first utterance of the process and is never destroyed.
-// shutdownServices() pauses it: the utterance being made is cancelled (a WAV
-// file being made is abandoned), what is queued is dropped, and so is what is
-// spoken until the services are installed again, when it speaks again. At the
-// process's exit it ends: it drops what is queued, cancels the utterance being
-// made, calls espeak_Terminate and its thread ends, without being joined (the
-// exit hook waits for it a bounded time). Destroying a synthesiser drops its
-// own utterances that are still queued.
+// shutdownServices() first waits, within its bound, until what was handed
+// over before it is spoken (what is not counts as work left: the step
+// answers false), then pauses it: an utterance still being made is cancelled
+// (a WAV file being made is abandoned), what is queued is dropped, and so is
+// what is spoken until the services are installed again, when it speaks
+// again (a worker first started after the end step starts paused). At the
+// process's exit it ends: it drops what is queued, cancels the utterance
+// being made, calls espeak_Terminate and its thread ends, without being
+// joined (the exit hook waits for it a bounded time). Destroying a
+// synthesiser drops its own utterances that are still queued. In a child made
+// by fork() the worker is the parent's, whose thread is not there: speech is
+// off in the child (each utterance is dropped with a line).
 //
 // espeak-ng is initialised once, on the worker, for the output of the first
 // utterance (espeakINITIALIZE_DONT_EXIT; synchronous mode with the kit's

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxHttpService.hpp"
 
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/linux/LinuxLifetime.hpp"
 
 #include "platform/Text.hpp"
@@ -312,7 +313,7 @@ struct LinuxHttpService::Worker final : LinuxLifetime::Worker {
     // The thread answers what it had as cancelled when it stops.
     void dropQueued() override {}
     bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
-        std::unique_lock lock(mutex);
+        std::unique_lock lock(mutex.native());
         return done.wait_until(lock, deadline, [this] { return ended; });
     }
 
@@ -323,7 +324,7 @@ struct LinuxHttpService::Worker final : LinuxLifetime::Worker {
         --unanswered;
     }
 
-    std::mutex mutex;
+    ForkSafeMutex mutex{ForkRank::backend};
     // Guarded by mutex.
     std::vector<std::unique_ptr<Transfer>> incoming;
     bool stopping = false;
@@ -351,7 +352,7 @@ void LinuxHttpService::Worker::run() {
     for (;;) {
         std::vector<std::unique_ptr<Transfer>> fresh;
         {
-            std::unique_lock lock(mutex);
+            std::unique_lock lock(mutex.native());
             if (!multi) wake.wait(lock, [&] { return stopping || !incoming.empty(); });
             if (stopping) break;
             fresh.swap(incoming);
@@ -414,10 +415,17 @@ void LinuxHttpService::Worker::run() {
         unstarted.swap(incoming);
     }
     for (auto& transfer : unstarted) answer(std::move(transfer), cancelled());
-    std::lock_guard lock(mutex);
-    if (multi) curl_multi_cleanup(multi);
-    multi = nullptr;
-    ended = true;
+    CURLM* finished = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        finished = std::exchange(multi, nullptr);
+    }
+    // Outside the lock: closing the connections may take a while.
+    if (finished) curl_multi_cleanup(finished);
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
     done.notify_all();
 }
 
@@ -436,6 +444,12 @@ LinuxHttpService::LinuxHttpService(std::string certificateAuthorities) : worker_
 }
 
 LinuxHttpService::~LinuxHttpService() {
+    if (!worker_->ownedHere()) {
+        // Made by the parent of this child of fork(): its thread is not here,
+        // and waking it would write to the parent's curl handle.
+        LinuxLifetime::forgetThreadOfParent(worker_->thread);
+        return;
+    }
     worker_->stop();
     if (worker_->isCurrent()) {
         // A completion destroys the service: the thread ends by itself once
@@ -453,7 +467,8 @@ void LinuxHttpService::send(HttpRequest request, Completion completion) {
     transfer->early = refusalOf(transfer->request);
     {
         std::lock_guard lock(worker_->mutex);
-        if (!worker_->stopping) {
+        // A service of the parent, in a child of fork(), has no thread.
+        if (!worker_->stopping && worker_->ownedHere()) {
             worker_->incoming.push_back(std::move(transfer));
             ++worker_->handed;
             ++worker_->unanswered;
@@ -461,8 +476,8 @@ void LinuxHttpService::send(HttpRequest request, Completion completion) {
         }
     }
     if (transfer) {
-        // Stopped (shutdownServices(), or the process's end): no thread is
-        // left to answer it.
+        // Stopped (shutdownServices(), or the process's end), or the
+        // parent's: no thread is left to answer it.
         complete(std::move(transfer), cancelled());
         return;
     }

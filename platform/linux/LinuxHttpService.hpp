@@ -34,6 +34,9 @@ namespace platform::linuxos {
 //    stops it the same way (requests under way abandoned, completed as
 //    cancelled). A request sent to a stopped service completes at once as
 //    cancelled, on the caller's thread.
+//  - In a child made by fork(), a service of the parent has no thread: a
+//    request completes at once as cancelled, and its destruction neither
+//    stops nor joins anything.
 // Thread-safe. A completion may destroy the service.
 class LinuxHttpService final : public HttpService {
 public:

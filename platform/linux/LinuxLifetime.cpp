@@ -1,10 +1,12 @@
 #include "platform/linux/LinuxLifetime.hpp"
 
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/NoDestructor.hpp"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -16,44 +18,50 @@
 
 namespace platform::linuxos {
 
-// pthread_atfork's handlers.
+// pthread_atfork's child handler.
 struct LifetimeForkHandlers {
-    static void prepare() { LinuxLifetime::lockForFork(); }
-    static void parent() { LinuxLifetime::unlockAfterForkInParent(); }
     static void child() { LinuxLifetime::resetAfterForkInChild(); }
 };
 
 namespace {
+
+using Steady = LinuxLifetime::Clock;
+using LifetimeStore = LinuxLifetime::Store;
+using LifetimeWorker = LinuxLifetime::Worker;
 
 // How often waitUntilIdle() looks again.
 constexpr auto kIdleLookInterval = std::chrono::milliseconds(1);
 // The installation of the workers of the whole process.
 constexpr std::uint64_t kWholeProcess = 0;
 
-LinuxLifetime::Clock::time_point after(double seconds) {
-    using Clock = LinuxLifetime::Clock;
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+Steady::time_point after(double seconds) {
+    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
 }
 
 struct WorkerEntry {
-    std::weak_ptr<LinuxLifetime::Worker> worker;
+    std::weak_ptr<LifetimeWorker> worker;
+    // Where the child of fork() marks it (only while `worker` lives).
+    LifetimeWorker* raw;
     std::uint64_t installation;
+    // Made by the parent, in a child of fork().
+    bool inherited = false;
 };
 
 struct StoreEntry {
-    LinuxLifetime::Store* store;
-    std::weak_ptr<LinuxLifetime::Store> shared;
+    LifetimeStore* store;
+    std::weak_ptr<LifetimeStore> shared;
     std::filesystem::path key;
     // Set while its destructor writes it for the last time, on this thread.
     std::optional<std::thread::id> closingOn;
+    bool inherited = false;
 };
 
 struct Registry {
     // Held by an end step while it decides what it pauses and takes the
     // stores' writer, and by an installation while it resumes and hands the
     // writer: the two follow one another. Taken before mutex.
-    std::mutex installing;
-    std::mutex mutex;
+    platform::ForkSafeMutex installing{platform::ForkRank::installing};
+    platform::ForkSafeMutex mutex{platform::ForkRank::registry};
     // Notified when a store leaves.
     std::condition_variable storeLeft;
     // Guarded by mutex. Expired workers are swept when the list doubles.
@@ -62,26 +70,35 @@ struct Registry {
     std::vector<StoreEntry> stores;
     // The installation in place; the workers made before any belong to 1.
     std::uint64_t installation = 1;
+    // Set by an end step that paused the workers of the whole process,
+    // cleared by the next installation. Written under both locks.
+    bool wholeProcessPaused = false;
+    // Stores the exit hook held last: never destroyed (see atExit()).
+    std::vector<std::shared_ptr<LifetimeStore>> keptAtExit;
 };
 
-// Built at the first use, which may come before main (a static object's
-// construction), and never destroyed.
+// Never destroyed: stores and workers come and go until the process's last
+// exit handler.
 Registry& registry() {
     static NoDestructor<Registry> r;
     static const bool forkSafe = [] {
-        ::pthread_atfork(LifetimeForkHandlers::prepare, LifetimeForkHandlers::parent, LifetimeForkHandlers::child);
+        ::pthread_atfork(nullptr, nullptr, LifetimeForkHandlers::child);
         return true;
     }();
     (void)forkSafe;
     return *r;
 }
 
+// Made while the library loads: its locks are made before any thread could
+// hold another fork-safe lock.
+[[maybe_unused]] Registry& registryMade = registry();
+
 std::once_flag exitHookRegistered;
 std::atomic<bool> exitBegun{false};
-thread_local const LinuxLifetime::Worker* tCurrentWorker = nullptr;
+thread_local const LifetimeWorker* tCurrentWorker = nullptr;
 
-// Which workers an end step acts on: those of installations up to `upTo`,
-// and those of the whole process when `wholeProcess`.
+// Which workers a step acts on: those of installations up to `upTo`, and
+// those of the whole process when `wholeProcess`.
 struct Selection {
     std::uint64_t upTo;
     bool wholeProcess;
@@ -89,45 +106,52 @@ struct Selection {
         return installation == kWholeProcess ? wholeProcess : installation <= upTo;
     }
 };
+constexpr Selection kWholeProcessOnly{0, true};
+constexpr Selection kEveryWorker{UINT64_MAX, true};
+
+// What a step of LinuxLifetime holds while it works: declared before its
+// locks, so released after them (a last reference may be among them).
+struct Held {
+    std::vector<std::shared_ptr<LifetimeWorker>> workers;
+    std::vector<std::shared_ptr<LifetimeStore>> stores;
+    std::vector<std::shared_ptr<TaskRunner>> writers;
+};
 
 // The live workers of this process that `selection` covers.
-std::vector<std::shared_ptr<LinuxLifetime::Worker>> workers(Selection selection) {
-    std::vector<std::shared_ptr<LinuxLifetime::Worker>> live;
+std::vector<std::shared_ptr<LifetimeWorker>> workers(Selection selection) {
+    std::vector<std::shared_ptr<LifetimeWorker>> live;
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     live.reserve(r.workers.size());
     for (const auto& entry : r.workers) {
-        if (!selection.covers(entry.installation)) continue;
-        if (auto worker = entry.worker.lock(); worker && worker->ownedHere()) live.push_back(std::move(worker));
+        if (entry.inherited || !selection.covers(entry.installation)) continue;
+        if (auto worker = entry.worker.lock()) live.push_back(std::move(worker));
     }
     return live;
 }
 
-void addWorker(const std::shared_ptr<LinuxLifetime::Worker>& worker, bool wholeProcess) {
-    LinuxLifetime::ensureExitHook();
+void addWorker(const std::shared_ptr<LifetimeWorker>& worker, bool wholeProcess) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (r.workers.size() >= r.sweepAt) {
         std::erase_if(r.workers, [](const WorkerEntry& entry) { return entry.worker.expired(); });
         r.sweepAt = std::max<std::size_t>(64, 2 * r.workers.size());
     }
-    r.workers.push_back({worker, wholeProcess ? kWholeProcess : r.installation});
+    r.workers.push_back({worker, worker.get(), wholeProcess ? kWholeProcess : r.installation});
 }
 
 // Waits until every worker `selection` covers is idle and has been handed
 // nothing new over two looks in a row, at most until `deadline`.
-bool waitUntilIdle(Selection selection, LinuxLifetime::Clock::time_point deadline) {
-    using Clock = LinuxLifetime::Clock;
-    using Worker = LinuxLifetime::Worker;
+bool waitUntilIdle(Selection selection, Steady::time_point deadline) {
     // What each worker had been handed at the last look, when all were idle.
-    std::vector<std::pair<const Worker*, std::uint64_t>> previous;
+    std::vector<std::pair<const LifetimeWorker*, std::uint64_t>> previous;
     bool previousIdle = false;
-    std::vector<std::pair<const Worker*, std::uint64_t>> seen;
+    std::vector<std::pair<const LifetimeWorker*, std::uint64_t>> seen;
     for (;;) {
         seen.clear();
         bool idle = true;
         for (const auto& worker : workers(selection)) {
-            const Worker::Activity activity = worker->activity();
+            const LifetimeWorker::Activity activity = worker->activity();
             // The caller's own worker runs the caller: what it holds waits for
             // the caller's return.
             if (activity.busy && !worker->isCurrent()) idle = false;
@@ -136,75 +160,70 @@ bool waitUntilIdle(Selection selection, LinuxLifetime::Clock::time_point deadlin
         if (idle && previousIdle && seen == previous) return true;
         previous.swap(seen);
         previousIdle = idle;
-        const auto now = Clock::now();
+        const auto now = Steady::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(kIdleLookInterval, deadline - now));
+        std::this_thread::sleep_for(std::min<Steady::duration>(kIdleLookInterval, deadline - now));
     }
 }
 
+// What becomes of the work the stopped workers had queued.
+enum class Queued { drop, keep };
+
 // Waits until the threads of `stopped` run nothing more (the caller's own is
-// not waited for), at most until `deadline`; destroys what they had queued
-// when `dropQueued` and every one did. True when every one did.
-bool waitForStopped(const std::vector<std::shared_ptr<LinuxLifetime::Worker>>& stopped,
-                    LinuxLifetime::Clock::time_point deadline, bool dropQueued) {
+// not waited for), at most until `deadline`; with Queued::drop, destroys
+// what they had queued when every one did. True when every one did.
+bool waitForStopped(const std::vector<std::shared_ptr<LifetimeWorker>>& stopped, Steady::time_point deadline,
+                    Queued queued) {
     bool ended = true;
     for (const auto& worker : stopped) {
         if (!worker->isCurrent() && !worker->waitUntilEnded(deadline)) ended = false;
     }
     // Last, once every thread is stopped: destroying a task may destroy the
     // owner of another worker, whose destruction waits for its thread.
-    if (dropQueued && ended) {
+    if (queued == Queued::drop && ended) {
         for (const auto& worker : stopped) worker->dropQueued();
     }
     return ended;
 }
 
 // The live stores of this process, not being destroyed.
-std::vector<std::shared_ptr<LinuxLifetime::Store>> liveStores() {
-    std::vector<std::shared_ptr<LinuxLifetime::Store>> live;
+std::vector<std::shared_ptr<LifetimeStore>> liveStores() {
+    std::vector<std::shared_ptr<LifetimeStore>> live;
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     live.reserve(r.stores.size());
     for (const auto& entry : r.stores) {
-        if (entry.closingOn || !entry.store->ownedHere()) continue;
+        if (entry.closingOn || entry.inherited) continue;
         if (auto store = entry.shared.lock()) live.push_back(std::move(store));
     }
     return live;
 }
 
-void flushStores(LinuxLifetime::Clock::time_point deadline) {
-    for (const auto& store : liveStores()) store->flush(deadline);
+// Writes `stores`; true when every one was written whole.
+bool flushAll(const std::vector<std::shared_ptr<LifetimeStore>>& stores, Steady::time_point deadline) {
+    bool written = true;
+    for (const auto& store : stores) written = store->flush(deadline) && written;
+    return written;
 }
 
 } // namespace
 
-void LinuxLifetime::lockForFork() {
-    Registry& r = registry();
-    r.installing.lock();
-    r.mutex.lock();
-    for (const auto& entry : r.stores) entry.store->lockForFork();
-}
-
-void LinuxLifetime::unlockAfterForkInParent() {
-    Registry& r = registry();
-    for (const auto& entry : r.stores) entry.store->unlockAfterForkInParent();
-    r.mutex.unlock();
-    r.installing.unlock();
-}
-
 void LinuxLifetime::resetAfterForkInChild() {
+    // The child's only thread is the forking one, and every lock of the
+    // registry was held across the fork: the lists are whole, and no member
+    // they name can go while this runs.
     Registry& r = registry();
-    for (const auto& entry : r.stores) {
-        entry.store->resetAfterForkInChild();
+    for (auto& entry : r.stores) {
+        entry.inherited = true;
         entry.store->inherited_.store(true, std::memory_order_relaxed);
+        entry.store->resetAfterForkInChild();
     }
-    for (const auto& entry : r.workers) {
-        if (auto worker = entry.worker.lock()) worker->inherited_.store(true, std::memory_order_relaxed);
+    for (auto& entry : r.workers) {
+        entry.inherited = true;
+        if (!entry.worker.expired()) entry.raw->inherited_.store(true, std::memory_order_relaxed);
     }
     // A parent's thread waiting on it does not exist here: a fresh one.
     ::new (static_cast<void*>(&r.storeLeft)) std::condition_variable();
-    r.mutex.unlock();
-    r.installing.unlock();
 }
 
 bool LinuxLifetime::Worker::isCurrent() const {
@@ -216,11 +235,22 @@ void LinuxLifetime::Worker::enterThread() const {
 }
 
 void LinuxLifetime::add(const std::shared_ptr<Worker>& worker) {
+    ensureExitHook();
     addWorker(worker, false);
 }
 
 void LinuxLifetime::addForWholeProcess(const std::shared_ptr<Worker>& worker) {
+    ensureExitHook();
+    Registry& r = registry();
+    std::lock_guard installing(r.installing);
     addWorker(worker, true);
+    bool paused = false;
+    {
+        std::lock_guard lock(r.mutex);
+        paused = r.wholeProcessPaused;
+    }
+    // Made after an end step chose what it pauses: paused as it would be.
+    if (paused) worker->stop();
 }
 
 std::shared_ptr<LinuxLifetime::Store> LinuxLifetime::openStore(const std::filesystem::path& key,
@@ -228,28 +258,36 @@ std::shared_ptr<LinuxLifetime::Store> LinuxLifetime::openStore(const std::filesy
     // Written at exit through the hook, even when no worker registered it.
     ensureExitHook();
     Registry& r = registry();
-    std::unique_lock lock(r.mutex);
-    if (!key.empty()) {
-        const auto self = std::this_thread::get_id();
-        for (;;) {
-            auto it = std::find_if(r.stores.begin(), r.stores.end(), [&](const StoreEntry& entry) {
-                // A parent's store, in a child made by fork(): this process
-                // opens its own. One being destroyed on this thread (from its
-                // own last write) is gone for this thread.
-                return entry.key == key && entry.store->ownedHere() && entry.closingOn != self;
-            });
-            if (it == r.stores.end()) break;
+    // Declared before the lock: a store made here that another opening beat
+    // is destroyed after it.
+    std::shared_ptr<Store> made;
+    std::unique_lock lock(r.mutex.native());
+    const auto self = std::this_thread::get_id();
+    for (;;) {
+        auto it = key.empty() ? r.stores.end()
+                              : std::find_if(r.stores.begin(), r.stores.end(), [&](const StoreEntry& entry) {
+                                    // A parent's store, in a child made by fork(): this process
+                                    // opens its own. One being destroyed on this thread (from its
+                                    // own last write) is gone for this thread.
+                                    return entry.key == key && !entry.inherited && entry.closingOn != self;
+                                });
+        if (it != r.stores.end()) {
             if (!it->closingOn) {
                 if (auto store = it->shared.lock()) return store;
             }
             // Being destroyed on another thread (or about to be: its last
             // owner let it go): its last write comes first.
             r.storeLeft.wait(lock);
+            continue;
         }
+        if (made) break;
+        // Made with no lock held: making a store makes its locks.
+        lock.unlock();
+        made = make();
+        lock.lock();
     }
-    auto store = make();
-    r.stores.push_back({store.get(), store, key, std::nullopt});
-    return store;
+    r.stores.push_back({made.get(), made, key, std::nullopt});
+    return made;
 }
 
 void LinuxLifetime::storeClosing(const Store& store) {
@@ -277,16 +315,19 @@ std::uint64_t LinuxLifetime::beginInstallation() {
 
 void LinuxLifetime::completeInstallation(std::uint64_t installation, const std::shared_ptr<TaskRunner>& storeWriter) {
     Registry& r = registry();
+    Held held;
     std::lock_guard installing(r.installing);
     {
         std::lock_guard lock(r.mutex);
         // A later installation completes the work for both.
         if (installation != r.installation) return;
+        r.wholeProcessPaused = false;
     }
-    // Outside the registry's lock: releasing the last owner of a store
-    // destroys it, which takes that lock.
-    for (const auto& worker : workers({0, true})) worker->resume();
-    for (const auto& store : liveStores()) store->useWriter(storeWriter);
+    held.workers = workers(kWholeProcessOnly);
+    for (const auto& worker : held.workers) worker->resume();
+    held.stores = liveStores();
+    held.writers.reserve(held.stores.size());
+    for (const auto& store : held.stores) held.writers.push_back(store->useWriter(storeWriter));
 }
 
 std::uint64_t LinuxLifetime::currentInstallation() {
@@ -297,9 +338,11 @@ std::uint64_t LinuxLifetime::currentInstallation() {
 
 LinuxLifetime::EndOutcome LinuxLifetime::end(std::uint64_t installation, Clock::time_point deadline) {
     EndOutcome outcome;
-    outcome.idle = waitUntilIdle({installation, false}, deadline);
+    // The workers of the whole process too, which this step pauses unless an
+    // installation begins meanwhile: what they were handed is work handed.
+    outcome.idle = waitUntilIdle({installation, installation == currentInstallation()}, deadline);
     Registry& r = registry();
-    std::vector<std::shared_ptr<Worker>> stopped;
+    Held held;
     {
         std::lock_guard installing(r.installing);
         bool wholeProcess = false;
@@ -308,17 +351,20 @@ LinuxLifetime::EndOutcome LinuxLifetime::end(std::uint64_t installation, Clock::
             // An installation that began since owns the workers of the whole
             // process and the stores' writer from now on: they are left to it.
             wholeProcess = installation == r.installation;
+            if (wholeProcess) r.wholeProcessPaused = true;
         }
         if (wholeProcess) {
-            for (const auto& store : liveStores()) store->useWriter(nullptr);
+            held.stores = liveStores();
+            held.writers.reserve(held.stores.size());
+            for (const auto& store : held.stores) held.writers.push_back(store->useWriter(nullptr));
         }
-        stopped = workers({installation, wholeProcess});
-        for (const auto& worker : stopped) worker->stop();
+        held.workers = workers({installation, wholeProcess});
+        for (const auto& worker : held.workers) worker->stop();
     }
-    outcome.ended = waitForStopped(stopped, deadline, true);
+    outcome.ended = waitForStopped(held.workers, deadline, Queued::drop);
     // A write under way on another thread is waited for a while past the
     // bound: it is the stores' write, which the bound does not cover.
-    flushStores(std::max(deadline, after(kExitWaitSeconds)));
+    outcome.storesWritten = flushAll(liveStores(), std::max(deadline, after(kExitWaitSeconds)));
     return outcome;
 }
 
@@ -339,23 +385,42 @@ bool LinuxLifetime::onWorkerThread() {
     return tCurrentWorker != nullptr;
 }
 
+void LinuxLifetime::forgetThreadOfParent(std::thread& thread) noexcept {
+    // Not destroyed: a joinable std::thread would end the process. Its
+    // handle is only a number, which nothing here owns.
+    ::new (static_cast<void*>(&thread)) std::thread();
+}
+
 void LinuxLifetime::atExit() {
     if (exitBegun.exchange(true, std::memory_order_acq_rel)) return;
-    const auto stopped = workers({UINT64_MAX, true});
+    const auto stopped = workers(kEveryWorker);
     for (const auto& worker : stopped) worker->stop();
-    (void)waitForStopped(stopped, after(kExitWaitSeconds), false);
+    (void)waitForStopped(stopped, after(kExitWaitSeconds), Queued::keep);
 
     const auto deadline = after(kExitWaitSeconds);
-    flushStores(deadline);
+    Registry& r = registry();
+    {
+        auto stores = liveStores();
+        (void)flushAll(stores, deadline);
+        // Kept to the end of the process, just written: when another thread
+        // let one go meanwhile, destroying it here would write it again on
+        // the exiting thread, with no bound. A change made from now on is
+        // written at once by whoever makes it.
+        try {
+            std::lock_guard lock(r.mutex);
+            r.keptAtExit.insert(r.keptAtExit.end(), std::make_move_iterator(stores.begin()),
+                                std::make_move_iterator(stores.end()));
+        } catch (...) { // out of memory: the stores are released here after all
+        }
+    }
     // Stores being destroyed on other threads end their last write first;
     // one being destroyed on this thread (a warning handler that exits from
     // its destruction) is never waited for.
-    Registry& r = registry();
-    std::unique_lock lock(r.mutex);
+    std::unique_lock lock(r.mutex.native());
     const auto self = std::this_thread::get_id();
     r.storeLeft.wait_until(lock, deadline, [&] {
         return std::none_of(r.stores.begin(), r.stores.end(), [&](const StoreEntry& entry) {
-            return entry.closingOn && *entry.closingOn != self && entry.store->ownedHere();
+            return entry.closingOn && *entry.closingOn != self && !entry.inherited;
         });
     });
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace platform::linuxos {
 
@@ -33,10 +34,20 @@ namespace platform::linuxos {
 //  - keeps one store per file in the process (openStore());
 //  - holds the rules of fork(): a child has none of its parent's threads, so
 //    every member its parent made is its parent's there (ownedHere() answers
-//    false) and nothing here acts on it. The registry's lock and every
-//    store's locks are taken around fork(), so that a child finds them free
-//    and the stores' contents whole, whatever its parent's threads were
-//    doing.
+//    false): nothing here acts on it, and its owner neither joins its thread
+//    nor writes its file. Every lock that a call in the child can reach is a
+//    platform::ForkSafeMutex, taken around fork() in the order of
+//    platform::ForkRank, so that the child finds it free and what it guards
+//    whole, whatever the parent's threads were doing.
+//
+// The rule of locks, for LinuxLifetime, the stores, the backends and
+// platform::install alike: under a lock they swap pointers, and release what
+// they swapped out (a store's old writer, the stores and workers a step
+// looked at, the services replaced) after giving the lock back. No
+// destructor, warning handler, task or completion runs while one of them
+// holds a lock, so none can deadlock on it: a runner destroyed there would
+// wait for a thread that waits for the same lock, and a handler that
+// installs or ends the services would wait for itself.
 //
 // Thread-safe.
 class LinuxLifetime {
@@ -56,8 +67,8 @@ public:
         Member& operator=(const Member&) = delete;
 
         // False in a child made by fork() when the parent made it: the
-        // child's copy is left alone (never stopped, never written by
-        // itself).
+        // child's copy is left alone (never stopped, never joined, never
+        // written by itself).
         bool ownedHere() const { return !inherited_.load(std::memory_order_relaxed); }
 
     protected:
@@ -81,6 +92,8 @@ public:
         };
 
         virtual ~Worker() = default;
+        // What it holds now. A worker of the whole process counts what it
+        // was handed too: an end step that pauses it waits for that work.
         virtual Activity activity() = 0;
         // Stops taking work: no new task starts, and the thread ends after the
         // one it runs; work handed to it afterwards is dropped. Work queued is
@@ -113,24 +126,24 @@ public:
     public:
         virtual ~Store() = default;
         // Writes the changes not yet written, waiting for a write under way
-        // on another thread at most until `deadline` (then one line says what
-        // was not written). Never throws.
-        virtual void flush(Clock::time_point deadline) noexcept = 0;
+        // on another thread at most until `deadline`. True when nothing is
+        // left unwritten; false when something is, and then one line says
+        // what. Never throws.
+        virtual bool flush(Clock::time_point deadline) noexcept = 0;
         // From now on the store's delayed writes run on `writer`; none: the
         // store writes only when asked, at its destruction and at exit. A
-        // change still pending is scheduled on the new writer.
-        virtual void useWriter(std::shared_ptr<TaskRunner> writer) = 0;
+        // change still pending is scheduled on the new writer. Answers the
+        // writer it had, for the caller to release once it holds no lock.
+        [[nodiscard]] virtual std::shared_ptr<TaskRunner> useWriter(std::shared_ptr<TaskRunner> writer) = 0;
 
     protected:
         Store() = default;
 
     private:
         friend class LinuxLifetime;
-        // Around fork(), with the registry's lock held: the store's locks
-        // are taken before it (so that the contents they guard are whole),
-        // given back after it in the parent, and found free in the child.
-        virtual void lockForFork() = 0;
-        virtual void unlockAfterForkInParent() = 0;
+        // In a child made by fork(): a lock the store holds across a write
+        // of its file (never taken around fork(), since a write may last)
+        // starts anew, free; the parent's write never ends there.
         virtual void resetAfterForkInChild() = 0;
     };
 
@@ -138,8 +151,9 @@ public:
     // and the exit hook if it is not yet.
     static void add(const std::shared_ptr<Worker>& worker);
     // Registers `worker` as a worker of the whole process: never destroyed,
-    // paused by an end step that no installation followed, resumed by the
-    // next installation, ended at exit.
+    // paused by an end step that no installation followed (at once, when it
+    // comes after such a step: stop()), resumed by the next installation,
+    // ended at exit.
     static void addForWholeProcess(const std::shared_ptr<Worker>& worker);
 
     // The live store of this process under `key` (a file, made absolute and
@@ -147,8 +161,9 @@ public:
     // under `key`. A store of `key` being destroyed on another thread is
     // waited for first (its last write comes first); one being destroyed on
     // the calling thread is not. An empty key registers the store made, for
-    // fork() alone: no other opening finds it.
-    // REQUIRES: `make` answers a store, and calls nothing of LinuxLifetime.
+    // fork() alone: no other opening finds it. `make` is called with no lock
+    // held; a store it made that another opening beat is destroyed unused.
+    // REQUIRES: `make` answers a store.
     static std::shared_ptr<Store> openStore(const std::filesystem::path& key,
                                             const std::function<std::shared_ptr<Store>()>& make);
     // A store's destructor calls storeClosing() before its last write, and
@@ -171,9 +186,12 @@ public:
         bool idle = false;
         // Every thread waited for runs nothing more within the bound.
         bool ended = false;
+        // Every store of the process was written whole.
+        bool storesWritten = false;
     };
     // shutdownServices(): for the workers of the installations up to
-    // `installation`,
+    // `installation` (and those of the whole process, unless an installation
+    // began since),
     //  1. waits until they are idle and have been handed nothing new over two
     //     looks in a row (work that one thread hands another is seen), at
     //     most until `deadline`; work delayed to a later time is not waited
@@ -186,7 +204,8 @@ public:
     //     destroys the work they had queued (when one did not, its queue is
     //     left to its owner: destroying it here could destroy the owner of a
     //     thread still running, whose destruction waits for that thread);
-    //  4. writes every store of this process.
+    //  4. writes every store of this process (waiting for a write under way
+    //     on another thread until `deadline`, and at least kExitWaitSeconds).
     static EndOutcome end(std::uint64_t installation, Clock::time_point deadline);
 
     // Registers the exit hook if it is not yet.
@@ -202,16 +221,18 @@ public:
     // Whether the calling thread is one of the workers'.
     static bool onWorkerThread();
 
+    // A thread that a Member of the parent started, in a child made by
+    // fork(): it does not exist there, and the C library may have given its
+    // handle to one of the child's own threads, so it is neither joined nor
+    // detached; `thread` is left empty.
+    static void forgetThreadOfParent(std::thread& thread) noexcept;
+
 private:
     friend struct LifetimeForkHandlers;
 
     static void atExit();
-    // Around fork() (pthread_atfork): the registry's lock, then every
-    // store's, are taken before it, so that no other thread of the parent is
-    // within them; the child, whose only thread is the forking one, finds
-    // them free, and what the parent made is the parent's there.
-    static void lockForFork();
-    static void unlockAfterForkInParent();
+    // In the child of fork() (pthread_atfork; the locks are given back by
+    // platform::ForkSafeMutex): what the parent made is the parent's there.
     static void resetAfterForkInChild();
 };
 

@@ -88,7 +88,8 @@ bool shutdownServices(double boundSeconds) {
     const char* what = onKitThread      ? "called on a thread of the kit's own, whose later work it cannot wait for"
                        : !outcome.idle  ? "the work handed to the kit was not all done within the bound"
                        : !outcome.ended ? "the backends' threads did not all end within the bound"
-                                        : nullptr;
+                       : !outcome.storesWritten ? "the key-value stores were not all written"
+                                                : nullptr;
     if (what) {
         std::fprintf(stderr, "WARNING platform/linux/LinuxServices - shutdownServices: %s (%g s); %s\n", what, seconds,
                      "what was left is abandoned");

@@ -40,7 +40,10 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
 // starts anew: new backends, speech takes utterances again, and every
 // key-value store still held from before writes itself through the new
 // services' writer. It may run while shutdownServices() runs on another
-// thread: that end step ends only what was installed when it was called.
+// thread: that end step ends only what was installed when it was called. In a
+// child made by fork() it replaces the parent's services without touching
+// their threads or their files, and the child's own work as they would in
+// any process (speech excepted: it is off in a child).
 void installServices(const std::filesystem::path& dataFolder = defaultDataFolder(),
                      SpeechOutput speech = SpeechOutput::playback(),
                      std::vector<std::string> openedSchemes = defaultOpenedSchemes());
@@ -54,7 +57,7 @@ inline constexpr double kShutdownBoundSeconds = 5.0;
 //  1. Waits until the work already handed to the backends' threads is done:
 //     every task due on a queue of the kit (those it hands on included, so a
 //     record handed to sendLog() is stored when its settings and opt-ins let
-//     it be), and every HTTP request under way. Work delayed to a later time
+//     it be), every HTTP request under way, and every text handed to speech. Work delayed to a later time
 //     (a retry, a debounce) is not waited for.
 //  2. Stops every thread of the backends: no task starts any more, and what
 //     is left queued is dropped (left to its runner's owner when a thread did
@@ -65,8 +68,10 @@ inline constexpr double kShutdownBoundSeconds = 5.0;
 // It returns within `boundSeconds` (steps 1 and 2 together; a task or upload
 // that hangs is given up on, and its thread left to run it) plus the time
 // step 3 takes to write the stores' files. True when every piece of work was
-// done and every thread ended within the bound; false, with one line on
-// standard error, otherwise, and always when it is called on a thread of the
+// done and every thread ended within the bound, and every store was written
+// whole; false, with one line on standard error (a store not written says
+// why in a line of its own), otherwise, and always when it is called on a
+// thread of the
 // kit's own (from a task, or an HTTP completion): the work that thread hands
 // on after its task cannot be waited for, and is dropped. Call it from the
 // application's own thread.

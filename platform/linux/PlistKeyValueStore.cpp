@@ -211,6 +211,7 @@ bool PlistKeyValueStore::set(const std::string& key, KeyValue value) {
     Warnings warnings;
     bool stored = true;
     bool changedNow = false;
+    std::shared_ptr<TaskRunner> writeOn;
     {
         std::lock_guard lock(mutex_);
         if (auto refusal = refusalOf(key, value); !refusal.empty()) {
@@ -222,42 +223,44 @@ bool PlistKeyValueStore::set(const std::string& key, KeyValue value) {
             if (auto it = values_.find(key); it == values_.end() || it->second != value) {
                 foreign_.erase(key);
                 values_.insert_or_assign(key, std::move(value));
-                changed();
+                writeOn = changed();
                 changedNow = true;
             }
         }
     }
     emit(warnings);
-    if (changedNow) writeNowIfExiting();
+    if (changedNow) afterChange(std::move(writeOn));
     return stored;
 }
 
 void PlistKeyValueStore::remove(const std::string& key) {
     Warnings warnings;
     bool changedNow = false;
+    std::shared_ptr<TaskRunner> writeOn;
     {
         std::lock_guard lock(mutex_);
         loadIfNeeded(warnings);
         if (values_.erase(key) + foreign_.erase(key) > 0) {
-            changed();
+            writeOn = changed();
             changedNow = true;
         }
     }
     emit(warnings);
-    if (changedNow) writeNowIfExiting();
+    if (changedNow) afterChange(std::move(writeOn));
 }
 
 void PlistKeyValueStore::removeAll() {
     Warnings warnings;
+    std::shared_ptr<TaskRunner> writeOn;
     {
         std::lock_guard lock(mutex_);
         loadIfNeeded(warnings);
         values_.clear();
         foreign_.clear();
-        changed();
+        writeOn = changed();
     }
     emit(warnings);
-    writeNowIfExiting();
+    afterChange(std::move(writeOn));
 }
 
 std::vector<std::string> PlistKeyValueStore::keys() const {
@@ -274,70 +277,63 @@ std::vector<std::string> PlistKeyValueStore::keys() const {
     return keys;
 }
 
-void PlistKeyValueStore::changed() {
+std::shared_ptr<TaskRunner> PlistKeyValueStore::changed() {
     ++changes_;
-    // Only the process that made the store writes it by itself: a child of
-    // fork() has no writer thread, and its values are its parent's of the
-    // fork's time.
-    if (!writeScheduled_ && writer_ && ownedHere()) scheduleWrite();
+    return claimDelayedWrite();
 }
 
-void PlistKeyValueStore::scheduleWrite() {
-    std::weak_ptr<PlistKeyValueStore> self = weak_from_this();
-    if (self.expired()) return; // not owned by a shared_ptr: nothing can hold it weakly
+std::shared_ptr<TaskRunner> PlistKeyValueStore::claimDelayedWrite() {
+    // Only the process that made the store writes it by itself: a child of
+    // fork() has no writer thread, and its values are its parent's of the
+    // fork's time. A store not owned by a shared_ptr cannot be held weakly.
+    if (writeScheduled_ || !writer_ || !ownedHere() || weak_from_this().expired()) return nullptr;
     writeScheduled_ = true;
-    // The writer runs its tasks without holding its own lock, so posting
-    // under ours cannot deadlock.
-    writer_->post(kWriteDelaySeconds, [self = std::move(self)] {
+    return writer_;
+}
+
+void PlistKeyValueStore::postDelayedWrite(TaskRunner& writer) {
+    writer.post(kWriteDelaySeconds, [self = weak_from_this()] {
         if (auto store = self.lock()) {
             {
                 std::lock_guard lock(store->mutex_);
                 store->writeScheduled_ = false;
             }
-            Warnings warnings;
-            store->writeQuietly(warnings);
-            store->emitQuietly(warnings);
+            (void)store->writeAndWarn();
         }
     });
 }
 
-void PlistKeyValueStore::writeNowIfExiting() noexcept {
-    if (file_.empty() || !LinuxLifetime::exiting() || !ownedHere()) return;
-    Warnings warnings;
-    writeQuietly(warnings);
-    emitQuietly(warnings);
+void PlistKeyValueStore::afterChange(std::shared_ptr<TaskRunner> writeOn) {
+    if (writeOn) postDelayedWrite(*writeOn);
+    // Once the process exits, nothing writes the store later by itself.
+    if (!file_.empty() && LinuxLifetime::exiting() && ownedHere()) (void)writeAndWarn();
 }
 
-void PlistKeyValueStore::useWriter(std::shared_ptr<TaskRunner> writer) {
-    if (file_.empty()) return;
-    std::lock_guard lock(mutex_);
-    writer_ = std::move(writer);
-    // What the old writer had scheduled may never run now: the new one
-    // writes what is pending.
-    writeScheduled_ = false;
-    if (writer_ && changes_ != written_ && ownedHere()) scheduleWrite();
+std::shared_ptr<TaskRunner> PlistKeyValueStore::useWriter(std::shared_ptr<TaskRunner> writer) {
+    if (file_.empty()) return nullptr;
+    std::shared_ptr<TaskRunner> previous;
+    std::shared_ptr<TaskRunner> writeOn;
+    {
+        std::lock_guard lock(mutex_);
+        previous = std::exchange(writer_, std::move(writer));
+        // What the old writer had scheduled may never run now: the new one
+        // writes what is pending.
+        writeScheduled_ = false;
+        if (changes_ != written_) writeOn = claimDelayedWrite();
+    }
+    if (writeOn) postDelayedWrite(*writeOn);
+    return previous;
 }
 
-void PlistKeyValueStore::flush(LinuxLifetime::Clock::time_point deadline) noexcept {
-    if (file_.empty() || !ownedHere()) return;
-    Warnings warnings;
-    writeQuietly(warnings, deadline);
-    emitQuietly(warnings);
-}
-
-void PlistKeyValueStore::lockForFork() {
-    mutex_.lock();
-}
-
-void PlistKeyValueStore::unlockAfterForkInParent() {
-    mutex_.unlock();
+bool PlistKeyValueStore::flush(LinuxLifetime::Clock::time_point deadline) noexcept {
+    if (file_.empty() || !ownedHere()) return true;
+    return writeAndWarn(deadline);
 }
 
 void PlistKeyValueStore::resetAfterForkInChild() {
-    mutex_.unlock();
     // A write of a parent's thread may have held it: that thread is not
-    // here, and its write never ends here. The contents are whole (mutex_
-    // was held across the fork); the write lock starts anew, free.
+    // here, and its write never ends here. The values are whole (mutex_ was
+    // held across the fork); the write lock starts anew, free.
     ::new (static_cast<void*>(&writeMutex_)) std::mutex();
 }
 
@@ -358,6 +354,15 @@ bool PlistKeyValueStore::writePending(Warnings& warnings) {
         }
         changes = changes_;
     }
+    // A file the store would refuse to read back would lose every value in
+    // it at the next start: the old one stays.
+    if (encoded->size() > kMaxFileSize) {
+        warnings.push_back("Preferences file " + fileName() + " is not written: it would be " +
+                           std::to_string(encoded->size()) + " bytes, larger than " + std::to_string(kMaxFileSize) +
+                           " bytes, the most the store reads; the file keeps its old content, and the changes are "
+                           "kept in memory only");
+        return false;
+    }
     const auto status = writeFileAtomically(*files_, file_, encoded->data(), encoded->size());
     std::lock_guard lock(mutex_);
     if (!status.ok()) {
@@ -368,7 +373,7 @@ bool PlistKeyValueStore::writePending(Warnings& warnings) {
     return true;
 }
 
-void PlistKeyValueStore::writeQuietly(Warnings& warnings, LinuxLifetime::Clock::time_point deadline) noexcept {
+bool PlistKeyValueStore::writeQuietly(Warnings& warnings, LinuxLifetime::Clock::time_point deadline) noexcept {
     try {
         std::unique_lock lock(writeMutex_, std::defer_lock);
         if (deadline == LinuxLifetime::Clock::time_point::max()) {
@@ -381,14 +386,22 @@ void PlistKeyValueStore::writeQuietly(Warnings& warnings, LinuxLifetime::Clock::
                     warnings.push_back("Preferences file " + fileName() +
                                        ": a write under way on another thread did not end in time; the changes "
                                        "made since are not written");
-                    return;
+                    return false;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
-        (void)writePending(warnings);
+        return writePending(warnings);
     } catch (...) { // out of memory: the changes stay pending
+        return false;
     }
+}
+
+bool PlistKeyValueStore::writeAndWarn(LinuxLifetime::Clock::time_point deadline) noexcept {
+    Warnings warnings;
+    const bool written = writeQuietly(warnings, deadline);
+    emitQuietly(warnings);
+    return written;
 }
 
 bool PlistKeyValueStore::synchronize() {

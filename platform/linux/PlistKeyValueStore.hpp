@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Files.hpp"
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "platform/PropertyList.hpp"
 #include "platform/TaskRunner.hpp"
@@ -52,6 +53,9 @@ namespace platform::linuxos {
 // could not be flushed, the new one in place), warns once and keeps the
 // changes pending: the next change schedules another write, and the store's
 // destruction or the process exit tries again; nothing retries on its own.
+// A file that would be larger than kMaxFileSize, which the store would refuse
+// to read back, is never written: the write fails that way, and the old file
+// stays.
 // A store with no file (an empty path, fromFileContent) writes nothing. A
 // process killed or cut off within the delay loses the changes not yet
 // written.
@@ -80,7 +84,9 @@ namespace platform::linuxos {
 //
 // Thread-safe: every operation may be called from any thread. A write
 // encodes the file under the store's lock and writes it outside, so readers
-// and writers of values do not wait for the disk.
+// and writers of values do not wait for the disk. Nothing of the
+// application's (its handler, its writer's post()) is called under the
+// store's locks.
 class PlistKeyValueStore final : public KeyValueStore,
                                  public LinuxLifetime::Store,
                                  public std::enable_shared_from_this<PlistKeyValueStore> {
@@ -91,7 +97,7 @@ class PlistKeyValueStore final : public KeyValueStore,
     };
 
 public:
-    // The largest file the store reads: 16 MiB.
+    // The largest file the store reads, and writes: 16 MiB.
     static constexpr std::size_t kMaxFileSize = 16u << 20;
     // How long after a change the store writes its file: 1 second.
     static constexpr double kWriteDelaySeconds = 1.0;
@@ -134,36 +140,42 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
     // LinuxLifetime::Store.
-    void flush(LinuxLifetime::Clock::time_point deadline) noexcept override;
-    void useWriter(std::shared_ptr<TaskRunner> writer) override;
+    bool flush(LinuxLifetime::Clock::time_point deadline) noexcept override;
+    [[nodiscard]] std::shared_ptr<TaskRunner> useWriter(std::shared_ptr<TaskRunner> writer) override;
 
 private:
     using Warnings = std::vector<std::string>;
+    static constexpr auto kNoDeadline = LinuxLifetime::Clock::time_point::max();
 
-    void lockForFork() override;
-    void unlockAfterForkInParent() override;
     void resetAfterForkInChild() override;
 
     // REQUIRES: mutex_ held.
     void loadIfNeeded(Warnings& warnings) const;
-    // Records a change and schedules the delayed write if none is scheduled.
-    // REQUIRES: mutex_ held.
-    void changed();
-    // Schedules the delayed write on writer_. REQUIRES: mutex_ held.
-    void scheduleWrite();
+    // Records a change; answers the writer to post the delayed write on
+    // (postDelayedWrite(), once mutex_ is given back) when none was
+    // scheduled. REQUIRES: mutex_ held.
+    [[nodiscard]] std::shared_ptr<TaskRunner> changed();
+    // Marks the delayed write scheduled and answers writer_, unless one is
+    // scheduled or none can be. REQUIRES: mutex_ held.
+    [[nodiscard]] std::shared_ptr<TaskRunner> claimDelayedWrite();
+    // Posts the delayed write on `writer`. REQUIRES: mutex_ not held.
+    void postDelayedWrite(TaskRunner& writer);
+    // After a change, with no lock held: posts the delayed write claimed (if
+    // any); once the process exits, nothing writes the store later by
+    // itself, so the change is written now.
+    void afterChange(std::shared_ptr<TaskRunner> writeOn);
     // Writes the file when changes are pending; true when none are left.
     // REQUIRES: writeMutex_ held, mutex_ not held.
     bool writePending(Warnings& warnings);
     // writePending() under writeMutex_, from the writer, the destructor or an
     // exit or shutdown write, where nothing may escape. A write under way on
-    // another thread is waited for at most until `deadline`.
-    void writeQuietly(Warnings& warnings,
-                      LinuxLifetime::Clock::time_point deadline = LinuxLifetime::Clock::time_point::max()) noexcept;
+    // another thread is waited for at most until `deadline`. True when
+    // nothing is left unwritten.
+    bool writeQuietly(Warnings& warnings, LinuxLifetime::Clock::time_point deadline = kNoDeadline) noexcept;
+    // writeQuietly(), then its warnings handed over (emitQuietly()).
+    bool writeAndWarn(LinuxLifetime::Clock::time_point deadline = kNoDeadline) noexcept;
     // Hands `warnings` over (emit); a handler that throws is ignored.
     void emitQuietly(const Warnings& warnings) const noexcept;
-    // After a change: once the process exits, nothing writes the store later
-    // by itself, so the change is written now.
-    void writeNowIfExiting() noexcept;
     // Hands `warnings` to the handler (standard error once the process
     // exits). REQUIRES: none of the store's locks held.
     void emit(const Warnings& warnings) const;
@@ -177,9 +189,10 @@ private:
     const StoreWarning warn_;
 
     // Taken before mutex_, for a whole write: writes of the file follow one
-    // another, each with the content of its time.
+    // another, each with the content of its time. Held across the disk's
+    // work, so never taken around fork(): a child finds it anew.
     std::mutex writeMutex_;
-    mutable std::mutex mutex_;
+    mutable ForkSafeMutex mutex_{ForkRank::storeValues};
     // Guarded by mutex_. Loaded lazily, hence mutable. A key is in at most
     // one of the two maps.
     mutable bool loaded_ = false;

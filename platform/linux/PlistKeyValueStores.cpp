@@ -30,11 +30,12 @@ PlistKeyValueStores::PlistKeyValueStores(std::shared_ptr<Files> files, std::file
 
 PlistKeyValueStores::~PlistKeyValueStores() {
     // No lock: nothing may use this object while it is destroyed. A store
-    // with no file has nothing to write.
+    // with no file has nothing to write; in a child made by fork(), a store
+    // of the parent's is never written.
     try {
-        if (standard_) (void)standard_->synchronize();
+        if (standard_ && standard_->ownedHere()) (void)standard_->synchronize();
         for (auto& [name, store] : suites_) {
-            if (!store->file().empty()) (void)store->synchronize();
+            if (!store->file().empty() && store->ownedHere()) (void)store->synchronize();
         }
     } catch (...) { // out of memory, or a warning callback that threw: the stores write at exit
     }
@@ -59,25 +60,41 @@ std::string PlistKeyValueStores::suiteFileName(const std::string& name) {
 }
 
 std::shared_ptr<KeyValueStore> PlistKeyValueStores::standard() {
+    {
+        std::lock_guard lock(mutex_);
+        if (standard_) return standard_;
+    }
+    // Opened with no lock held: opening may wait for the file's store being
+    // destroyed on another thread. Two threads opening at once get the same
+    // store (one per file).
+    auto opened = PlistKeyValueStore::open(files_, folder_ / "standard.plist", warn_, writer_);
     std::lock_guard lock(mutex_);
-    if (!standard_) standard_ = PlistKeyValueStore::open(files_, folder_ / "standard.plist", warn_, writer_);
+    if (!standard_) standard_ = std::move(opened);
     return standard_;
 }
 
 std::shared_ptr<KeyValueStore> PlistKeyValueStores::suite(const std::string& name) {
-    std::shared_ptr<PlistKeyValueStore> store;
     {
         std::lock_guard lock(mutex_);
-        auto& slot = suites_[name];
-        if (slot) return slot;
-        const std::string fileName = suiteFileName(name);
-        slot = PlistKeyValueStore::open(files_, fileName.empty() ? std::filesystem::path() : folder_ / fileName, warn_,
-                                        writer_);
-        if (!fileName.empty()) return slot;
-        store = slot;
+        if (auto it = suites_.find(name); it != suites_.end()) return it->second;
+    }
+    const std::string fileName = suiteFileName(name);
+    // Opened with no lock held, as the standard store is. A refused name
+    // gives a store of its own at each opening: the first one kept wins.
+    auto opened = PlistKeyValueStore::open(files_, fileName.empty() ? std::filesystem::path() : folder_ / fileName,
+                                           warn_, writer_);
+    std::shared_ptr<PlistKeyValueStore> store;
+    bool kept = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto [it, inserted] = suites_.try_emplace(name, opened);
+        store = it->second;
+        kept = inserted;
     }
     // Outside the lock: the handler may call back.
-    warn_("Suite name \"" + name + "\" cannot name a preferences file; the suite is kept in memory only");
+    if (kept && fileName.empty()) {
+        warn_("Suite name \"" + name + "\" cannot name a preferences file; the suite is kept in memory only");
+    }
     return store;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Files.hpp"
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "platform/TaskRunner.hpp"
 #include "platform/linux/PlistKeyValueStore.hpp"
@@ -64,7 +65,8 @@ private:
     const StoreWarning warn_;
     const std::shared_ptr<TaskRunner> writer_;
 
-    std::mutex mutex_;
+    // Held only to find or keep a store, never across its opening.
+    ForkSafeMutex mutex_{ForkRank::storesObject};
     // Guarded by mutex_.
     std::shared_ptr<PlistKeyValueStore> standard_;
     std::map<std::string, std::shared_ptr<PlistKeyValueStore>> suites_;

@@ -1,5 +1,6 @@
 #include "platform/linux/ThreadedTaskRunner.hpp"
 
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/linux/LinuxLifetime.hpp"
 
 #include <algorithm>
@@ -72,11 +73,11 @@ struct ThreadedTaskRunner::State final : LinuxLifetime::Worker {
         if (stopping) dropped.swap(tasks);
     }
     bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
-        std::unique_lock lock(mutex);
+        std::unique_lock lock(mutex.native());
         return done.wait_until(lock, deadline, [this] { return ended; });
     }
 
-    std::mutex mutex;
+    ForkSafeMutex mutex{ForkRank::backend};
     std::condition_variable wake;
     std::condition_variable done;
     // Guarded by mutex.
@@ -101,6 +102,13 @@ ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
 }
 
 ThreadedTaskRunner::~ThreadedTaskRunner() {
+    if (!state_->ownedHere()) {
+        // Made by the parent of this child of fork(): its thread is not here,
+        // and its condition variables may still count that thread's waits.
+        // Left alone, queue and all.
+        LinuxLifetime::forgetThreadOfParent(worker_);
+        return;
+    }
     state_->stop();
     state_->dropQueued();
     if (!worker_.joinable()) return;
@@ -129,7 +137,8 @@ void ThreadedTaskRunner::post(double delaySeconds, Task task) {
     const std::shared_ptr<State> state = state_;
     {
         std::lock_guard lock(state->mutex);
-        if (state->stopping) return;
+        // A runner of the parent, in a child of fork(), has no thread to run it.
+        if (state->stopping || !state->ownedHere()) return;
         state->tasks.insert(State::Entry{due, state->nextSequence++, std::move(task)});
     }
     state->wake.notify_one();
@@ -144,7 +153,7 @@ bool ThreadedTaskRunner::runSync(Task task) {
 
 void ThreadedTaskRunner::loop(std::shared_ptr<State> state) {
     state->enterThread();
-    std::unique_lock lock(state->mutex);
+    std::unique_lock lock(state->mutex.native());
     while (!state->stopping) {
         if (state->tasks.empty()) {
             state->wake.wait(lock);

@@ -17,6 +17,9 @@ namespace platform::linuxos {
 // The thread is one of LinuxLifetime's: shutdownServices() and the process's
 // exit stop it (a runner made once the process exits starts none and drops
 // what it is given); a runner stopped that way drops what it is given too.
+// In a child made by fork(), a runner of the parent has no thread: it drops
+// what it is given (a runSync answers false at once), and its destruction
+// neither stops nor joins anything.
 class ThreadedTaskRunner final : public TaskRunner {
 public:
     explicit ThreadedTaskRunner(std::string label);

@@ -409,6 +409,29 @@ TEST_F(PlistKeyValueStoresTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(reopened->suite("shared")->keys().size(), 100u);
 }
 
+// Before, the store wrote a file over the bound it reads, and the next start
+// refused it whole: the small value went with the large one.
+TEST_F(PlistKeyValueStoresTest, AWriteOverTheReadBoundIsRefusedAndTheOldFileStays) {
+    {
+        auto stores = reopen();
+        auto store = stores->standard();
+        store->set("small", true);
+        ASSERT_TRUE(store->synchronize());
+        store->set("large", Bytes(PlistKeyValueStore::kMaxFileSize, 0x5A));
+        EXPECT_FALSE(store->synchronize());
+        ASSERT_FALSE(warnings_.empty());
+        EXPECT_THAT(warnings_.back(), ::testing::HasSubstr("is not written: it would be"));
+        EXPECT_LE(fs::file_size(folder_ / "standard.plist"), PlistKeyValueStore::kMaxFileSize);
+        EXPECT_EQ(store->get("large")->index(), KeyValue(Bytes()).index()) << "the value stays in memory";
+        store->remove("large");
+        EXPECT_TRUE(store->synchronize()) << "once it fits, the store writes again";
+        store->set("after", true);
+    }
+    auto stores = reopen();
+    EXPECT_EQ(stores->standard()->get("small"), KeyValue(true));
+    EXPECT_EQ(stores->standard()->get("after"), KeyValue(true));
+}
+
 TEST_F(PlistKeyValueStoresTest, LinuxServicesKeepPreferencesUnderTheDataFolder) {
     auto services = platform::linuxos::makeDefaultServices(root_);
     services->keyValueStores->standard()->set("k", true);

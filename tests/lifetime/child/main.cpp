@@ -33,6 +33,46 @@
 //                          runs on another thread, then uses the new
 //                          installation's HTTP service and a runner; prints
 //                          how many installations worked.
+//   reinstall-mid-write-own-runner, reinstall-mid-write-own-stores
+//                          a store whose delayed write runs on a runner only
+//                          the store holds (one of the application's own, or
+//                          the one of a stores object the application let
+//                          go) is written through a slow disk; while the
+//                          write is under way the services are installed
+//                          again, which hands the store the new writer.
+//   reinstall-in-completion, reinstall-in-completion-after-end-step
+//                          a completion of the HTTP service reads the
+//                          platform while the services are installed again
+//                          (after an end step that gave up on its request,
+//                          in the second).
+//   end-step-in-store-destruction
+//                          a store whose last owner lets it go while an
+//                          installation hands it its writer; its destruction
+//                          calls the end step; prints its answer.
+//   exit-keeps-last-owner  returns from main while a thread holds a store; the
+//                          thread lets it go while the exit hook writes it,
+//                          and the store's destruction would never end.
+//   unwritten-store, write-past-bound
+//                          a store changed before the end step cannot be
+//                          written: its folder cannot be made, or a write of
+//                          another thread runs past the bound; prints the
+//                          end step's answer.
+//   speak-then-end         hands a text to speech and ends the kit at once;
+//                          prints the answer and the WAV files made.
+//   speak-after-end        ends the kit, then speaks (nothing was spoken
+//                          before), then installs the services again and
+//                          speaks; prints the WAV files made after each.
+//   fork-while-opening-suites, fork-while-reading-platform,
+//   fork-while-installing  100 children forked while a thread opens suites of
+//                          the standard stores object, reads the platform, or
+//                          installs and ends the services; each child reads
+//                          the platform and its standard store, then exits;
+//                          prints how many hung.
+//   fork-install-anew      a child forked while the services run installs them
+//                          anew and uses them; prints how it ended.
+//   fork-install-after-end the end step, a change then pending in the
+//                          standard store, a child that installs the services
+//                          anew; prints whether the child wrote that change.
 // The data folder is $ORVANE_DATA_DIR; speech goes to WAV files in its
 // "speech" folder.
 #include "OrvaneCommon/DispatchQueue.hpp"
@@ -49,10 +89,14 @@
 #include "platform/linux/LinuxLifetime.hpp"
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/PlistKeyValueStore.hpp"
+#include "platform/linux/PlistKeyValueStores.hpp"
+#include "platform/linux/ThreadedTaskRunner.hpp"
+#include "support/SlowRenameFiles.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,8 +107,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -336,27 +382,307 @@ int installDuringEnd() {
     return platform::linuxos::shutdownServices() ? 0 : 1;
 }
 
+// A store that LinuxLifetime writes and hands writers, whose steps the test
+// holds: useWriter() and flush() say they were reached, then wait until the
+// test lets them go; its destruction runs `destroyed`.
+class HeldStore final : public platform::linuxos::LinuxLifetime::Store {
+public:
+    explicit HeldStore(std::function<void()> destroyed) : destroyed_(std::move(destroyed)) {}
+    ~HeldStore() override {
+        platform::linuxos::LinuxLifetime::storeClosing(*this);
+        destroyed_();
+        platform::linuxos::LinuxLifetime::storeClosed(*this);
+    }
+
+    std::shared_ptr<platform::TaskRunner> useWriter(std::shared_ptr<platform::TaskRunner>) override {
+        hold();
+        return nullptr;
+    }
+    bool flush(platform::linuxos::LinuxLifetime::Clock::time_point) noexcept override {
+        hold();
+        return true;
+    }
+
+    void waitUntilReached() const {
+        while (!reached_.load()) std::this_thread::yield();
+    }
+    void letGo() { released_ = true; }
+
+private:
+    void resetAfterForkInChild() override {}
+    void hold() {
+        reached_ = true;
+        while (!released_.load()) std::this_thread::yield();
+    }
+
+    const std::function<void()> destroyed_;
+    std::atomic<bool> reached_{false};
+    std::atomic<bool> released_{false};
+};
+
+std::shared_ptr<HeldStore> openHeldStore(std::function<void()> destroyed) {
+    return std::static_pointer_cast<HeldStore>(platform::linuxos::LinuxLifetime::openStore(
+        {}, [&] { return std::make_shared<HeldStore>(std::move(destroyed)); }));
+}
+
+int reinstallMidWrite(bool ownStores) {
+    const auto folder = platform::linuxos::defaultDataFolder();
+    auto slow = std::make_shared<testsupport::SlowRenameFiles>(folder, std::chrono::milliseconds(500));
+    std::shared_ptr<platform::KeyValueStore> store;
+    if (ownStores) {
+        // The stores object's own runner: held by its stores alone once the
+        // object is gone.
+        auto stores = std::make_unique<platform::linuxos::PlistKeyValueStores>(slow, folder / "Own");
+        store = stores->standard();
+    } else {
+        store = platform::linuxos::PlistKeyValueStore::open(
+            slow, folder / "Own" / "app.plist", {},
+            std::make_shared<platform::linuxos::ThreadedTaskRunner>("app.writer"));
+    }
+    store->set("answer", true);
+    slow->waitForRename(); // the delayed write, a second later, is under way
+    installServices();
+    std::printf("installed again while a delayed write was under way\n");
+    return platform::linuxos::shutdownServices() ? 0 : 1;
+}
+
+// A loopback listener that takes connections and never answers; its port.
+int silentListener(int& port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+int reinstallInCompletion(bool endStepFirst) {
+    int port = 9; // nothing listens: refused at once
+    if (endStepFirst && silentListener(port) < 0) return 2;
+    static std::atomic<bool> entered{false};
+    platform::HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    platform::services()->http->send(std::move(request), [](platform::HttpResult) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)platform::services(); // as kit code a completion calls does
+    });
+    if (endStepFirst) {
+        const bool done = platform::linuxos::shutdownServices(0.2);
+        std::printf("the end step answered %s\n", done ? "true" : "false");
+    }
+    while (!entered.load()) std::this_thread::yield();
+    installServices();
+    std::printf("installed again while a completion read the platform\n");
+    return 0;
+}
+
+int endStepInStoreDestruction() {
+    static std::atomic<int> answer{-1};
+    auto store = openHeldStore([] { answer = platform::linuxos::shutdownServices() ? 1 : 0; });
+    std::thread installing([] { installServices(); });
+    store->waitUntilReached(); // the installation hands it its writer
+    store->letGo();
+    store.reset(); // the installation holds the last reference
+    installing.join();
+    std::printf("the end step called from a store's destruction answered %s\n", answer == 1   ? "true"
+                                                                                : answer == 0 ? "false"
+                                                                                              : "nothing");
+    return 0;
+}
+
+int exitKeepsLastOwner() {
+    static std::atomic<bool> exiting{false};
+    // Its destruction would write for good: a disk that never answers.
+    auto store = openHeldStore([] {
+        if (exiting.load()) std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+    std::thread([store]() mutable {
+        store->waitUntilReached(); // the exit hook writes it
+        auto last = std::move(store);
+        last->letGo();
+        last.reset();
+    }).detach();
+    std::atexit([] { exiting = true; });
+    return 0;
+}
+
+int unwrittenStore(bool writePastBound) {
+    const auto folder = platform::linuxos::defaultDataFolder();
+    std::shared_ptr<platform::KeyValueStore> store;
+    std::thread writing;
+    if (writePastBound) {
+        auto slow = std::make_shared<testsupport::SlowRenameFiles>(folder, std::chrono::seconds(3));
+        store = platform::linuxos::PlistKeyValueStore::open(slow, folder / "Slow" / "slow.plist", {});
+        store->set("first", true);
+        writing = std::thread([store] { (void)store->synchronize(); });
+        slow->waitForRename();
+    } else {
+        store = platform::services()->keyValueStores->standard();
+        // The folder of the stores cannot be made: a file stands there.
+        std::ofstream(folder / "Preferences") << "not a folder";
+    }
+    store->set("answer", true);
+    const bool done = platform::linuxos::shutdownServices(0.1);
+    std::printf("the end step answered %s\n", done ? "true" : "false");
+    if (writing.joinable()) writing.join();
+    return 0;
+}
+
+int speakThenEnd() {
+    platform::SpeechUtterance utterance;
+    utterance.text = "Handed over just before the end.";
+    platform::services()->speech->speak(std::move(utterance));
+    const bool done = platform::linuxos::shutdownServices(30);
+    std::printf("the end step answered %s; WAV files: %zu\n", done ? "true" : "false", wavFiles());
+    return 0;
+}
+
+int speakAfterEnd() {
+    if (!platform::linuxos::shutdownServices()) return 1;
+    speak("After the end.");
+    std::printf("WAV files after the end step: %zu\n", wavFiles());
+    installServices();
+    speak("After the new installation.");
+    std::printf("WAV files after the new installation: %zu\n", wavFiles());
+    return platform::linuxos::shutdownServices() ? 0 : 1;
+}
+
+// Waits (at most 30 s) for the child `pid`, killed otherwise: its exit code,
+// or -1 when it had to be killed or was killed.
+int waitForChild(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int forkWhileBusy(const std::string_view what) {
+    constexpr int children = 100;
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::thread busy([&] {
+        for (int i = 0; !done.load(); ++i, ++rounds) {
+            if (what == "opening-suites") {
+                (void)platform::services()->keyValueStores->suite("suite-" + std::to_string(i));
+            } else if (what == "reading-platform") {
+                (void)platform::services();
+            } else {
+                installServices();
+                (void)platform::linuxos::shutdownServices();
+            }
+        }
+    });
+    while (rounds.load() == 0) std::this_thread::yield();
+    int hung = 0;
+    for (int i = 0; i < children; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // What the parent's thread was within, asked of the child's copy.
+            (void)platform::services()->keyValueStores->standard()->get("answer");
+            std::exit(0);
+        }
+        if (child < 0 || waitForChild(child) != 0) ++hung;
+    }
+    done = true;
+    busy.join();
+    std::printf("children that hung: %d of %d\n", hung, children);
+    return 0;
+}
+
+int forkInstallAnew() {
+    // The parent's threads at work: a runner with a task done, and a change
+    // that its store's writer will write.
+    (void)platform::services()->runners->createSerialRunner("app.parent")->runSync([] {});
+    platform::services()->keyValueStores->standard()->set("parent", true);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        installServices();
+        const bool runs = platform::services()->runners->createSerialRunner("app.child")->runSync([] {});
+        platform::HttpRequest request;
+        request.url = "http://127.0.0.1:9/";
+        std::promise<bool> answered;
+        platform::services()->http->send(std::move(request), [&answered](platform::HttpResult result) {
+            answered.set_value(!(result.error() && result.error()->kind == platform::HttpError::Kind::cancelled));
+        });
+        const bool http = answered.get_future().get();
+        const bool ended = platform::linuxos::shutdownServices();
+        std::exit(runs && http && ended ? 0 : 1);
+    }
+    std::printf("the child that installed the services anew exited with %d\n", waitForChild(child));
+    return platform::linuxos::shutdownServices() ? 0 : 1;
+}
+
+int forkInstallAfterEnd() {
+    if (!platform::linuxos::shutdownServices()) return 1;
+    // No writer after the end step: pending until the exit writes it.
+    const auto store = platform::services()->keyValueStores->standard();
+    store->set("pending in the parent", true);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        installServices();
+        std::exit(0);
+    }
+    const int code = waitForChild(child);
+    const auto file = platform::linuxos::defaultDataFolder() / "Preferences" / "standard.plist";
+    std::ifstream in(file, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool written = !content.empty() &&
+                         platform::linuxos::PlistKeyValueStore::fromFileContent(content, [](const std::string&) {})
+                             ->get("pending in the parent")
+                             .has_value();
+    std::printf("the child exited with %d; it wrote the parent's pending change: %s\n", code, written ? "yes" : "no");
+    return 0;
+}
+
 } // namespace ORVANE_UNITY_ID
 
 int main(int argc, char** argv) {
     using namespace ORVANE_UNITY_ID;
     const std::string_view mode = argc == 2 ? argv[1] : "";
-    int (*const run)() = mode == "exit-while-kit-works"     ? exitWhileKitWorks
-                         : mode == "hanging-upload"         ? hangingUpload
-                         : mode == "restart"                ? restart
-                         : mode == "kill-after-end-step"    ? killAfterEndStep
-                         : mode == "owner-after-end-step"   ? ownerAfterEndStep
-                         : mode == "runner-at-exit"         ? runnerAtExit
-                         : mode == "install-again"          ? installAgain
-                         : mode == "end-step-on-kit-thread" ? endStepOnKitThread
-                         : mode == "install-during-end"     ? installDuringEnd
-                                                            : nullptr;
-    if (!run) {
-        std::fprintf(stderr, "usage: orvane-lifetime-child exit-while-kit-works|hanging-upload|restart|"
-                             "kill-after-end-step|owner-after-end-step|runner-at-exit|install-again|"
-                             "end-step-on-kit-thread|install-during-end\n");
+    const std::map<std::string_view, std::function<int()>> modes = {
+        {"exit-while-kit-works", exitWhileKitWorks},
+        {"hanging-upload", hangingUpload},
+        {"restart", restart},
+        {"kill-after-end-step", killAfterEndStep},
+        {"owner-after-end-step", ownerAfterEndStep},
+        {"runner-at-exit", runnerAtExit},
+        {"install-again", installAgain},
+        {"end-step-on-kit-thread", endStepOnKitThread},
+        {"install-during-end", installDuringEnd},
+        {"reinstall-mid-write-own-runner", [] { return reinstallMidWrite(false); }},
+        {"reinstall-mid-write-own-stores", [] { return reinstallMidWrite(true); }},
+        {"reinstall-in-completion", [] { return reinstallInCompletion(false); }},
+        {"reinstall-in-completion-after-end-step", [] { return reinstallInCompletion(true); }},
+        {"end-step-in-store-destruction", endStepInStoreDestruction},
+        {"exit-keeps-last-owner", exitKeepsLastOwner},
+        {"unwritten-store", [] { return unwrittenStore(false); }},
+        {"write-past-bound", [] { return unwrittenStore(true); }},
+        {"speak-then-end", speakThenEnd},
+        {"speak-after-end", speakAfterEnd},
+        {"fork-while-opening-suites", [] { return forkWhileBusy("opening-suites"); }},
+        {"fork-while-reading-platform", [] { return forkWhileBusy("reading-platform"); }},
+        {"fork-while-installing", [] { return forkWhileBusy("installing"); }},
+        {"fork-install-anew", forkInstallAnew},
+        {"fork-install-after-end", forkInstallAfterEnd},
+    };
+    const auto run = modes.find(mode);
+    if (run == modes.end()) {
+        std::fprintf(stderr, "usage: orvane-lifetime-child MODE (the modes are listed at the top of main.cpp)\n");
         return 2;
     }
     installServices();
-    return run();
+    return run->second();
 }

@@ -3,6 +3,7 @@
 // end step, and the ends the snippet does not show.
 #include "platform/linux/PlistKeyValueStore.hpp"
 #include "support/ChildProcess.hpp"
+#include "support/SanitizedFork.hpp"
 #include "support/TemporaryFolder.hpp"
 
 #include <gmock/gmock.h>
@@ -296,6 +297,102 @@ TEST(LifetimeTest, AnInstallationMadeWhileAnEndStepRunsIsNotEndedByIt) {
     std::string output;
     ASSERT_TRUE(exitedWith(runChild(folder.path(), "install-during-end", &output), 0)) << output;
     EXPECT_THAT(output, HasSubstr("installations that worked: 20 of 20"));
+}
+
+// Runs the child program in each of `modes`, each in a folder of its own:
+// each exits 0, reports no fault, and prints what `expected` names.
+void expectEachPrints(const std::vector<std::pair<std::string, std::string>>& modes) {
+    for (const auto& [mode, expected] : modes) {
+        SCOPED_TRACE(mode);
+        testsupport::TemporaryFolder folder{"orvane-lifetime"};
+        std::string output;
+        EXPECT_TRUE(exitedWith(runChild(folder.path(), mode, &output), 0)) << output;
+        EXPECT_FALSE(reportsAFault(output)) << output;
+        EXPECT_THAT(output, HasSubstr(expected));
+    }
+}
+
+// Before, each hung for good: a store's old writer (a runner whose thread
+// waited in that store's write for the lock held there) was destroyed under
+// the store's lock; the old services were destroyed under the platform's
+// lock, which their running completion waited for; a store destroyed under
+// the installation's lock ended the services from its destruction; the exit
+// hook destroyed the store it held last, whose write never ended.
+TEST(LifetimeTest, NothingTheKitReleasesIsReleasedUnderItsLocks) {
+    expectEachPrints({
+        {"reinstall-mid-write-own-runner", "installed again while a delayed write was under way"},
+        {"reinstall-mid-write-own-stores", "installed again while a delayed write was under way"},
+        {"reinstall-in-completion", "installed again while a completion read the platform"},
+        {"reinstall-in-completion-after-end-step", "installed again while a completion read the platform"},
+        {"end-step-in-store-destruction", "the end step called from a store's destruction answered true"},
+        {"exit-keeps-last-owner", ""},
+    });
+}
+
+// Before, it answered true though the change was lost.
+TEST(LifetimeTest, TheEndStepAnswersFalseWhenAStoreIsNotWritten) {
+    expectEachPrints({
+        {"unwritten-store", "shutdownServices: the key-value stores were not all written"},
+        {"write-past-bound", "shutdownServices: the key-value stores were not all written"},
+    });
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "write-past-bound", &output), 0)) << output;
+    EXPECT_THAT(output, HasSubstr("the end step answered false"));
+    EXPECT_THAT(output, HasSubstr("a write under way on another thread did not end in time"));
+}
+
+// Where espeak-ng has no voice data, nothing is spoken at all.
+bool speechIsOff(const std::string& output) {
+    return output.find("espeak-ng could not be initialised") != std::string::npos;
+}
+
+// Before, the text was neither written nor spoken, and the end step answered
+// true.
+TEST(LifetimeTest, SpeechHandedOverBeforeTheEndStepIsSpokenOrCountedAsLeft) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "speak-then-end", &output), 0)) << output;
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(output, said, std::regex("the end step answered (true|false); WAV files: ([0-9]+)")))
+        << output;
+    if (speechIsOff(output)) GTEST_SKIP() << "espeak-ng has no voice data here";
+    if (said[1] == "true") {
+        EXPECT_EQ(said[2], "1") << "answered true, and the text was not spoken\n" << output;
+    } else {
+        EXPECT_THAT(output, HasSubstr("shutdownServices: the work handed to the kit was not all done")) << output;
+    }
+}
+
+// Before, the speech thread made after the end step was not paused: the
+// text was spoken.
+TEST(LifetimeTest, SpeechAfterTheEndStepIsDroppedUntilTheNextInstallation) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "speak-after-end", &output), 0)) << output;
+    EXPECT_THAT(output, HasSubstr("WAV files after the end step: 0"));
+    if (speechIsOff(output)) GTEST_SKIP() << "espeak-ng has no voice data here";
+    EXPECT_THAT(output, HasSubstr("WAV files after the new installation: 1"));
+}
+
+// Before, children hung in the stores object's lock (held across an
+// opening) or the platform's, which a thread of the parent held at the fork.
+TEST(LifetimeTest, ChildrenForkedWhileAThreadWorksFindEveryLockFree) {
+    if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
+    expectEachPrints({
+        {"fork-while-opening-suites", "children that hung: 0 of 100"},
+        {"fork-while-reading-platform", "children that hung: 0 of 100"},
+        {"fork-while-installing", "children that hung: 0 of 100"},
+    });
+}
+
+// Before, the child hung joining a thread handle of its parent's (which the
+// C library had given to one of the child's threads), and the parent's
+// stores object, destroyed in the child, wrote the parent's pending change.
+TEST(LifetimeTest, AForkedChildInstallsTheServicesAnewAndNeverWritesItsParentsStores) {
+    expectEachPrints({{"fork-install-after-end", "the child exited with 0; it wrote the parent's pending change: no"}});
+    if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
+    expectEachPrints({{"fork-install-anew", "the child that installed the services anew exited with 0"}});
 }
 
 } // namespace
