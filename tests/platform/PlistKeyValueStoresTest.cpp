@@ -531,17 +531,7 @@ namespace {
 // Waits (at most kGrandchildBound) for `pid`, killed otherwise: its exit
 // code, or -1 when it had to be killed or was killed.
 int waitForChild(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + kGrandchildBound;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::waitForForkedChild(pid, kGrandchildBound);
 }
 
 // Modes:

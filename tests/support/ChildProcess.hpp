@@ -52,4 +52,9 @@ private:
 // program was killed or ended by a signal.
 int exitCodeOf(int status);
 
+// Waits for `pid`, a child this process made with fork(), at most `bound`,
+// and kills it then: its exit code, or -1 when it had to be killed or ended
+// by a signal.
+int waitForForkedChild(pid_t pid, std::chrono::milliseconds bound);
+
 } // namespace testsupport

@@ -91,12 +91,12 @@
 #include "platform/linux/PlistKeyValueStore.hpp"
 #include "platform/linux/PlistKeyValueStores.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
+#include "support/ChildProcess.hpp"
 #include "support/SlowRenameFiles.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -185,8 +185,8 @@ int exitWhileKitWorks() {
     return 0;
 }
 
-int hangingUpload() {
-    // A server that takes the connection and the request, and never answers.
+// A loopback listener that takes connections and never answers; its port.
+int silentListener(int& port) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -194,10 +194,21 @@ int hangingUpload() {
     socklen_t length = sizeof address;
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+int hangingUpload() {
+    // A server that takes the connection and the request, and never answers.
+    int port = 0;
+    const int listener = silentListener(port);
+    if (listener < 0) {
         std::perror("orvane-lifetime-child: no loopback server");
         return 2;
     }
-    Analytics analytics("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/logs");
+    Analytics analytics("http://127.0.0.1:" + std::to_string(port) + "/v1/logs");
     analytics.manager->sendLog(Analytics::record());
     // Asked again until the upload comes: the record may still wait for the
     // settings when the first ask runs.
@@ -218,7 +229,7 @@ int hangingUpload() {
     std::printf("shutdownServices answered %s after %.3f s\n", done ? "true" : "false", took.count());
     // A request once the kit ended: answered at once, no thread being left.
     platform::HttpRequest late;
-    late.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/logs";
+    late.url = "http://127.0.0.1:" + std::to_string(port) + "/v1/logs";
     bool cancelled = false;
     platform::services()->http->send(std::move(late), [&cancelled](platform::HttpResult result) {
         cancelled = result.error() && result.error()->kind == platform::HttpError::Kind::cancelled;
@@ -446,21 +457,6 @@ int reinstallMidWrite(bool ownStores) {
     return platform::linuxos::shutdownServices() ? 0 : 1;
 }
 
-// A loopback listener that takes connections and never answers; its port.
-int silentListener(int& port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
 int reinstallInCompletion(bool endStepFirst) {
     int port = 9; // nothing listens: refused at once
     if (endStepFirst && silentListener(port) < 0) return 2;
@@ -556,17 +552,7 @@ int speakAfterEnd() {
 // Waits (at most 30 s) for the child `pid`, killed otherwise: its exit code,
 // or -1 when it had to be killed or was killed.
 int waitForChild(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::waitForForkedChild(pid, std::chrono::seconds(30));
 }
 
 int forkWhileBusy(const std::string_view what) {
