@@ -13,7 +13,7 @@ namespace platform {
 struct ForkSafeMutexList {
     std::mutex mutex;
     // Guarded by mutex.
-    std::array<ForkSafeMutex*, kForkRanks> heads{};
+    std::array<ForkSafeLock*, kForkRanks> heads{};
 
     // Built at the first use, which may come before main, and never
     // destroyed: a mutex may be made or destroyed at any time of the
@@ -32,31 +32,31 @@ struct ForkSafeMutexList {
     static void prepare() {
         ForkSafeMutexList& list = shared();
         list.mutex.lock();
-        for (ForkSafeMutex* head : list.heads) {
-            for (ForkSafeMutex* m = head; m; m = m->next_) m->mutex_.lock();
+        for (ForkSafeLock* head : list.heads) {
+            for (ForkSafeLock* m = head; m; m = m->next_) m->mutex_.lock();
         }
     }
     // After fork(), in the parent and in the child alike: the forking thread
     // holds them all, and gives them back.
     static void giveBack() {
         ForkSafeMutexList& list = shared();
-        for (ForkSafeMutex* head : list.heads) {
-            for (ForkSafeMutex* m = head; m; m = m->next_) m->mutex_.unlock();
+        for (ForkSafeLock* head : list.heads) {
+            for (ForkSafeLock* m = head; m; m = m->next_) m->mutex_.unlock();
         }
         list.mutex.unlock();
     }
 };
 
-ForkSafeMutex::ForkSafeMutex(ForkRank rank) : rank_(rank) {
+ForkSafeLock::ForkSafeLock(std::mutex& mutex, ForkRank rank) : mutex_(mutex), rank_(rank) {
     ForkSafeMutexList& list = ForkSafeMutexList::shared();
     std::lock_guard lock(list.mutex);
-    ForkSafeMutex*& head = list.heads[static_cast<std::size_t>(rank_)];
+    ForkSafeLock*& head = list.heads[static_cast<std::size_t>(rank_)];
     next_ = head;
     if (head) head->previous_ = this;
     head = this;
 }
 
-ForkSafeMutex::~ForkSafeMutex() {
+ForkSafeLock::~ForkSafeLock() {
     ForkSafeMutexList& list = ForkSafeMutexList::shared();
     std::lock_guard lock(list.mutex);
     if (previous_) {

@@ -26,6 +26,27 @@ enum class ForkRank {
 };
 inline constexpr std::size_t kForkRanks = static_cast<std::size_t>(ForkRank::installedServices) + 1;
 
+// Makes `mutex`, a std::mutex of its owner's, fork-safe for the life of this
+// object (see ForkSafeMutex), with the rank given: declared after the mutex,
+// it goes before it. For an owner whose mutex lies where it must (beside the
+// condition variable of a hot queue).
+class ForkSafeLock {
+public:
+    ForkSafeLock(std::mutex& mutex, ForkRank rank);
+    ~ForkSafeLock();
+    ForkSafeLock(const ForkSafeLock&) = delete;
+    ForkSafeLock& operator=(const ForkSafeLock&) = delete;
+
+private:
+    friend struct ForkSafeMutexList;
+
+    std::mutex& mutex_;
+    const ForkRank rank_;
+    // The list of the locks of its rank; guarded by the list's lock.
+    ForkSafeLock* previous_ = nullptr;
+    ForkSafeLock* next_ = nullptr;
+};
+
 // A std::mutex that a child made by fork() finds free, with what it guards
 // whole: around every fork() of the process (pthread_atfork), the lock of the
 // list of fork-safe mutexes is taken, then every fork-safe mutex in the order
@@ -41,8 +62,7 @@ inline constexpr std::size_t kForkRanks = static_cast<std::size_t>(ForkRank::ins
 // holding a ForkSafeMutex (see ForkRank).
 class ForkSafeMutex {
 public:
-    explicit ForkSafeMutex(ForkRank rank);
-    ~ForkSafeMutex();
+    explicit ForkSafeMutex(ForkRank rank) : forkSafe_(mutex_, rank) {}
     ForkSafeMutex(const ForkSafeMutex&) = delete;
     ForkSafeMutex& operator=(const ForkSafeMutex&) = delete;
 
@@ -53,13 +73,8 @@ public:
     std::mutex& native() { return mutex_; }
 
 private:
-    friend struct ForkSafeMutexList;
-
     std::mutex mutex_;
-    const ForkRank rank_;
-    // The list of the mutexes of its rank; guarded by the list's lock.
-    ForkSafeMutex* previous_ = nullptr;
-    ForkSafeMutex* next_ = nullptr;
+    ForkSafeLock forkSafe_;
 };
 
 } // namespace platform

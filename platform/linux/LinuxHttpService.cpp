@@ -312,6 +312,9 @@ struct LinuxHttpService::Worker final : LinuxLifetime::Worker {
     }
     // The thread answers what it had as cancelled when it stops.
     void dropQueued() override {}
+    // No thread answers in the child: a request completes at once as
+    // cancelled, as with a stopped service.
+    void inheritedByChild() override { stopping = true; }
     bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
         std::unique_lock lock(mutex.native());
         return done.wait_until(lock, deadline, [this] { return ended; });
@@ -467,8 +470,7 @@ void LinuxHttpService::send(HttpRequest request, Completion completion) {
     transfer->early = refusalOf(transfer->request);
     {
         std::lock_guard lock(worker_->mutex);
-        // A service of the parent, in a child of fork(), has no thread.
-        if (!worker_->stopping && worker_->ownedHere()) {
+        if (!worker_->stopping) {
             worker_->incoming.push_back(std::move(transfer));
             ++worker_->handed;
             ++worker_->unanswered;

@@ -220,7 +220,9 @@ void LinuxLifetime::resetAfterForkInChild() {
     }
     for (auto& entry : r.workers) {
         entry.inherited = true;
-        if (!entry.worker.expired()) entry.raw->inherited_.store(true, std::memory_order_relaxed);
+        if (entry.worker.expired()) continue;
+        entry.raw->inherited_.store(true, std::memory_order_relaxed);
+        entry.raw->inheritedByChild();
     }
     // A parent's thread waiting on it does not exist here: a fresh one.
     ::new (static_cast<void*>(&r.storeLeft)) std::condition_variable();

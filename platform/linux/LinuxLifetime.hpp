@@ -110,6 +110,10 @@ public:
         // Takes work again after an end step paused it: a worker of the whole
         // process, when the services are installed anew.
         virtual void resume() {}
+        // In a child made by fork(), on each worker the parent made (on the
+        // child's only thread, with every lock free): its thread is not
+        // there, so what it is handed from now on is dropped.
+        virtual void inheritedByChild() {}
 
         // Whether the calling thread is this worker's.
         bool isCurrent() const;

@@ -73,11 +73,15 @@ struct ThreadedTaskRunner::State final : LinuxLifetime::Worker {
         if (stopping) dropped.swap(tasks);
     }
     bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
-        std::unique_lock lock(mutex.native());
+        std::unique_lock lock(mutex);
         return done.wait_until(lock, deadline, [this] { return ended; });
     }
+    // No thread runs it in the child: it drops what it is given, as a
+    // stopped runner does.
+    void inheritedByChild() override { stopping = true; }
 
-    ForkSafeMutex mutex{ForkRank::backend};
+    // Made fork-safe by the runner (forkSafe_), which holds the state.
+    std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     // Guarded by mutex.
@@ -89,7 +93,7 @@ struct ThreadedTaskRunner::State final : LinuxLifetime::Worker {
 };
 
 ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
-    : label_(std::move(label)), state_(std::make_shared<State>()) {
+    : label_(std::move(label)), state_(std::make_shared<State>()), forkSafe_(state_->mutex, ForkRank::backend) {
     if (LinuxLifetime::exiting()) {
         // Made while the process exits: a runner without a thread, which
         // drops what it is given.
@@ -137,8 +141,8 @@ void ThreadedTaskRunner::post(double delaySeconds, Task task) {
     const std::shared_ptr<State> state = state_;
     {
         std::lock_guard lock(state->mutex);
-        // A runner of the parent, in a child of fork(), has no thread to run it.
-        if (state->stopping || !state->ownedHere()) return;
+        // Stopped, or the parent's in a child of fork(): no thread runs it.
+        if (state->stopping) return;
         state->tasks.insert(State::Entry{due, state->nextSequence++, std::move(task)});
     }
     state->wake.notify_one();
@@ -153,7 +157,7 @@ bool ThreadedTaskRunner::runSync(Task task) {
 
 void ThreadedTaskRunner::loop(std::shared_ptr<State> state) {
     state->enterThread();
-    std::unique_lock lock(state->mutex.native());
+    std::unique_lock lock(state->mutex);
     while (!state->stopping) {
         if (state->tasks.empty()) {
             state->wake.wait(lock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/TaskRunner.hpp"
 
 #include <memory>
@@ -36,6 +37,10 @@ private:
     const std::string label_;
     // Shared with the worker, which may outlive this object by one task.
     std::shared_ptr<State> state_;
+    // The state's lock, taken around fork() while this runner lives (kept
+    // here: the state lies on the queue's hot path). Once the runner is
+    // gone, nothing of the child reaches the state.
+    ForkSafeLock forkSafe_;
     std::thread worker_;
 };
 
