@@ -8,7 +8,8 @@ namespace platform {
 // The order in which fork() takes the process's fork-safe locks, first to
 // last. The rule that keeps it free of deadlock: a thread that holds a lock
 // of one rank takes only locks of later ranks, and while it holds any it
-// neither makes nor destroys a ForkSafeMutex (nor anything that holds one).
+// neither makes nor destroys a ForkSafeMutex or a ForkSafeLock (nor anything
+// that holds one).
 enum class ForkRank {
     // LinuxLifetime: an installation or an end step, while it chooses what it
     // resumes or pauses and hands the stores their writer.

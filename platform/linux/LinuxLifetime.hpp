@@ -35,10 +35,11 @@ namespace platform::linuxos {
 //  - holds the rules of fork(): a child has none of its parent's threads, so
 //    every member its parent made is its parent's there (ownedHere() answers
 //    false): nothing here acts on it, and its owner neither joins its thread
-//    nor writes its file. Every lock that a call in the child can reach is a
-//    platform::ForkSafeMutex, taken around fork() in the order of
-//    platform::ForkRank, so that the child finds it free and what it guards
-//    whole, whatever the parent's threads were doing.
+//    nor writes its file. Every lock that a call in the child can reach is
+//    fork-safe (platform::ForkSafeMutex, or a ForkSafeLock beside it), taken
+//    around fork() in the order of platform::ForkRank, so that the child
+//    finds it free and what it guards whole, whatever the parent's threads
+//    were doing.
 //
 // The rule of locks, for LinuxLifetime, the stores, the backends and
 // platform::install alike: under a lock they swap pointers, and release what
