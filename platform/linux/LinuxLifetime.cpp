@@ -43,7 +43,8 @@ struct WorkerEntry {
     // Where the child of fork() marks it (only while `worker` lives).
     LifetimeWorker* raw;
     std::uint64_t installation;
-    // Made by the parent, in a child of fork().
+    // Made by the parent, in a child of fork(): `raw` may be gone, so this is
+    // where it says so.
     bool inherited = false;
 };
 
@@ -53,7 +54,6 @@ struct StoreEntry {
     std::filesystem::path key;
     // Set while its destructor writes it for the last time, on this thread.
     std::optional<std::thread::id> closingOn;
-    bool inherited = false;
 };
 
 struct Registry {
@@ -193,7 +193,7 @@ std::vector<std::shared_ptr<LifetimeStore>> liveStores() {
     std::lock_guard lock(r.mutex);
     live.reserve(r.stores.size());
     for (const auto& entry : r.stores) {
-        if (entry.closingOn || entry.inherited) continue;
+        if (entry.closingOn || !entry.store->ownedHere()) continue;
         if (auto store = entry.shared.lock()) live.push_back(std::move(store));
     }
     return live;
@@ -213,8 +213,7 @@ void LinuxLifetime::resetAfterForkInChild() {
     // registry was held across the fork: the lists are whole, and no member
     // they name can go while this runs.
     Registry& r = registry();
-    for (auto& entry : r.stores) {
-        entry.inherited = true;
+    for (const auto& entry : r.stores) {
         entry.store->inherited_.store(true, std::memory_order_relaxed);
         entry.store->resetAfterForkInChild();
     }
@@ -271,7 +270,7 @@ std::shared_ptr<LinuxLifetime::Store> LinuxLifetime::openStore(const std::filesy
                                     // A parent's store, in a child made by fork(): this process
                                     // opens its own. One being destroyed on this thread (from its
                                     // own last write) is gone for this thread.
-                                    return entry.key == key && !entry.inherited && entry.closingOn != self;
+                                    return entry.key == key && entry.store->ownedHere() && entry.closingOn != self;
                                 });
         if (it != r.stores.end()) {
             if (!it->closingOn) {
@@ -422,7 +421,7 @@ void LinuxLifetime::atExit() {
     const auto self = std::this_thread::get_id();
     r.storeLeft.wait_until(lock, deadline, [&] {
         return std::none_of(r.stores.begin(), r.stores.end(), [&](const StoreEntry& entry) {
-            return entry.closingOn && *entry.closingOn != self && !entry.inherited;
+            return entry.closingOn && *entry.closingOn != self && entry.store->ownedHere();
         });
     });
 }

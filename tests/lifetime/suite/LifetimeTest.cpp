@@ -300,15 +300,16 @@ TEST(LifetimeTest, AnInstallationMadeWhileAnEndStepRunsIsNotEndedByIt) {
 }
 
 // Runs the child program in each of `modes`, each in a folder of its own:
-// each exits 0, reports no fault, and prints what `expected` names.
-void expectEachPrints(const std::vector<std::pair<std::string, std::string>>& modes) {
+// each exits 0 (a hang is killed, and fails), reports no fault, and prints
+// each line its list names.
+void expectEachPrints(const std::vector<std::pair<std::string, std::vector<std::string>>>& modes) {
     for (const auto& [mode, expected] : modes) {
         SCOPED_TRACE(mode);
         testsupport::TemporaryFolder folder{"orvane-lifetime"};
         std::string output;
         EXPECT_TRUE(exitedWith(runChild(folder.path(), mode, &output), 0)) << output;
         EXPECT_FALSE(reportsAFault(output)) << output;
-        EXPECT_THAT(output, HasSubstr(expected));
+        for (const auto& line : expected) EXPECT_THAT(output, HasSubstr(line));
     }
 }
 
@@ -320,26 +321,24 @@ void expectEachPrints(const std::vector<std::pair<std::string, std::string>>& mo
 // hook destroyed the store it held last, whose write never ended.
 TEST(LifetimeTest, NothingTheKitReleasesIsReleasedUnderItsLocks) {
     expectEachPrints({
-        {"reinstall-mid-write-own-runner", "installed again while a delayed write was under way"},
-        {"reinstall-mid-write-own-stores", "installed again while a delayed write was under way"},
-        {"reinstall-in-completion", "installed again while a completion read the platform"},
-        {"reinstall-in-completion-after-end-step", "installed again while a completion read the platform"},
-        {"end-step-in-store-destruction", "the end step called from a store's destruction answered true"},
-        {"exit-keeps-last-owner", ""},
+        {"reinstall-mid-write-own-runner", {"installed again while a delayed write was under way"}},
+        {"reinstall-mid-write-own-stores", {"installed again while a delayed write was under way"}},
+        {"reinstall-in-completion", {"installed again while a completion read the platform"}},
+        {"reinstall-in-completion-after-end-step", {"installed again while a completion read the platform"}},
+        {"end-step-in-store-destruction", {"the end step called from a store's destruction answered true"}},
+        // It prints nothing: it ends, or hangs.
+        {"exit-keeps-last-owner", {}},
     });
 }
 
 // Before, it answered true though the change was lost.
 TEST(LifetimeTest, TheEndStepAnswersFalseWhenAStoreIsNotWritten) {
+    const std::string notWritten = "shutdownServices: the key-value stores were not all written";
     expectEachPrints({
-        {"unwritten-store", "shutdownServices: the key-value stores were not all written"},
-        {"write-past-bound", "shutdownServices: the key-value stores were not all written"},
+        {"unwritten-store", {"the end step answered false", notWritten, "cannot create the folder"}},
+        {"write-past-bound",
+         {"the end step answered false", notWritten, "a write under way on another thread did not end in time"}},
     });
-    testsupport::TemporaryFolder folder{"orvane-lifetime"};
-    std::string output;
-    ASSERT_TRUE(exitedWith(runChild(folder.path(), "write-past-bound", &output), 0)) << output;
-    EXPECT_THAT(output, HasSubstr("the end step answered false"));
-    EXPECT_THAT(output, HasSubstr("a write under way on another thread did not end in time"));
 }
 
 // Where espeak-ng has no voice data, nothing is spoken at all.
@@ -380,9 +379,9 @@ TEST(LifetimeTest, SpeechAfterTheEndStepIsDroppedUntilTheNextInstallation) {
 TEST(LifetimeTest, ChildrenForkedWhileAThreadWorksFindEveryLockFree) {
     if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
     expectEachPrints({
-        {"fork-while-opening-suites", "children that hung: 0 of 100"},
-        {"fork-while-reading-platform", "children that hung: 0 of 100"},
-        {"fork-while-installing", "children that hung: 0 of 100"},
+        {"fork-while-opening-suites", {"children that hung: 0 of 100"}},
+        {"fork-while-reading-platform", {"children that hung: 0 of 100"}},
+        {"fork-while-installing", {"children that hung: 0 of 100"}},
     });
 }
 
@@ -390,9 +389,10 @@ TEST(LifetimeTest, ChildrenForkedWhileAThreadWorksFindEveryLockFree) {
 // C library had given to one of the child's threads), and the parent's
 // stores object, destroyed in the child, wrote the parent's pending change.
 TEST(LifetimeTest, AForkedChildInstallsTheServicesAnewAndNeverWritesItsParentsStores) {
-    expectEachPrints({{"fork-install-after-end", "the child exited with 0; it wrote the parent's pending change: no"}});
+    expectEachPrints(
+        {{"fork-install-after-end", {"the child exited with 0; it wrote the parent's pending change: no"}}});
     if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
-    expectEachPrints({{"fork-install-anew", "the child that installed the services anew exited with 0"}});
+    expectEachPrints({{"fork-install-anew", {"the child that installed the services anew exited with 0"}}});
 }
 
 } // namespace
