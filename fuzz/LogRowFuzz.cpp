@@ -16,10 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -34,10 +36,36 @@ public:
     std::vector<std::string> messages;
 };
 
+// The world's files, in a folder of the harness's own. The harness is never
+// destroyed (libFuzzer ends the process with exit()), so a world that made
+// its own temporary folder would leave it behind at every run; this one is
+// removed at exit, after every static built after it.
+struct DataFolder {
+    DataFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-logrow-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern;
+    }
+    ~DataFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+    std::filesystem::path path;
+};
+
 struct Harness {
-    Harness() {
+    explicit Harness(const std::filesystem::path& dataFolder) : world(worldIn(dataFolder)) {
         orvane::GlobalLogger::shared().setSink(errors);
         std::cout.setstate(std::ios::failbit); // the store's "will delete logs" lines
+    }
+
+    static platform::sim::World::Options worldIn(const std::filesystem::path& dataFolder) {
+        platform::sim::World::Options options;
+        options.dataFolder = dataFolder;
+        return options;
     }
 
     platform::sim::World world;
@@ -52,7 +80,8 @@ struct Harness {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Harness& harness = *new Harness;
+    static DataFolder dataFolder;
+    static Harness& harness = *new Harness(dataFolder.path);
     harness.world.runUntilIdle();
     const std::string good = R"({"t":"app_mobile","d":1,"data":{"subtype":"CONTEXT","time_in_db":-1}})";
     const auto ids =

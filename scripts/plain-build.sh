@@ -12,7 +12,11 @@
 # without them.
 
 plain_build_dir=build
-release_flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG")
+# release_flags suit any C++ project (scripts/test configures the install
+# check's with them); the kit compiles C as well, and its build adds
+# release_c_flags.
+release_flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG")
+release_c_flags=(-DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG")
 link_flags=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
             -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
 
@@ -30,8 +34,8 @@ plain_build_cached() {
 # build whose cache matches needs no explicit configure: Ninja re-runs CMake
 # itself when a CMakeLists.txt, a globbed folder or the cache changes.
 configure_plain_build() {
-  local flags=("${release_flags[@]}" "${link_flags[@]}" -DORVANE_SANITIZE=OFF -DORVANE_HEADER_CHECK=ON
-               -DORVANE_BUILD_BENCH=ON -DORVANE_WERROR="$1")
+  local flags=("${release_flags[@]}" "${release_c_flags[@]}" "${link_flags[@]}" -DORVANE_SANITIZE=OFF
+               -DORVANE_HEADER_CHECK=ON -DORVANE_BUILD_BENCH=ON -DORVANE_WERROR="$1")
   if plain_build_matches "${flags[@]}"; then return 0; fi
   cmake -S . -B "$plain_build_dir" -G Ninja "${flags[@]}" >/dev/null
 }

@@ -2,11 +2,23 @@
 
 #include "host/HostPlaceContent.hpp"
 
+#include "OrvaneActions/model/Campaign.hpp"
+#include "OrvaneActions/notification/filters/NotificationFilterRecurrence.hpp"
+
 namespace host {
 namespace {
 
 std::string idOf(const orvane::PlaceContent* content) {
     return content != nullptr ? content->getUniqId() : std::string();
+}
+
+// Why the recurrence filter refused a notification, read from its campaign:
+// the filter refuses only when no interval covers the present.
+std::string recurrenceReason(const orvane::PlaceNotification* placeNotification) {
+    const auto campaign = placeNotification != nullptr ? placeNotification->getCampaign() : nullptr;
+    if (!campaign) return "the content has no campaign";
+    if (campaign->getIntervals().empty()) return "the campaign has no interval";
+    return "none of the campaign's intervals covers now";
 }
 
 } // namespace
@@ -37,10 +49,18 @@ void NotificationObserver::didReceivePlaceNotification(
 void NotificationObserver::notificationRefused(const std::string& filterName,
                                                const std::shared_ptr<orvane::PlaceNotification>& placeNotification) {
     ++refused_;
-    account_->record("notif", "refused " + describe(placeNotification.get()) + " by the filter " + filterName, [&] {
-        return Account::Fields{
-            {"action", "refused"}, {"content", idOf(placeNotification.get())}, {"filter", filterName}};
-    });
+    const std::string reason = filterName == orvane::NotificationFilterRecurrence::FILTER_NAME
+                                   ? recurrenceReason(placeNotification.get())
+                                   : std::string();
+    account_->record("notif",
+                     "refused " + describe(placeNotification.get()) + " by the filter " + filterName +
+                         (reason.empty() ? "" : ": " + reason),
+                     [&] {
+                         Account::Fields fields{
+                             {"action", "refused"}, {"content", idOf(placeNotification.get())}, {"filter", filterName}};
+                         if (!reason.empty()) fields["reason"] = reason;
+                         return fields;
+                     });
 }
 
 void NotificationObserver::notificationDeletionRefused(

@@ -13,8 +13,9 @@ namespace host {
 // What the host is told by the notification side, written to the account
 // (kind "notif"): each notification finalised (place result), each one
 // refused by a filter (of the global chain or the campaign caps; each
-// withdrawal refused too), each one the user tapped that reached the
-// receivers (a dismissal reaches none).
+// withdrawal refused too; a refusal by the recurrence filter with its reason,
+// read from the content's campaign), each one the user tapped that reached
+// the receivers (a dismissal reaches none).
 //
 // Threads: the thread that drives the world.
 class NotificationObserver final : public orvane::PlaceResult,

@@ -161,8 +161,9 @@ TEST_F(NotificationFilterRecurrenceTest, FirstMatchingIntervalIsTraced) {
     EXPECT_FALSE(filter.createNewNotification(withIntervals({second})));
 }
 
-// Each refusal's line names the notification and ends with why it was refused.
-TEST_F(NotificationFilterRecurrenceTest, EachRefusalIsTracedWithItsReason) {
+// Each refusal writes one debug line with the notification and, when it has
+// a campaign, the intervals and now, in these exact words (log readers match them).
+TEST_F(NotificationFilterRecurrenceTest, EachRefusalIsTracedWithItsExactLine) {
     const double now = nowMs();
     const std::string prefix =
         "Can't create notification b/c of : recurenceNotificationFilter, for the following place: ";
@@ -173,14 +174,11 @@ TEST_F(NotificationFilterRecurrenceTest, EachRefusalIsTracedWithItsReason) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {"no campaign", actionstest::notification("uniq-2"),
-         prefix + "uniq-2  because no interval (the content has no campaign)"},
-        {"a campaign without intervals", withIntervals({}),
-         prefix + "uniq-1 bad intervals:[]" + nowText + " (the campaign has no interval)"},
+        {"no campaign", actionstest::notification("uniq-2"), prefix + "uniq-2  because no interval"},
+        {"a campaign without intervals", withIntervals({}), prefix + "uniq-1 bad intervals:[]" + nowText},
         {"an interval that has not started", withIntervals({interval(now + 1, now + 2)}),
          prefix + "uniq-1 bad intervals:[[start: " + orvane::NumberUtils::doubleText(now + 1) +
-             " - end: " + orvane::NumberUtils::doubleText(now + 2) + "]]" + nowText +
-             " (none of the campaign's intervals covers now)"},
+             " - end: " + orvane::NumberUtils::doubleText(now + 2) + "]]" + nowText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -94,6 +95,37 @@ TEST(NotificationHostTest, UnknownFiltersAndRefusalsAreShownAndNothingStops) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].at("url"), "https://example.com/b");
     EXPECT_EQ(actions(account, "world", "notListed").size(), 1u); // the refused "ca" was never delivered
+}
+
+// A refusal by the recurrence filter says why, from the content's campaign;
+// a content whose interval covers now goes through.
+TEST(NotificationHostTest, RecurrenceRefusalsSayWhy) {
+    const auto account = play(R"({
+      "settings": {"launchState": "background", "provider": {"latency": 0}},
+      "catalogue": {"places": [
+        {"placeId": "a", "contents": [{"id": "none", "title": "A"}]},
+        {"placeId": "b", "contents": [{"id": "empty", "title": "B", "campaign": {"id": "k", "intervals": []}}]},
+        {"placeId": "c", "contents": [{"id": "later", "title": "C",
+                                       "campaign": {"id": "k", "intervals": [{"start": 60, "end": 120}]}}]},
+        {"placeId": "d", "contents": [{"id": "now", "title": "D",
+                                       "campaign": {"id": "k", "intervals": [{"start": 0, "end": 60}]}}]}]},
+      "timeline": [
+        {"at": 1, "type": "places", "places": [{"id": "a"}, {"id": "b"}, {"id": "c"}, {"id": "d"}]},
+        {"at": 10, "type": "advance"}]})");
+    std::map<std::string, std::string> reasons;
+    for (const auto& line : actions(account, "notif", "refused")) {
+        EXPECT_EQ(line.at("filter"), "recurenceNotificationFilter");
+        const std::string reason = line.at("reason");
+        EXPECT_TRUE(line.at("message").get<std::string>().ends_with(": " + reason)) << line;
+        reasons[line.at("content")] = reason;
+    }
+    const std::map<std::string, std::string> expected{{"none", "the content has no campaign"},
+                                                      {"empty", "the campaign has no interval"},
+                                                      {"later", "none of the campaign's intervals covers now"}};
+    EXPECT_EQ(reasons, expected);
+    const auto scheduled = actions(account, "notif", "scheduled");
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].at("identifier"), "now");
 }
 
 // An image address that answers 404, and one the scenario does not script

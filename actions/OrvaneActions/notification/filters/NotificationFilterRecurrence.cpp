@@ -50,8 +50,7 @@ bool NotificationFilterRecurrence::createNewNotification(const std::shared_ptr<P
         GlobalLogger::shared().debug(
             [&] {
                 return LogItems{"Can't create notification b/c of : ", FILTER_NAME,
-                                ", for the following place: ", describe(placeNotification),
-                                "  because no interval (the content has no campaign)"};
+                                ", for the following place: ", describe(placeNotification), "  because no interval"};
             },
             kLogSource, kSignature, __LINE__);
         return false;
@@ -83,9 +82,7 @@ bool NotificationFilterRecurrence::createNewNotification(const std::shared_ptr<P
                             " bad intervals:",
                             describe(intervals),
                             " for now : ",
-                            NumberUtils::doubleText(now),
-                            intervals.empty() ? " (the campaign has no interval)"
-                                              : " (none of the campaign's intervals covers now)"};
+                            NumberUtils::doubleText(now)};
         },
         kLogSource, kSignature, __LINE__);
     return false;

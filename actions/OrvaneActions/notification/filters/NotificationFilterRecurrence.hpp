@@ -12,10 +12,8 @@ namespace orvane {
 // Lets a notification through only while its campaign has an interval that
 // covers the present: start <= now <= end in milliseconds since 1970, or an
 // end of exactly 0 whatever the start. A notification without a campaign, or
-// with no covering interval, is refused, with a debug line that ends with the
-// reason in parentheses: the content has no campaign, the campaign has no
-// interval, or none of its intervals covers now. Always active in the global
-// chain; no state. Reads the installed platform's wall clock at each question.
+// with no covering interval, is refused. Always active in the global chain;
+// no state. Reads the installed platform's wall clock at each question.
 class NotificationFilterRecurrence final : public NotificationFilter<DataHolderUserDefaults> {
 public:
     static constexpr const char* FILTER_NAME = "recurenceNotificationFilter";
