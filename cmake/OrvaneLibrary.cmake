@@ -187,10 +187,12 @@ function(orvane_warnings target)
   endif()
 endfunction()
 
-# orvane_test(NAME <binary> DEPS <targets...>): one GoogleTest binary from every
-# .cpp under the calling folder.
+# orvane_test(NAME <binary> DEPS <targets...> [TIMEOUT <seconds>]): one
+# GoogleTest binary from every .cpp under the calling folder. TIMEOUT, for
+# binaries whose tests run many processes, replaces ctest's --timeout for each
+# of its tests: a test finishes within a third of it on a loaded machine.
 function(orvane_test)
-  cmake_parse_arguments(T "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${T_NAME} ${sources})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -215,5 +217,9 @@ function(orvane_test)
   # source that must not be wrapped (one that prints its own types' names) is
   # left out of the batch with SKIP_UNITY_BUILD_INCLUSION.
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0 UNITY_BUILD_UNIQUE_ID ORVANE_UNITY_ID)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
+  if(T_TIMEOUT)
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

@@ -39,6 +39,9 @@ orvane::PlatformShared<VayloAnalyticsManager>& sharedSlot() {
     static platform::NoDestructor<orvane::PlatformShared<VayloAnalyticsManager>> slot;
     return *slot;
 }
+// Made while the library loads, before any thread could fork: a child never
+// finds it half made.
+[[maybe_unused]] auto& sharedSlotMadeAtLoad = sharedSlot();
 
 std::string_view kindName(const VayloLog& log) {
     return toString(log.data ? log.data->subtype : LogSubType::unknown);

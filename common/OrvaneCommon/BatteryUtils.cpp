@@ -22,7 +22,7 @@ int statusOf(platform::BatteryState state) {
     return 0;
 }
 
-void follow() {
+DeviceChangeFollower& batteryFollower() {
     // Never destroyed: the kit's threads may read it while the process exits.
     static platform::NoDestructor<DeviceChangeFollower> follower(
         platform::DeviceChange::battery, [](platform::Device* device) {
@@ -31,7 +31,14 @@ void follow() {
             level.store(known ? static_cast<int>(std::lround(*charge * 100)) : -1, std::memory_order_release);
             chargingStatus.store(device ? statusOf(device->batteryState()) : 0, std::memory_order_release);
         });
-    follower->follow();
+    return *follower;
+}
+// Made while the library loads, before any thread could fork: a child never
+// finds it half made.
+[[maybe_unused]] DeviceChangeFollower& batteryFollowerMadeAtLoad = batteryFollower();
+
+void follow() {
+    batteryFollower().follow();
 }
 
 } // namespace

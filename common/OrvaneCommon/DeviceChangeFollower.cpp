@@ -1,5 +1,6 @@
 #include "OrvaneCommon/DeviceChangeFollower.hpp"
 
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/Platform.hpp"
 
 #include <utility>
@@ -10,7 +11,7 @@ DeviceChangeFollower::DeviceChangeFollower(platform::DeviceChange change, Refres
     : change_(change), refresh_(std::make_shared<const Refresh>(std::move(refresh))) {}
 
 DeviceChangeFollower::~DeviceChangeFollower() {
-    std::lock_guard lock(mutex_);
+    platform::SectionLock lock(mutex_);
     if (auto device = device_.lock()) device->removeChangeObserver(observer_);
 }
 
@@ -19,7 +20,7 @@ void DeviceChangeFollower::follow() {
     if (followed_.load(std::memory_order_acquire) == generation) return;
     std::shared_ptr<platform::Device> device;
     {
-        std::lock_guard lock(mutex_);
+        platform::SectionLock lock(mutex_);
         if (followed_.load(std::memory_order_relaxed) == generation) return;
         if (auto old = device_.lock()) old->removeChangeObserver(observer_);
         device_.reset();

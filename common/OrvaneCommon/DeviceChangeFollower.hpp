@@ -40,6 +40,8 @@ private:
     // Shared with the observer, which may outlive a call of the follower.
     const std::shared_ptr<const Refresh> refresh_;
     std::atomic<std::uint64_t> followed_{kNever};
+    // Locked within sections only (platform::SectionLock): a fork() waits for
+    // a subscription under way.
     std::mutex mutex_;
     // Guarded by mutex_.
     std::weak_ptr<platform::Device> device_;

@@ -20,6 +20,9 @@ DeviceChangeFollower& airplaneModeFollower() {
         });
     return *follower;
 }
+// Made while the library loads, before any thread could fork: a child never
+// finds it half made.
+[[maybe_unused]] DeviceChangeFollower& airplaneModeFollowerMadeAtLoad = airplaneModeFollower();
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 
+#include "platform/ForkSafeMutex.hpp"
+
 #include <cstdio>
 
 namespace orvane {
@@ -34,6 +36,8 @@ GlobalLogger& GlobalLogger::shared() {
 }
 
 void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, std::string_view function, int line) {
+    // A fork() waits for the line: the child finds both locks free.
+    const platform::ForkSafeSection section;
     std::shared_ptr<LogSink> sink;
     {
         std::lock_guard lock(mutex_);
@@ -47,8 +51,7 @@ void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, 
         StderrLogSink().write(entry);
         return;
     }
-    static std::mutex writeMutex; // one write() at a time
-    std::lock_guard lock(writeMutex);
+    std::lock_guard lock(writeMutex_);
     struct Writing {
         Writing() { inSink = true; }
         ~Writing() { inSink = false; }
@@ -65,12 +68,14 @@ LogLevel GlobalLogger::minimumLevel() const {
 }
 
 void GlobalLogger::setSink(std::shared_ptr<LogSink> sink) {
-    std::lock_guard lock(mutex_);
-    sink_ = sink ? std::move(sink) : std::make_shared<StderrLogSink>();
+    if (!sink) sink = std::make_shared<StderrLogSink>();
+    platform::SectionLock lock(mutex_);
+    // The sink replaced is released by the caller, after the lock.
+    sink_.swap(sink);
 }
 
 std::shared_ptr<LogSink> GlobalLogger::sink() const {
-    std::lock_guard lock(mutex_);
+    platform::SectionLock lock(mutex_);
     return sink_;
 }
 

@@ -56,7 +56,7 @@ public:
 
 // The kit's one logger. Lines below the minimum level (default: warning) are
 // dropped before they reach the sink (default: standard error). Never fails.
-// Thread-safe. The sink is called one line at a time; a line logged from
+// Thread-safe; a fork() waits for the line being written. The sink is called one line at a time; a line logged from
 // inside the sink's write() is written to standard error (StderrLogSink), so
 // that a sink that logs neither waits for itself nor recurses.
 //
@@ -107,8 +107,12 @@ private:
     // Read on every line, dropped ones included: no lock.
     static_assert(std::atomic<LogLevel>::is_always_lock_free);
     std::atomic<LogLevel> minimumLevel_{LogLevel::warning};
+    // Locked within sections only (platform::SectionLock): a fork() waits for
+    // a line being written, and a child finds both free.
     mutable std::mutex mutex_;
     std::shared_ptr<LogSink> sink_; // guarded by mutex_
+    // One write() at a time.
+    std::mutex writeMutex_;
 };
 
 } // namespace orvane

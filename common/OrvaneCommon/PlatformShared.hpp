@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/Platform.hpp"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
         (void)platform::services();
         const std::uint64_t generation = platform::generation();
         std::shared_ptr<T> replaced;
-        std::lock_guard lock(mutex_);
+        platform::SectionLock lock(mutex_);
         if (!object_ || generation_ != generation) {
             replaced = std::move(object_);
             object_ = std::forward<Make>(make)();
@@ -39,11 +40,12 @@ public:
     // Forgets the object; the next get() builds a new one.
     void reset() {
         std::shared_ptr<T> replaced;
-        std::lock_guard lock(mutex_);
+        platform::SectionLock lock(mutex_);
         replaced = std::move(object_);
     }
 
 private:
+    // Locked within sections only.
     std::mutex mutex_;
     // Guarded by mutex_.
     std::uint64_t generation_ = 0;

@@ -13,7 +13,7 @@ namespace {
 constexpr int kConnected = 0x100;
 std::atomic<int> network{static_cast<int>(platform::NetworkPath::unknown)};
 
-int follow() {
+orvane::DeviceChangeFollower& networkFollower() {
     // Never destroyed: the kit's threads may read it while the process exits.
     static platform::NoDestructor<orvane::DeviceChangeFollower> follower(
         platform::DeviceChange::network, [](platform::Device* device) {
@@ -21,7 +21,14 @@ int follow() {
             network.store(path | (device && device->isConnectedToNetwork() ? kConnected : 0),
                           std::memory_order_release);
         });
-    follower->follow();
+    return *follower;
+}
+// Made while the library loads, before any thread could fork: a child never
+// finds it half made.
+[[maybe_unused]] orvane::DeviceChangeFollower& networkFollowerMadeAtLoad = networkFollower();
+
+int follow() {
+    networkFollower().follow();
     return network.load(std::memory_order_acquire);
 }
 

@@ -85,4 +85,10 @@ const std::vector<std::string>& VayloDbConstants::createStatements() {
     return *statements;
 }
 
+namespace {
+// Made while the library loads, before any thread could fork: a child never
+// finds them half made.
+[[maybe_unused]] const auto& statementsMadeAtLoad = VayloDbConstants::createStatements();
+} // namespace
+
 } // namespace vaylo

@@ -13,6 +13,9 @@ orvane::PlatformShared<VayloDbManager>& sharedSlot() {
     static platform::NoDestructor<orvane::PlatformShared<VayloDbManager>> slot;
     return *slot;
 }
+// Made while the library loads, before any thread could fork: a child never
+// finds it half made.
+[[maybe_unused]] auto& sharedSlotMadeAtLoad = sharedSlot();
 
 // "name" with embedded double quotes doubled.
 std::string quoted(const std::string& identifier) {

@@ -40,6 +40,9 @@ orvane::PlatformShared<VayloInitializer>& initializerSlot() {
     static platform::NoDestructor<orvane::PlatformShared<VayloInitializer>> slot;
     return *slot;
 }
+// Made while the library loads, before any thread could fork: a child never
+// finds it half made.
+[[maybe_unused]] auto& initializerSlotMadeAtLoad = initializerSlot();
 
 std::shared_ptr<platform::KeyValueStore> standardStore() {
     return platform::services()->keyValueStores->standard();

@@ -6,7 +6,6 @@
 #include "platform/AtomicFile.hpp"
 #include "platform/ForkSafeMutex.hpp"
 #include "platform/FolderFiles.hpp"
-#include "platform/NoDestructor.hpp"
 #include "platform/Text.hpp"
 
 #include <espeak-ng/speak_lib.h>
@@ -67,11 +66,12 @@ public:
         std::shared_ptr<std::atomic<bool>> alive; // the synthesiser's
     };
 
-    // The process's worker, started at the first call; null when its thread
+    // The process's worker, started at the first call (a fork() waits for
+    // the start: a child finds it started or not begun); null when its thread
     // could not be started (one error line).
-    static std::shared_ptr<Worker> shared() {
-        static const NoDestructor<std::shared_ptr<Worker>> worker(start());
-        return *worker;
+    static const std::shared_ptr<Worker>& shared() {
+        started_.call([] { process_ = new std::shared_ptr<Worker>(start()); });
+        return *process_;
     }
 
     Worker() : thread_([this] { run(); }) {}
@@ -130,7 +130,7 @@ public:
     // fork(), the worker is the parent's and has no thread: `job` is dropped
     // with a line.
     void enqueue(Job job) {
-        if (!ownedHere()) {
+        if (inherited()) {
             logLine("WARNING", "an utterance was dropped: speech is not available in a process made by fork()");
             return;
         }
@@ -144,7 +144,7 @@ public:
     }
 
     bool waitUntilIdle(double seconds) {
-        if (!ownedHere()) return true; // the parent's: nothing runs here
+        if (inherited()) return true; // the parent's: nothing runs here
         std::unique_lock lock(mutex_.native());
         return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
                                  [this] { return queue_.empty() && !busy_; });
@@ -289,7 +289,14 @@ private:
     std::uint64_t wavFiles_ = 0;
 
     std::thread thread_; // last: starts once the members above exist
+
+    static ForkSafeOnce started_;
+    // Set once, by started_; never destroyed.
+    static std::shared_ptr<Worker>* process_;
 };
+
+constinit ForkSafeOnce EspeakSpeechSynthesizer::Worker::started_;
+constinit std::shared_ptr<EspeakSpeechSynthesizer::Worker>* EspeakSpeechSynthesizer::Worker::process_ = nullptr;
 
 EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(SpeechOutput output)
     : output_(std::move(output)), alive_(std::make_shared<std::atomic<bool>>(true)) {}
@@ -299,12 +306,12 @@ EspeakSpeechSynthesizer::~EspeakSpeechSynthesizer() {
 }
 
 void EspeakSpeechSynthesizer::speak(SpeechUtterance utterance) {
-    std::call_once(workerStarted_, [this] { worker_ = Worker::shared(); });
-    if (!worker_) {
+    const auto& worker = Worker::shared();
+    if (!worker) {
         logLine("WARNING", "an utterance was dropped: espeak-ng has no thread");
         return;
     }
-    worker_->enqueue(Worker::Job{std::move(utterance), output_, alive_});
+    worker->enqueue(Worker::Job{std::move(utterance), output_, alive_});
 }
 
 int EspeakSpeechSynthesizer::wordsPerMinute(float rate) {
@@ -327,7 +334,7 @@ int EspeakSpeechSynthesizer::pitch(float multiplier) {
 }
 
 bool EspeakSpeechSynthesizer::waitUntilIdleForTesting(double seconds) {
-    const auto worker = Worker::shared();
+    const auto& worker = Worker::shared();
     return !worker || worker->waitUntilIdle(seconds);
 }
 

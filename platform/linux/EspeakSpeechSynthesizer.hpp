@@ -96,9 +96,6 @@ private:
     const SpeechOutput output_;
     // Shared with the worker's queue: false once this synthesiser is gone.
     const std::shared_ptr<std::atomic<bool>> alive_;
-    // Set once, at the first utterance; null when no thread could be started.
-    std::once_flag workerStarted_;
-    std::shared_ptr<Worker> worker_;
 };
 
 } // namespace platform::linuxos

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BluetoothCentral.hpp"
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/TaskRunner.hpp"
 
 #include <filesystem>
@@ -48,7 +49,7 @@ private:
     void poll();
 
     const Options options_;
-    mutable std::mutex mutex_;
+    mutable ForkSafeMutex mutex_{ForkRank::leaf};
     // Guarded by mutex_.
     std::vector<std::weak_ptr<BluetoothCentralDelegate>> delegates_;
     bool polling_ = false;

@@ -76,33 +76,41 @@ LinuxDevice::LinuxDevice(Options options)
       }()) {}
 
 std::optional<Uuid> LinuxDevice::identifierForVendor() const {
-    std::lock_guard lock(identifierMutex_);
-    if (!identifierLoaded_) {
-        identifier_ = loadOrMakeIdentifier();
-        identifierLoaded_ = true;
+    std::vector<std::string> warnings;
+    std::optional<Uuid> identifier;
+    {
+        std::lock_guard lock(identifierMutex_);
+        if (!identifierLoaded_) {
+            identifier_ = loadOrMakeIdentifier(warnings);
+            identifierLoaded_ = true;
+        }
+        identifier = identifier_;
     }
-    return identifier_;
+    // The handler may take locks of the application's: never under ours.
+    for (const auto& warning : warnings) options_.warn(warning);
+    return identifier;
 }
 
-std::optional<Uuid> LinuxDevice::loadOrMakeIdentifier() const {
+std::optional<Uuid> LinuxDevice::loadOrMakeIdentifier(std::vector<std::string>& warnings) const {
     const auto file = options_.files->applicationSupportDirectory() / identifierFileName;
     // The canonical text and a line break, with room for stray blanks.
     const FileRead read = readRegularFile(file, 256);
     if (read.outcome == FileRead::Outcome::refused) {
-        options_.warn("Device identifier file " + file.string() + " " + read.reason + "; no identifier is given");
+        warnings.push_back("Device identifier file " + file.string() + " " + read.reason + "; no identifier is given");
         return std::nullopt;
     }
     if (read.ok()) {
         std::string text = read.content;
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
         if (auto parsed = Uuid::parse(text)) return parsed;
-        options_.warn("Device identifier file " + file.string() + " holds no identifier; a new one replaces it");
+        warnings.push_back("Device identifier file " + file.string() + " holds no identifier; a new one replaces it");
     }
     const Uuid made = randomUuid();
     const std::string text = made.uuidString() + "\n";
     const FileStatus status = writeFileAtomically(*options_.files, file, text.data(), text.size());
     if (!status.ok()) {
-        options_.warn("Device identifier file " + file.string() + " " + status.message() + "; no identifier is given");
+        warnings.push_back("Device identifier file " + file.string() + " " + status.message() +
+                           "; no identifier is given");
         return std::nullopt;
     }
     return made;
@@ -239,8 +247,9 @@ Device::ObserverId LinuxDevice::addChangeObserver(ChangeObserver observer) {
 }
 
 void LinuxDevice::removeChangeObserver(ObserverId id) {
+    decltype(observers_)::node_type removed; // released after the lock
     std::lock_guard lock(observerMutex_);
-    observers_.erase(id);
+    removed = observers_.extract(id);
 }
 
 void LinuxDevice::schedulePoll() {

@@ -2,6 +2,7 @@
 
 #include "platform/Device.hpp"
 #include "platform/Files.hpp"
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "platform/TaskRunner.hpp"
 
@@ -111,7 +112,9 @@ private:
     };
 
     explicit LinuxDevice(Options options);
-    std::optional<Uuid> loadOrMakeIdentifier() const;
+    // The identifier in the file, or a new one written there; the warnings
+    // to give, once no lock is held.
+    std::optional<Uuid> loadOrMakeIdentifier(std::vector<std::string>& warnings) const;
     Battery readBattery() const;
     Network readNetwork() const;
     Snapshot readSnapshot() const;
@@ -120,12 +123,14 @@ private:
 
     const Options options_;
 
-    mutable std::mutex identifierMutex_;
+    // Held across the identifier file's reading or writing: a fork() waits
+    // for it (the warning handler runs after it is given back).
+    mutable ForkSafeMutex identifierMutex_{ForkRank::leaf};
     // Guarded by identifierMutex_.
     mutable bool identifierLoaded_ = false;
     mutable std::optional<Uuid> identifier_;
 
-    mutable std::mutex observerMutex_;
+    mutable ForkSafeMutex observerMutex_{ForkRank::leaf};
     // Guarded by observerMutex_.
     ObserverId nextObserverId_ = 1;
     std::map<ObserverId, ChangeObserver> observers_;

@@ -314,7 +314,7 @@ struct LinuxHttpService::Worker final : LinuxLifetime::Worker {
     void dropQueued() override {}
     // No thread answers in the child: a request completes at once as
     // cancelled, as with a stopped service.
-    void inheritedByChild() override { stopping = true; }
+    void onInherited() override { stopping = true; }
     bool waitUntilEnded(LinuxLifetime::Clock::time_point deadline) override {
         std::unique_lock lock(mutex.native());
         return done.wait_until(lock, deadline, [this] { return ended; });
@@ -433,8 +433,10 @@ void LinuxHttpService::Worker::run() {
 }
 
 LinuxHttpService::LinuxHttpService(std::string certificateAuthorities) : worker_(std::make_shared<Worker>()) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] {
+    // A fork() waits for curl's initialisation: a child finds it done or not
+    // begun (curl's own lock, held by a thread the child lacks, never).
+    static constinit ForkSafeOnce curlReady;
+    curlReady.call([] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         // curl's TLS library registers its own clean-up at exit: the threads
         // stop before it runs.
@@ -447,7 +449,7 @@ LinuxHttpService::LinuxHttpService(std::string certificateAuthorities) : worker_
 }
 
 LinuxHttpService::~LinuxHttpService() {
-    if (!worker_->ownedHere()) {
+    if (worker_->inherited()) {
         // Made by the parent of this child of fork(): its thread is not here,
         // and waking it would write to the parent's curl handle.
         LinuxLifetime::forgetThreadOfParent(worker_->thread);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
@@ -20,7 +21,7 @@ namespace platform::linuxos {
 
 // pthread_atfork's child handler.
 struct LifetimeForkHandlers {
-    static void child() { LinuxLifetime::resetAfterForkInChild(); }
+    static void child() { LinuxLifetime::inheritAllInChild(); }
 };
 
 namespace {
@@ -31,8 +32,6 @@ using LifetimeWorker = LinuxLifetime::Worker;
 
 // How often waitUntilIdle() looks again.
 constexpr auto kIdleLookInterval = std::chrono::milliseconds(1);
-// The installation of the workers of the whole process.
-constexpr std::uint64_t kWholeProcess = 0;
 
 Steady::time_point after(double seconds) {
     return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
@@ -42,9 +41,10 @@ struct WorkerEntry {
     std::weak_ptr<LifetimeWorker> worker;
     // Where the child of fork() marks it (only while `worker` lives).
     LifetimeWorker* raw;
+    // The installation it was made in (unless it is of the whole process).
     std::uint64_t installation;
-    // Made by the parent, in a child of fork(): `raw` may be gone, so this is
-    // where it says so.
+    bool wholeProcess;
+    // In a child of fork(): `raw` may be gone, so this is where it says so.
     bool inherited = false;
 };
 
@@ -68,8 +68,13 @@ struct Registry {
     std::vector<WorkerEntry> workers;
     std::size_t sweepAt = 64;
     std::vector<StoreEntry> stores;
-    // The installation in place; the workers made before any belong to 1.
-    std::uint64_t installation = 1;
+    // The last installation begun, whose workers are made now, and the last
+    // one completed, which an end step ends; the workers made before any
+    // belong to 1.
+    std::uint64_t begun = 1;
+    std::uint64_t completed = 1;
+    // How many stores destroyed so far failed to write their last changes.
+    std::uint64_t closingsNotWritten = 0;
     // Set by an end step that paused the workers of the whole process,
     // cleared by the next installation. Written under both locks.
     bool wholeProcessPaused = false;
@@ -89,9 +94,8 @@ Registry& registry() {
     return *r;
 }
 
-// Made while the library loads: its locks are made before any thread could
-// hold another fork-safe lock.
-[[maybe_unused]] Registry& registryMade = registry();
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] Registry& registryMadeAtLoad = registry();
 
 std::once_flag exitHookRegistered;
 std::atomic<bool> exitBegun{false};
@@ -102,8 +106,8 @@ thread_local const LifetimeWorker* tCurrentWorker = nullptr;
 struct Selection {
     std::uint64_t upTo;
     bool wholeProcess;
-    bool covers(std::uint64_t installation) const {
-        return installation == kWholeProcess ? wholeProcess : installation <= upTo;
+    bool covers(const WorkerEntry& entry) const {
+        return entry.wholeProcess ? wholeProcess : entry.installation <= upTo;
     }
 };
 constexpr Selection kWholeProcessOnly{0, true};
@@ -111,7 +115,7 @@ constexpr Selection kEveryWorker{UINT64_MAX, true};
 
 // What a step of LinuxLifetime holds while it works: declared before its
 // locks, so released after them (a last reference may be among them).
-struct Held {
+struct ReleasedAfterLocks {
     std::vector<std::shared_ptr<LifetimeWorker>> workers;
     std::vector<std::shared_ptr<LifetimeStore>> stores;
     std::vector<std::shared_ptr<TaskRunner>> writers;
@@ -124,7 +128,7 @@ std::vector<std::shared_ptr<LifetimeWorker>> workers(Selection selection) {
     std::lock_guard lock(r.mutex);
     live.reserve(r.workers.size());
     for (const auto& entry : r.workers) {
-        if (entry.inherited || !selection.covers(entry.installation)) continue;
+        if (entry.inherited || !selection.covers(entry)) continue;
         if (auto worker = entry.worker.lock()) live.push_back(std::move(worker));
     }
     return live;
@@ -137,7 +141,7 @@ void addWorker(const std::shared_ptr<LifetimeWorker>& worker, bool wholeProcess)
         std::erase_if(r.workers, [](const WorkerEntry& entry) { return entry.worker.expired(); });
         r.sweepAt = std::max<std::size_t>(64, 2 * r.workers.size());
     }
-    r.workers.push_back({worker, worker.get(), wholeProcess ? kWholeProcess : r.installation});
+    r.workers.push_back({worker, worker.get(), r.begun, wholeProcess});
 }
 
 // Waits until every worker `selection` covers is idle and has been handed
@@ -193,7 +197,7 @@ std::vector<std::shared_ptr<LifetimeStore>> liveStores() {
     std::lock_guard lock(r.mutex);
     live.reserve(r.stores.size());
     for (const auto& entry : r.stores) {
-        if (entry.closingOn || !entry.store->ownedHere()) continue;
+        if (entry.closingOn || entry.store->inherited()) continue;
         if (auto store = entry.shared.lock()) live.push_back(std::move(store));
     }
     return live;
@@ -208,20 +212,22 @@ bool flushAll(const std::vector<std::shared_ptr<LifetimeStore>>& stores, Steady:
 
 } // namespace
 
-void LinuxLifetime::resetAfterForkInChild() {
+void LinuxLifetime::inheritAllInChild() {
     // The child's only thread is the forking one, and every lock of the
     // registry was held across the fork: the lists are whole, and no member
-    // they name can go while this runs.
+    // they name can go while this runs. The thread belongs to no worker here,
+    // even when it forked within a task or a completion.
+    tCurrentWorker = nullptr;
     Registry& r = registry();
     for (const auto& entry : r.stores) {
         entry.store->inherited_.store(true, std::memory_order_relaxed);
-        entry.store->resetAfterForkInChild();
+        entry.store->onInherited();
     }
     for (auto& entry : r.workers) {
         entry.inherited = true;
         if (entry.worker.expired()) continue;
         entry.raw->inherited_.store(true, std::memory_order_relaxed);
-        entry.raw->inheritedByChild();
+        entry.raw->onInherited();
     }
     // A parent's thread waiting on it does not exist here: a fresh one.
     ::new (static_cast<void*>(&r.storeLeft)) std::condition_variable();
@@ -270,7 +276,7 @@ std::shared_ptr<LinuxLifetime::Store> LinuxLifetime::openStore(const std::filesy
                                     // A parent's store, in a child made by fork(): this process
                                     // opens its own. One being destroyed on this thread (from its
                                     // own last write) is gone for this thread.
-                                    return entry.key == key && entry.store->ownedHere() && entry.closingOn != self;
+                                    return entry.key == key && !entry.store->inherited() && entry.closingOn != self;
                                 });
         if (it != r.stores.end()) {
             if (!it->closingOn) {
@@ -299,11 +305,12 @@ void LinuxLifetime::storeClosing(const Store& store) {
     }
 }
 
-void LinuxLifetime::storeClosed(const Store& store) {
+void LinuxLifetime::storeClosed(const Store& store, bool written) {
     Registry& r = registry();
     {
         std::lock_guard lock(r.mutex);
         std::erase_if(r.stores, [&](const StoreEntry& entry) { return entry.store == &store; });
+        if (!written) ++r.closingsNotWritten;
     }
     r.storeLeft.notify_all();
 }
@@ -311,17 +318,18 @@ void LinuxLifetime::storeClosed(const Store& store) {
 std::uint64_t LinuxLifetime::beginInstallation() {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    return ++r.installation;
+    return ++r.begun;
 }
 
 void LinuxLifetime::completeInstallation(std::uint64_t installation, const std::shared_ptr<TaskRunner>& storeWriter) {
     Registry& r = registry();
-    Held held;
+    ReleasedAfterLocks held;
     std::lock_guard installing(r.installing);
     {
         std::lock_guard lock(r.mutex);
+        r.completed = std::max(r.completed, installation);
         // A later installation completes the work for both.
-        if (installation != r.installation) return;
+        if (installation != r.begun) return;
         r.wholeProcessPaused = false;
     }
     held.workers = workers(kWholeProcessOnly);
@@ -334,16 +342,48 @@ void LinuxLifetime::completeInstallation(std::uint64_t installation, const std::
 std::uint64_t LinuxLifetime::currentInstallation() {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    return r.installation;
+    return r.completed;
 }
+
+namespace {
+
+// Whether no installation began after `installation`: the workers of the
+// whole process and the stores' writer are then the end step's to stop.
+bool lastBegun(std::uint64_t installation) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return installation == r.begun;
+}
+
+std::uint64_t closingsNotWritten() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.closingsNotWritten;
+}
+
+// Waits until no store is being destroyed on another thread than the
+// caller's, at most until `deadline`; true when none is.
+bool waitForClosingStores(Steady::time_point deadline) {
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex.native());
+    const auto self = std::this_thread::get_id();
+    return r.storeLeft.wait_until(lock, deadline, [&] {
+        return std::none_of(r.stores.begin(), r.stores.end(), [&](const StoreEntry& entry) {
+            return entry.closingOn && *entry.closingOn != self && !entry.store->inherited();
+        });
+    });
+}
+
+} // namespace
 
 LinuxLifetime::EndOutcome LinuxLifetime::end(std::uint64_t installation, Clock::time_point deadline) {
     EndOutcome outcome;
+    const std::uint64_t notWrittenBefore = closingsNotWritten();
     // The workers of the whole process too, which this step pauses unless an
     // installation begins meanwhile: what they were handed is work handed.
-    outcome.idle = waitUntilIdle({installation, installation == currentInstallation()}, deadline);
+    outcome.idle = waitUntilIdle({installation, lastBegun(installation)}, deadline);
     Registry& r = registry();
-    Held held;
+    ReleasedAfterLocks held;
     {
         std::lock_guard installing(r.installing);
         bool wholeProcess = false;
@@ -351,7 +391,7 @@ LinuxLifetime::EndOutcome LinuxLifetime::end(std::uint64_t installation, Clock::
             std::lock_guard lock(r.mutex);
             // An installation that began since owns the workers of the whole
             // process and the stores' writer from now on: they are left to it.
-            wholeProcess = installation == r.installation;
+            wholeProcess = installation == r.begun;
             if (wholeProcess) r.wholeProcessPaused = true;
         }
         if (wholeProcess) {
@@ -364,8 +404,17 @@ LinuxLifetime::EndOutcome LinuxLifetime::end(std::uint64_t installation, Clock::
     }
     outcome.ended = waitForStopped(held.workers, deadline, Queued::drop);
     // A write under way on another thread is waited for a while past the
-    // bound: it is the stores' write, which the bound does not cover.
-    outcome.storesWritten = flushAll(liveStores(), std::max(deadline, after(kExitWaitSeconds)));
+    // bound: it is the stores' write, which the bound does not cover. So is
+    // the last write of a store being destroyed on another thread.
+    const auto storesDeadline = std::max(deadline, after(kExitWaitSeconds));
+    outcome.storesWritten = flushAll(liveStores(), storesDeadline);
+    if (!waitForClosingStores(storesDeadline)) {
+        std::fputs("WARNING platform/linux/LinuxLifetime - a key-value store being destroyed on another thread did "
+                   "not end its last write in time; its changes may not be written\n",
+                   stderr);
+        outcome.storesWritten = false;
+    }
+    if (closingsNotWritten() != notWrittenBefore) outcome.storesWritten = false;
     return outcome;
 }
 
@@ -417,13 +466,7 @@ void LinuxLifetime::atExit() {
     // Stores being destroyed on other threads end their last write first;
     // one being destroyed on this thread (a warning handler that exits from
     // its destruction) is never waited for.
-    std::unique_lock lock(r.mutex.native());
-    const auto self = std::this_thread::get_id();
-    r.storeLeft.wait_until(lock, deadline, [&] {
-        return std::none_of(r.stores.begin(), r.stores.end(), [&](const StoreEntry& entry) {
-            return entry.closingOn && *entry.closingOn != self && entry.store->ownedHere();
-        });
-    });
+    (void)waitForClosingStores(deadline);
 }
 
 } // namespace platform::linuxos

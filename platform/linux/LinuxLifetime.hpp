@@ -33,13 +33,12 @@ namespace platform::linuxos {
 //    thread itself;
 //  - keeps one store per file in the process (openStore());
 //  - holds the rules of fork(): a child has none of its parent's threads, so
-//    every member its parent made is its parent's there (ownedHere() answers
-//    false): nothing here acts on it, and its owner neither joins its thread
-//    nor writes its file. Every lock that a call in the child can reach is
-//    fork-safe (platform::ForkSafeMutex, or a ForkSafeLock beside it), taken
-//    around fork() in the order of platform::ForkRank, so that the child
-//    finds it free and what it guards whole, whatever the parent's threads
-//    were doing.
+//    every member its parent made is inherited there (inherited() answers
+//    true): nothing here acts on it, and its owner neither joins its thread
+//    nor writes its file. The child's only thread belongs to no worker. Every
+//    lock that a call in the child can reach is fork-safe (see
+//    platform/ForkSafeMutex.hpp), so that the child finds it free and what it
+//    guards whole, whatever the parent's threads were doing.
 //
 // The rule of locks, for LinuxLifetime, the stores, the backends and
 // platform::install alike: under a lock they swap pointers, and release what
@@ -67,10 +66,10 @@ public:
         Member(const Member&) = delete;
         Member& operator=(const Member&) = delete;
 
-        // False in a child made by fork() when the parent made it: the
-        // child's copy is left alone (never stopped, never joined, never
-        // written by itself).
-        bool ownedHere() const { return !inherited_.load(std::memory_order_relaxed); }
+        // Inherited: made by the parent of this child of fork(). The child's
+        // copy is left alone (never stopped, never joined, never written by
+        // itself).
+        bool inherited() const { return inherited_.load(std::memory_order_relaxed); }
 
     protected:
         Member() = default;
@@ -111,10 +110,10 @@ public:
         // Takes work again after an end step paused it: a worker of the whole
         // process, when the services are installed anew.
         virtual void resume() {}
-        // In a child made by fork(), on each worker the parent made (on the
-        // child's only thread, with every lock free): its thread is not
-        // there, so what it is handed from now on is dropped.
-        virtual void inheritedByChild() {}
+        // In a child made by fork(), on each inherited worker (on the child's
+        // only thread, with every lock free): its thread is not there, so
+        // what it is handed from now on is dropped.
+        virtual void onInherited() {}
 
         // Whether the calling thread is this worker's.
         bool isCurrent() const;
@@ -146,10 +145,11 @@ public:
 
     private:
         friend class LinuxLifetime;
-        // In a child made by fork(): a lock the store holds across a write
-        // of its file (never taken around fork(), since a write may last)
-        // starts anew, free; the parent's write never ends there.
-        virtual void resetAfterForkInChild() = 0;
+        // In a child made by fork(), on each inherited store: a lock the
+        // store holds across a write of its file (never taken around fork(),
+        // since a write may last) starts anew, free; the parent's write never
+        // ends there.
+        virtual void onInherited() = 0;
     };
 
     // Registers `worker` (held weakly) as one of the installation in place,
@@ -172,18 +172,23 @@ public:
     static std::shared_ptr<Store> openStore(const std::filesystem::path& key,
                                             const std::function<std::shared_ptr<Store>()>& make);
     // A store's destructor calls storeClosing() before its last write, and
-    // storeClosed() once the write is done: from then on no one waits for it.
+    // storeClosed() once the write is done, saying whether it wrote every
+    // change: from then on no one waits for it.
     static void storeClosing(const Store& store);
-    static void storeClosed(const Store& store);
+    static void storeClosed(const Store& store, bool written);
 
     // installServices(): begins an installation, whose workers are made from
     // now on; answers its number.
     static std::uint64_t beginInstallation();
     // installServices(), once the services of `installation` are installed:
-    // unless another installation began since, resumes the workers of the
-    // whole process, and hands `storeWriter` to every live store.
+    // it is in place from now on (unless a later one is); unless another
+    // installation began since, resumes the workers of the whole process, and
+    // hands `storeWriter` to every live store.
     static void completeInstallation(std::uint64_t installation, const std::shared_ptr<TaskRunner>& storeWriter);
-    // The installation in place: what an end step called now ends.
+    // The installation in place, the last one completed: what an end step
+    // called now ends. One begun and not yet completed is not ended by it,
+    // so that an end step and an installation that overlap leave the kit
+    // whole: installed, or ended.
     static std::uint64_t currentInstallation();
 
     struct EndOutcome {
@@ -191,7 +196,8 @@ public:
         bool idle = false;
         // Every thread waited for runs nothing more within the bound.
         bool ended = false;
-        // Every store of the process was written whole.
+        // Every store of the process was written whole, those being
+        // destroyed on other threads meanwhile included.
         bool storesWritten = false;
     };
     // shutdownServices(): for the workers of the installations up to
@@ -210,7 +216,9 @@ public:
     //     left to its owner: destroying it here could destroy the owner of a
     //     thread still running, whose destruction waits for that thread);
     //  4. writes every store of this process (waiting for a write under way
-    //     on another thread until `deadline`, and at least kExitWaitSeconds).
+    //     on another thread until `deadline`, and at least kExitWaitSeconds),
+    //     then waits as long for the last writes of stores being destroyed on
+    //     other threads.
     static EndOutcome end(std::uint64_t installation, Clock::time_point deadline);
 
     // Registers the exit hook if it is not yet.
@@ -237,8 +245,8 @@ private:
 
     static void atExit();
     // In the child of fork() (pthread_atfork; the locks are given back by
-    // platform::ForkSafeMutex): what the parent made is the parent's there.
-    static void resetAfterForkInChild();
+    // platform::ForkSafeMutex): what the parent made is inherited there.
+    static void inheritAllInChild();
 };
 
 } // namespace platform::linuxos

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace platform::linuxos {
@@ -85,16 +86,22 @@ bool shutdownServices(double boundSeconds) {
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     const auto outcome = LinuxLifetime::end(installation, deadline);
-    const char* what = onKitThread      ? "called on a thread of the kit's own, whose later work it cannot wait for"
-                       : !outcome.idle  ? "the work handed to the kit was not all done within the bound"
-                       : !outcome.ended ? "the backends' threads did not all end within the bound"
-                       : !outcome.storesWritten ? "the key-value stores were not all written"
-                                                : nullptr;
-    if (what) {
-        std::fprintf(stderr, "WARNING platform/linux/LinuxServices - shutdownServices: %s (%g s); %s\n", what, seconds,
-                     "what was left is abandoned");
+    // Every reason that holds, each in its own words.
+    std::string reasons;
+    const auto add = [&reasons](bool holds, const char* reason) {
+        if (!holds) return;
+        if (!reasons.empty()) reasons += "; ";
+        reasons += reason;
+    };
+    add(onKitThread, "called on a thread of the kit's own, whose later work it cannot wait for");
+    add(!outcome.idle, "the work handed to the kit was not all done within the bound");
+    add(!outcome.ended, "the backends' threads did not all end within the bound");
+    add(!outcome.storesWritten, "the key-value stores were not all written");
+    if (!reasons.empty()) {
+        std::fprintf(stderr, "WARNING platform/linux/LinuxServices - shutdownServices: %s (%g s); %s\n",
+                     reasons.c_str(), seconds, "what was left is abandoned");
     }
-    return what == nullptr;
+    return reasons.empty();
 }
 
 } // namespace platform::linuxos

@@ -40,7 +40,9 @@ std::shared_ptr<Services> makeDefaultServices(const std::filesystem::path& dataF
 // starts anew: new backends, speech takes utterances again, and every
 // key-value store still held from before writes itself through the new
 // services' writer. It may run while shutdownServices() runs on another
-// thread: that end step ends only what was installed when it was called. In a
+// thread: that end step ends only what was installed when it was called, and
+// the two leave the kit whole (installed, or ended; an installation not yet
+// complete when the end step is called is not ended by it). In a
 // child made by fork() it replaces the parent's services without touching
 // their threads or their files, and the child's own work as they would in
 // any process (speech excepted: it is off in a child).
@@ -69,12 +71,12 @@ inline constexpr double kShutdownBoundSeconds = 5.0;
 // that hangs is given up on, and its thread left to run it) plus the time
 // step 3 takes to write the stores' files. True when every piece of work was
 // done and every thread ended within the bound, and every store was written
-// whole; false, with one line on standard error (a store not written says
-// why in a line of its own), otherwise, and always when it is called on a
-// thread of the
+// whole (the last writes of stores being destroyed on other threads
+// included); false otherwise, and always when it is called on a thread of the
 // kit's own (from a task, or an HTTP completion): the work that thread hands
-// on after its task cannot be waited for, and is dropped. Call it from the
-// application's own thread.
+// on after its task cannot be waited for, and is dropped. When false, one line
+// on standard error names every reason that holds (and a store not written
+// says why in a line of its own). Call it from the application's own thread.
 //
 // Afterwards the kit's objects may still be used and destroyed: their queues
 // drop what they are given, and the stores write themselves on synchronize(),

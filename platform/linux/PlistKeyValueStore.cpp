@@ -114,15 +114,16 @@ PlistKeyValueStore::PlistKeyValueStore(Passkey, std::shared_ptr<Files> files, st
 PlistKeyValueStore::~PlistKeyValueStore() {
     Warnings warnings;
     // A child's copy of its parent's store is never written by the child.
-    const bool write = !file_.empty() && ownedHere();
+    const bool write = !file_.empty() && !inherited();
+    bool written = true;
     if (write) {
         LinuxLifetime::storeClosing(*this);
-        writeQuietly(warnings);
+        written = writeQuietly(warnings);
     }
     // Gone from the live stores before the handler hears of it: the handler
     // may open the file again, or end the process, and nothing waits for
     // this store any more.
-    LinuxLifetime::storeClosed(*this);
+    LinuxLifetime::storeClosed(*this, written);
     emitQuietly(warnings);
 }
 
@@ -286,7 +287,7 @@ std::shared_ptr<TaskRunner> PlistKeyValueStore::claimDelayedWrite() {
     // Only the process that made the store writes it by itself: a child of
     // fork() has no writer thread, and its values are its parent's of the
     // fork's time. A store not owned by a shared_ptr cannot be held weakly.
-    if (writeScheduled_ || !writer_ || !ownedHere() || weak_from_this().expired()) return nullptr;
+    if (writeScheduled_ || !writer_ || inherited() || weak_from_this().expired()) return nullptr;
     writeScheduled_ = true;
     return writer_;
 }
@@ -306,7 +307,7 @@ void PlistKeyValueStore::postDelayedWrite(TaskRunner& writer) {
 void PlistKeyValueStore::afterChange(std::shared_ptr<TaskRunner> writeOn) {
     if (writeOn) postDelayedWrite(*writeOn);
     // Once the process exits, nothing writes the store later by itself.
-    if (!file_.empty() && LinuxLifetime::exiting() && ownedHere()) (void)writeAndWarn();
+    if (!file_.empty() && LinuxLifetime::exiting() && !inherited()) (void)writeAndWarn();
 }
 
 std::shared_ptr<TaskRunner> PlistKeyValueStore::useWriter(std::shared_ptr<TaskRunner> writer) {
@@ -326,11 +327,13 @@ std::shared_ptr<TaskRunner> PlistKeyValueStore::useWriter(std::shared_ptr<TaskRu
 }
 
 bool PlistKeyValueStore::flush(LinuxLifetime::Clock::time_point deadline) noexcept {
-    if (file_.empty() || !ownedHere()) return true;
+    // A store with no file and changes (a refused suite name) cannot keep
+    // them: that is not written either.
+    if (inherited()) return true;
     return writeAndWarn(deadline);
 }
 
-void PlistKeyValueStore::resetAfterForkInChild() {
+void PlistKeyValueStore::onInherited() {
     // A write of a parent's thread may have held it: that thread is not
     // here, and its write never ends here. The values are whole (mutex_ was
     // held across the fork); the write lock starts anew, free.

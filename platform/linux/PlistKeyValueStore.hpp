@@ -147,7 +147,7 @@ private:
     using Warnings = std::vector<std::string>;
     static constexpr auto kNoDeadline = LinuxLifetime::Clock::time_point::max();
 
-    void resetAfterForkInChild() override;
+    void onInherited() override;
 
     // REQUIRES: mutex_ held.
     void loadIfNeeded(Warnings& warnings) const;

@@ -33,9 +33,9 @@ PlistKeyValueStores::~PlistKeyValueStores() {
     // with no file has nothing to write; in a child made by fork(), a store
     // of the parent's is never written.
     try {
-        if (standard_ && standard_->ownedHere()) (void)standard_->synchronize();
+        if (standard_ && !standard_->inherited()) (void)standard_->synchronize();
         for (auto& [name, store] : suites_) {
-            if (!store->file().empty() && store->ownedHere()) (void)store->synchronize();
+            if (!store->file().empty() && !store->inherited()) (void)store->synchronize();
         }
     } catch (...) { // out of memory, or a warning callback that threw: the stores write at exit
     }

@@ -66,7 +66,7 @@ private:
     const std::shared_ptr<TaskRunner> writer_;
 
     // Held only to find or keep a store, never across its opening.
-    ForkSafeMutex mutex_{ForkRank::storesObject};
+    ForkSafeMutex mutex_{ForkRank::suiteList};
     // Guarded by mutex_.
     std::shared_ptr<PlistKeyValueStore> standard_;
     std::map<std::string, std::shared_ptr<PlistKeyValueStore>> suites_;

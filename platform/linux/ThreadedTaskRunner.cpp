@@ -78,7 +78,7 @@ struct ThreadedTaskRunner::State final : LinuxLifetime::Worker {
     }
     // No thread runs it in the child: it drops what it is given, as a
     // stopped runner does.
-    void inheritedByChild() override { stopping = true; }
+    void onInherited() override { stopping = true; }
 
     // Made fork-safe by the runner (forkSafe_), which holds the state.
     std::mutex mutex;
@@ -106,7 +106,7 @@ ThreadedTaskRunner::ThreadedTaskRunner(std::string label)
 }
 
 ThreadedTaskRunner::~ThreadedTaskRunner() {
-    if (!state_->ownedHere()) {
+    if (state_->inherited()) {
         // Made by the parent of this child of fork(): its thread is not here,
         // and its condition variables may still count that thread's waits.
         // Left alone, queue and all.

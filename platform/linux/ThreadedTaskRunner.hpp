@@ -40,7 +40,7 @@ private:
     // The state's lock, taken around fork() while this runner lives (kept
     // here: the state lies on the queue's hot path). Once the runner is
     // gone, nothing of the child reaches the state.
-    ForkSafeLock forkSafe_;
+    ForkSafeRegistration forkSafe_;
     std::thread worker_;
 };
 

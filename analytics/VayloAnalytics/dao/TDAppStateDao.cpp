@@ -19,6 +19,48 @@ void logError(orvane::LogItems items, const char* function, int line) {
     orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSource, function, line);
 }
 
+const std::string& appStateInsertSql() {
+    static const platform::NoDestructor<std::string> sqlText(
+        std::string("INSERT INTO \"") + AppStatesTable::name + "\" (" + AppStatesTable::stateColumn + ", " +
+        AppStatesTable::startTsColumn + ", " + AppStatesTable::endTsColumn + ") VALUES (?,?,?)");
+    return *sqlText;
+}
+
+std::string appStateSelectText(bool bounded) {
+    return std::string("SELECT ") + AppStatesTable::startTsColumn + ", " + AppStatesTable::stateColumn + ", " +
+           AppStatesTable::endTsColumn + " FROM \"" + AppStatesTable::name + "\" WHERE " +
+           WindowClause::condition(AppStatesTable::startTsColumn, bounded) + " ORDER BY " +
+           AppStatesTable::startTsColumn + " ASC";
+}
+
+const std::string& appStateSelectSql(bool bounded) {
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{appStateSelectText(false), appStateSelectText(true)});
+    return (*texts)[bounded];
+}
+
+const std::string& appStateCloseOpenSql() {
+    static const platform::NoDestructor<std::string> sqlText(std::string("UPDATE \"") + AppStatesTable::name +
+                                                             "\" SET " + AppStatesTable::endTsColumn + " = ? WHERE (" +
+                                                             AppStatesTable::endTsColumn + " == -1)");
+    return *sqlText;
+}
+
+std::string appStateDeleteText(bool bounded) {
+    return std::string("DELETE FROM `") + AppStatesTable::name + "` WHERE " +
+           WindowClause::condition(AppStatesTable::startTsColumn, bounded);
+}
+
+const std::string& appStateDeleteSql(bool bounded) {
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{appStateDeleteText(false), appStateDeleteText(true)});
+    return (*texts)[bounded];
+}
+
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] const bool kAppStateSqlMadeAtLoad =
+    (appStateInsertSql(), appStateSelectSql(false), appStateCloseOpenSql(), appStateDeleteSql(false), true);
+
 } // namespace
 
 sqlite3* TDAppStateDao::databasePointer() const {
@@ -27,10 +69,7 @@ sqlite3* TDAppStateDao::databasePointer() const {
 
 std::int64_t TDAppStateDao::saveAppState(const AppState& appState) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const platform::NoDestructor<std::string> sqlText(
-            std::string("INSERT INTO \"") + AppStatesTable::name + "\" (" + AppStatesTable::stateColumn + ", " +
-            AppStatesTable::startTsColumn + ", " + AppStatesTable::endTsColumn + ") VALUES (?,?,?)");
-        const std::string& sql = *sqlText;
+        const std::string& sql = appStateInsertSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -53,16 +92,8 @@ std::int64_t TDAppStateDao::saveAppState(const AppState& appState) {
 
 std::vector<std::shared_ptr<AppState>> TDAppStateDao::getAppStates(std::optional<std::int64_t> startTs,
                                                                    std::optional<std::int64_t> endTs) {
-    static const auto selectText = [](bool bounded) {
-        return std::string("SELECT ") + AppStatesTable::startTsColumn + ", " + AppStatesTable::stateColumn + ", " +
-               AppStatesTable::endTsColumn + " FROM \"" + AppStatesTable::name + "\" WHERE " +
-               WindowClause::condition(AppStatesTable::startTsColumn, bounded) + " ORDER BY " +
-               AppStatesTable::startTsColumn + " ASC";
-    };
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{selectText(false), selectText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = (*texts)[window.bounded()];
+    const std::string& sql = appStateSelectSql(window.bounded());
     using Rows = std::vector<std::shared_ptr<AppState>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
@@ -91,10 +122,7 @@ std::vector<std::shared_ptr<AppState>> TDAppStateDao::getAppStates(std::optional
 }
 
 int TDAppStateDao::updateUncompeleteAppStates(std::int64_t endTs) {
-    static const platform::NoDestructor<std::string> sqlText(std::string("UPDATE \"") + AppStatesTable::name +
-                                                             "\" SET " + AppStatesTable::endTsColumn + " = ? WHERE (" +
-                                                             AppStatesTable::endTsColumn + " == -1)");
-    const std::string& sql = *sqlText;
+    const std::string& sql = appStateCloseOpenSql();
     return StoreStatement::run<int>(0, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
@@ -116,14 +144,8 @@ int TDAppStateDao::updateUncompeleteAppStates(std::int64_t endTs) {
 }
 
 bool TDAppStateDao::deleteAllAppStates(std::optional<std::int64_t> startTs, std::optional<std::int64_t> endTs) {
-    static const auto deleteText = [](bool bounded) {
-        return std::string("DELETE FROM `") + AppStatesTable::name + "` WHERE " +
-               WindowClause::condition(AppStatesTable::startTsColumn, bounded);
-    };
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{deleteText(false), deleteText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = (*texts)[window.bounded()];
+    const std::string& sql = appStateDeleteSql(window.bounded());
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {

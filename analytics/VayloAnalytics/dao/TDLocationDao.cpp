@@ -29,6 +29,40 @@ std::string columnList() {
            LocationsTable::bearingAccuracyColumn;
 }
 
+const std::string& locationInsertSql() {
+    static const platform::NoDestructor<std::string> sqlText(std::string("INSERT INTO \"") + LocationsTable::name +
+                                                             "\" (" + columnList() +
+                                                             ") VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    return *sqlText;
+}
+
+std::string locationSelectText(bool bounded) {
+    return "SELECT " + columnList() + " FROM \"" + LocationsTable::name + "\" WHERE " +
+           WindowClause::condition(LocationsTable::timestampColumn, bounded) + " ORDER BY " +
+           LocationsTable::timestampColumn + " ASC";
+}
+
+const std::string& locationSelectSql(bool bounded) {
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{locationSelectText(false), locationSelectText(true)});
+    return (*texts)[bounded];
+}
+
+std::string locationDeleteText(bool bounded) {
+    return std::string("DELETE FROM `") + LocationsTable::name + "` WHERE " +
+           WindowClause::condition(LocationsTable::timestampColumn, bounded);
+}
+
+const std::string& locationDeleteSql(bool bounded) {
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{locationDeleteText(false), locationDeleteText(true)});
+    return (*texts)[bounded];
+}
+
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] const bool kLocationSqlMadeAtLoad =
+    (locationInsertSql(), locationSelectSql(false), locationDeleteSql(false), true);
+
 } // namespace
 
 sqlite3* TDLocationDao::databasePointer() const {
@@ -37,10 +71,7 @@ sqlite3* TDLocationDao::databasePointer() const {
 
 std::int64_t TDLocationDao::saveLocation(const MotionAnalysisLocation& location) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const platform::NoDestructor<std::string> sqlText(std::string("INSERT INTO \"") + LocationsTable::name +
-                                                                 "\" (" + columnList() +
-                                                                 ") VALUES (?,?,?,?,?,?,?,?,?,?,?)");
-        const std::string& sql = *sqlText;
+        const std::string& sql = locationInsertSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logLocationError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -72,15 +103,8 @@ std::int64_t TDLocationDao::saveLocation(const MotionAnalysisLocation& location)
 
 std::vector<std::shared_ptr<MotionAnalysisLocation>> TDLocationDao::getLocations(std::optional<std::int64_t> startTs,
                                                                                  std::optional<std::int64_t> endTs) {
-    static const auto selectText = [](bool bounded) {
-        return "SELECT " + columnList() + " FROM \"" + LocationsTable::name + "\" WHERE " +
-               WindowClause::condition(LocationsTable::timestampColumn, bounded) + " ORDER BY " +
-               LocationsTable::timestampColumn + " ASC";
-    };
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{selectText(false), selectText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = (*texts)[window.bounded()];
+    const std::string& sql = locationSelectSql(window.bounded());
     using Rows = std::vector<std::shared_ptr<MotionAnalysisLocation>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
@@ -116,14 +140,8 @@ std::vector<std::shared_ptr<MotionAnalysisLocation>> TDLocationDao::getLocations
 }
 
 bool TDLocationDao::deleteAllLocations(std::optional<std::int64_t> startTs, std::optional<std::int64_t> endTs) {
-    static const auto deleteText = [](bool bounded) {
-        return std::string("DELETE FROM `") + LocationsTable::name + "` WHERE " +
-               WindowClause::condition(LocationsTable::timestampColumn, bounded);
-    };
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{deleteText(false), deleteText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = (*texts)[window.bounded()];
+    const std::string& sql = locationDeleteSql(window.bounded());
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {

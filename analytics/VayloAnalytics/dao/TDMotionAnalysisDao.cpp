@@ -30,6 +30,56 @@ void bindLog(StoreStatement& statement, const MotionAnalysisLog& log) {
     statement.bind(10, log.getLocationsCount());
 }
 
+const std::string& analysisInsertSql() {
+    static const platform::NoDestructor<std::string> sqlText(
+        std::string("INSERT INTO \"") + MotionAnalysisTable::name + "\" (" + MotionAnalysisTable::lastState + ", " +
+        MotionAnalysisTable::startTsColumn + ", " + MotionAnalysisTable::endTsColumn + ", " +
+        MotionAnalysisTable::lastLatitudeCoumn + ", " + MotionAnalysisTable::lastLongitudeColumn + ", " +
+        MotionAnalysisTable::lastAltitudeColumn + ", " + MotionAnalysisTable::meanLatitudeColumn + ", " +
+        MotionAnalysisTable::meanLongitudeColumn + ", " + MotionAnalysisTable::meanAltitudeColumn + ", " +
+        MotionAnalysisTable::locationCountColumn + ") VALUES (?,?,?,?,?,?,?,?,?,?)");
+    return *sqlText;
+}
+
+const std::string& analysisUpdateSql() {
+    static const platform::NoDestructor<std::string> sqlText(
+        std::string("UPDATE `") + MotionAnalysisTable::name + "` SET " + MotionAnalysisTable::lastState + " = ?, " +
+        MotionAnalysisTable::startTsColumn + " = ?, " + MotionAnalysisTable::endTsColumn + " = ?, " +
+        MotionAnalysisTable::lastLatitudeCoumn + " = ?, " + MotionAnalysisTable::lastLongitudeColumn + " = ?, " +
+        MotionAnalysisTable::lastAltitudeColumn + " = ?, " + MotionAnalysisTable::meanLatitudeColumn + " = ?, " +
+        MotionAnalysisTable::meanLongitudeColumn + " = ?, " + MotionAnalysisTable::meanAltitudeColumn + " = ?, " +
+        MotionAnalysisTable::locationCountColumn + " = ? WHERE " + MotionAnalysisTable::idColumn + " = ?");
+    return *sqlText;
+}
+
+const std::string& analysisSelectLastSql() {
+    static const platform::NoDestructor<std::string> sqlText(
+        std::string("SELECT ") + MotionAnalysisTable::startTsColumn + ", " + MotionAnalysisTable::lastState + ", " +
+        MotionAnalysisTable::endTsColumn + ", " + MotionAnalysisTable::lastLatitudeCoumn + ", " +
+        MotionAnalysisTable::lastLongitudeColumn + ", " + MotionAnalysisTable::lastAltitudeColumn + ", " +
+        MotionAnalysisTable::meanLatitudeColumn + ", " + MotionAnalysisTable::meanLongitudeColumn + ", " +
+        MotionAnalysisTable::meanAltitudeColumn + ", " + MotionAnalysisTable::locationCountColumn + ", " +
+        MotionAnalysisTable::idColumn + " FROM \"" + MotionAnalysisTable::name + "\" WHERE 1 ORDER BY " +
+        MotionAnalysisTable::idColumn + " DESC LIMIT 1");
+    return *sqlText;
+}
+
+const std::string& analysisDeleteAllSql() {
+    static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") + MotionAnalysisTable::name +
+                                                             "` WHERE 1");
+    return *sqlText;
+}
+
+const std::string& analysisDeleteByIdSql() {
+    static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") + MotionAnalysisTable::name +
+                                                             "` WHERE " + MotionAnalysisTable::idColumn + " = ?");
+    return *sqlText;
+}
+
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] const bool kAnalysisSqlMadeAtLoad = (analysisInsertSql(), analysisUpdateSql(), analysisSelectLastSql(),
+                                                      analysisDeleteAllSql(), analysisDeleteByIdSql(), true);
+
 } // namespace
 
 sqlite3* TDMotionAnalysisDao::databasePointer() const {
@@ -38,14 +88,7 @@ sqlite3* TDMotionAnalysisDao::databasePointer() const {
 
 std::int64_t TDMotionAnalysisDao::saveMotionAnalysis(const MotionAnalysisLog& motionAnalysisLog) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const platform::NoDestructor<std::string> sqlText(
-            std::string("INSERT INTO \"") + MotionAnalysisTable::name + "\" (" + MotionAnalysisTable::lastState + ", " +
-            MotionAnalysisTable::startTsColumn + ", " + MotionAnalysisTable::endTsColumn + ", " +
-            MotionAnalysisTable::lastLatitudeCoumn + ", " + MotionAnalysisTable::lastLongitudeColumn + ", " +
-            MotionAnalysisTable::lastAltitudeColumn + ", " + MotionAnalysisTable::meanLatitudeColumn + ", " +
-            MotionAnalysisTable::meanLongitudeColumn + ", " + MotionAnalysisTable::meanAltitudeColumn + ", " +
-            MotionAnalysisTable::locationCountColumn + ") VALUES (?,?,?,?,?,?,?,?,?,?)");
-        const std::string& sql = *sqlText;
+        const std::string& sql = analysisInsertSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logAnalysisError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -67,14 +110,7 @@ std::int64_t TDMotionAnalysisDao::saveMotionAnalysis(const MotionAnalysisLog& mo
 
 int TDMotionAnalysisDao::updateLastMotionAnalysisLog(std::int64_t id, const MotionAnalysisLog& motionAnalysisLog) {
     return StoreStatement::run<int>(0, [&](sqlite3* db) {
-        static const platform::NoDestructor<std::string> sqlText(
-            std::string("UPDATE `") + MotionAnalysisTable::name + "` SET " + MotionAnalysisTable::lastState + " = ?, " +
-            MotionAnalysisTable::startTsColumn + " = ?, " + MotionAnalysisTable::endTsColumn + " = ?, " +
-            MotionAnalysisTable::lastLatitudeCoumn + " = ?, " + MotionAnalysisTable::lastLongitudeColumn + " = ?, " +
-            MotionAnalysisTable::lastAltitudeColumn + " = ?, " + MotionAnalysisTable::meanLatitudeColumn + " = ?, " +
-            MotionAnalysisTable::meanLongitudeColumn + " = ?, " + MotionAnalysisTable::meanAltitudeColumn + " = ?, " +
-            MotionAnalysisTable::locationCountColumn + " = ? WHERE " + MotionAnalysisTable::idColumn + " = ?");
-        const std::string& sql = *sqlText;
+        const std::string& sql = analysisUpdateSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logAnalysisError(
@@ -99,15 +135,7 @@ int TDMotionAnalysisDao::updateLastMotionAnalysisLog(std::int64_t id, const Moti
 
 TDMotionAnalysisDao::LastState TDMotionAnalysisDao::getLastMotionAnalysisState() {
     return StoreStatement::run<LastState>({}, [&](sqlite3* db) -> LastState {
-        static const platform::NoDestructor<std::string> sqlText(
-            std::string("SELECT ") + MotionAnalysisTable::startTsColumn + ", " + MotionAnalysisTable::lastState + ", " +
-            MotionAnalysisTable::endTsColumn + ", " + MotionAnalysisTable::lastLatitudeCoumn + ", " +
-            MotionAnalysisTable::lastLongitudeColumn + ", " + MotionAnalysisTable::lastAltitudeColumn + ", " +
-            MotionAnalysisTable::meanLatitudeColumn + ", " + MotionAnalysisTable::meanLongitudeColumn + ", " +
-            MotionAnalysisTable::meanAltitudeColumn + ", " + MotionAnalysisTable::locationCountColumn + ", " +
-            MotionAnalysisTable::idColumn + " FROM \"" + MotionAnalysisTable::name + "\" WHERE 1 ORDER BY " +
-            MotionAnalysisTable::idColumn + " DESC LIMIT 1");
-        const std::string& sql = *sqlText;
+        const std::string& sql = analysisSelectLastSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logAnalysisError(
@@ -136,9 +164,7 @@ TDMotionAnalysisDao::LastState TDMotionAnalysisDao::getLastMotionAnalysisState()
 
 bool TDMotionAnalysisDao::deleteAllMotionAnalysisLogs() {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") +
-                                                                 MotionAnalysisTable::name + "` WHERE 1");
-        const std::string& sql = *sqlText;
+        const std::string& sql = analysisDeleteAllSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logAnalysisError(
@@ -163,10 +189,7 @@ bool TDMotionAnalysisDao::deleteAllMotionAnalysisLogs() {
 
 bool TDMotionAnalysisDao::deleteMotionAnalysisLog(std::int64_t logId) {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") +
-                                                                 MotionAnalysisTable::name + "` WHERE " +
-                                                                 MotionAnalysisTable::idColumn + " = ?");
-        const std::string& sql = *sqlText;
+        const std::string& sql = analysisDeleteByIdSql();
         StoreStatement statement(db, sql);
         const std::string id = std::to_string(logId);
         if (!statement.prepared()) {

@@ -17,6 +17,32 @@ void logContextError(orvane::LogItems items, const char* function, int line) {
     orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSource, function, line);
 }
 
+const std::string& contextInsertSql() {
+    static const platform::NoDestructor<std::string> sqlText(
+        std::string("INSERT INTO \"") + MotionContextTable::name + "\" (" + MotionContextTable::typeColumn + ", " +
+        MotionContextTable::probaColumn + ", " + MotionContextTable::startTsColumn + ", " +
+        MotionContextTable::endTsColumn + ") VALUES (?,?,?,?)");
+    return *sqlText;
+}
+
+const std::string& contextSelectSql() {
+    static const platform::NoDestructor<std::string> sqlText(
+        std::string("SELECT ") + MotionContextTable::typeColumn + ", " + MotionContextTable::probaColumn + ", " +
+        MotionContextTable::startTsColumn + ", " + MotionContextTable::endTsColumn + " FROM \"" +
+        MotionContextTable::name + "\" ORDER BY " + MotionContextTable::startTsColumn + " ASC");
+    return *sqlText;
+}
+
+const std::string& contextDeleteAllSql() {
+    static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") + MotionContextTable::name +
+                                                             "`");
+    return *sqlText;
+}
+
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] const bool kContextSqlMadeAtLoad =
+    (contextInsertSql(), contextSelectSql(), contextDeleteAllSql(), true);
+
 // Reaches the protected constructor.
 class ContextDaoForTesting final : public TDMotionContextDao {};
 
@@ -33,11 +59,7 @@ sqlite3* TDMotionContextDao::databasePointer() const {
 std::int64_t TDMotionContextDao::saveMotionContext(const orvane::MotionContext& context) {
     const auto& mostProbable = context.getMostProbable();
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const platform::NoDestructor<std::string> sqlText(
-            std::string("INSERT INTO \"") + MotionContextTable::name + "\" (" + MotionContextTable::typeColumn + ", " +
-            MotionContextTable::probaColumn + ", " + MotionContextTable::startTsColumn + ", " +
-            MotionContextTable::endTsColumn + ") VALUES (?,?,?,?)");
-        const std::string& sql = *sqlText;
+        const std::string& sql = contextInsertSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logContextError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -64,11 +86,7 @@ std::vector<std::shared_ptr<MotionContextAnalysis>> TDMotionContextDao::getMotio
     using Rows = std::vector<std::shared_ptr<MotionContextAnalysis>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
-        static const platform::NoDestructor<std::string> sqlText(
-            std::string("SELECT ") + MotionContextTable::typeColumn + ", " + MotionContextTable::probaColumn + ", " +
-            MotionContextTable::startTsColumn + ", " + MotionContextTable::endTsColumn + " FROM \"" +
-            MotionContextTable::name + "\" ORDER BY " + MotionContextTable::startTsColumn + " ASC");
-        const std::string& sql = *sqlText;
+        const std::string& sql = contextSelectSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logContextError(
@@ -95,9 +113,7 @@ std::vector<std::shared_ptr<MotionContextAnalysis>> TDMotionContextDao::getMotio
 
 bool TDMotionContextDao::deleteAllMotions() {
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
-        static const platform::NoDestructor<std::string> sqlText(std::string("DELETE FROM `") +
-                                                                 MotionContextTable::name + "`");
-        const std::string& sql = *sqlText;
+        const std::string& sql = contextDeleteAllSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logContextError(

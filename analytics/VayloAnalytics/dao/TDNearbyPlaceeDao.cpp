@@ -21,6 +21,45 @@ void logNearbyPlaceError(orvane::LogItems items, const char* function, int line)
     orvane::GlobalLogger::shared().error([&] { return std::move(items); }, kLogSourceOfNearbyPlaceDao, function, line);
 }
 
+const std::string& nearbyPlaceInsertSql() {
+    static const platform::NoDestructor<std::string> sqlText(
+        std::string("INSERT INTO \"") + NearbyPlacesTable::name + "\" (" + NearbyPlacesTable::placeIdColumn + ", " +
+        NearbyPlacesTable::startTsColumn + ", " + NearbyPlacesTable::endTsColumn + ", " +
+        NearbyPlacesTable::latitudeColumn + ", " + NearbyPlacesTable::longitudeColumn + ", " +
+        NearbyPlacesTable::radiusColumn + ", " + NearbyPlacesTable::distanceColumn + ") VALUES (?,?,?,?,?,?,?)");
+    return *sqlText;
+}
+
+std::string nearbyPlaceSelectText(bool bounded) {
+    return std::string("SELECT ") + NearbyPlacesTable::startTsColumn + ", " + NearbyPlacesTable::placeIdColumn + ", " +
+           NearbyPlacesTable::endTsColumn + ", " + NearbyPlacesTable::latitudeColumn + ", " +
+           NearbyPlacesTable::longitudeColumn + ", " + NearbyPlacesTable::radiusColumn + ", " +
+           NearbyPlacesTable::distanceColumn + " FROM \"" + NearbyPlacesTable::name + "\" WHERE " +
+           WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded) + " ORDER BY " +
+           NearbyPlacesTable::startTsColumn + " ASC";
+}
+
+const std::string& nearbyPlaceSelectSql(bool bounded) {
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{nearbyPlaceSelectText(false), nearbyPlaceSelectText(true)});
+    return (*texts)[bounded];
+}
+
+std::string nearbyPlaceDeleteText(bool bounded) {
+    return std::string("DELETE FROM `") + NearbyPlacesTable::name + "` WHERE " +
+           WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded);
+}
+
+const std::string& nearbyPlaceDeleteSql(bool bounded) {
+    static const platform::NoDestructor<std::array<std::string, 2>> texts(
+        std::array<std::string, 2>{nearbyPlaceDeleteText(false), nearbyPlaceDeleteText(true)});
+    return (*texts)[bounded];
+}
+
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] const bool kNearbyPlaceSqlMadeAtLoad =
+    (nearbyPlaceInsertSql(), nearbyPlaceSelectSql(false), nearbyPlaceDeleteSql(false), true);
+
 } // namespace
 
 sqlite3* TDNearbyPlaceeDao::databasePointer() const {
@@ -29,12 +68,7 @@ sqlite3* TDNearbyPlaceeDao::databasePointer() const {
 
 std::int64_t TDNearbyPlaceeDao::saveNearbyPlace(const NearbyPlace& nearbyPlace) {
     return StoreStatement::run<std::int64_t>(-1, [&](sqlite3* db) -> std::int64_t {
-        static const platform::NoDestructor<std::string> sqlText(
-            std::string("INSERT INTO \"") + NearbyPlacesTable::name + "\" (" + NearbyPlacesTable::placeIdColumn + ", " +
-            NearbyPlacesTable::startTsColumn + ", " + NearbyPlacesTable::endTsColumn + ", " +
-            NearbyPlacesTable::latitudeColumn + ", " + NearbyPlacesTable::longitudeColumn + ", " +
-            NearbyPlacesTable::radiusColumn + ", " + NearbyPlacesTable::distanceColumn + ") VALUES (?,?,?,?,?,?,?)");
-        const std::string& sql = *sqlText;
+        const std::string& sql = nearbyPlaceInsertSql();
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {
             logNearbyPlaceError(statement.failure("INSERT statement could not be prepared - returned result: ",
@@ -62,18 +96,8 @@ std::int64_t TDNearbyPlaceeDao::saveNearbyPlace(const NearbyPlace& nearbyPlace) 
 
 std::vector<std::shared_ptr<NearbyPlace>> TDNearbyPlaceeDao::getNearbyPlaces(std::optional<std::int64_t> startTs,
                                                                              std::optional<std::int64_t> endTs) {
-    static const auto selectText = [](bool bounded) {
-        return std::string("SELECT ") + NearbyPlacesTable::startTsColumn + ", " + NearbyPlacesTable::placeIdColumn +
-               ", " + NearbyPlacesTable::endTsColumn + ", " + NearbyPlacesTable::latitudeColumn + ", " +
-               NearbyPlacesTable::longitudeColumn + ", " + NearbyPlacesTable::radiusColumn + ", " +
-               NearbyPlacesTable::distanceColumn + " FROM \"" + NearbyPlacesTable::name + "\" WHERE " +
-               WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded) + " ORDER BY " +
-               NearbyPlacesTable::startTsColumn + " ASC";
-    };
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{selectText(false), selectText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = (*texts)[window.bounded()];
+    const std::string& sql = nearbyPlaceSelectSql(window.bounded());
     using Rows = std::vector<std::shared_ptr<NearbyPlace>>;
     return StoreStatement::run<Rows>({}, [&](sqlite3* db) {
         Rows rows;
@@ -105,14 +129,8 @@ std::vector<std::shared_ptr<NearbyPlace>> TDNearbyPlaceeDao::getNearbyPlaces(std
 }
 
 bool TDNearbyPlaceeDao::deleteAllNearbyPlaces(std::optional<std::int64_t> startTs, std::optional<std::int64_t> endTs) {
-    static const auto deleteText = [](bool bounded) {
-        return std::string("DELETE FROM `") + NearbyPlacesTable::name + "` WHERE " +
-               WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded);
-    };
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{deleteText(false), deleteText(true)});
     const WindowClause window(startTs, endTs);
-    const std::string& sql = (*texts)[window.bounded()];
+    const std::string& sql = nearbyPlaceDeleteSql(window.bounded());
     return StoreStatement::run<bool>(false, [&](sqlite3* db) {
         StoreStatement statement(db, sql);
         if (!statement.prepared()) {

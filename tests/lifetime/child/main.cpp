@@ -73,6 +73,39 @@
 //   fork-install-after-end the end step, a change then pending in the
 //                          standard store, a child that installs the services
 //                          anew; prints whether the child wrote that change.
+//   fork-while-logging, fork-while-asking-identifier
+//                          60 children forked while a thread writes log lines,
+//                          or asks new devices for their identifier (each
+//                          writing its file); each child writes a line, or
+//                          asks the device that thread used last; prints how
+//                          many hung.
+//   identifier-handler-takes-app-lock
+//                          the device's warning handler takes a lock of the
+//                          application's, which another thread holds while it
+//                          asks for the identifier; prints when both are done.
+//   fork-at-first-speak, fork-at-first-http
+//                          (no services installed first) 20 times: a process
+//                          forked from this one starts a thread that makes the
+//                          process's first speech, or first HTTP service,
+//                          and forks a child meanwhile; that child speaks, or
+//                          installs the services and sends a request; prints
+//                          how many children hung.
+//   fork-on-kit-thread     a child forked in a runner's task, and one forked in
+//                          an HTTP completion, install the services anew, set
+//                          a value and end the kit; prints their end steps'
+//                          answers.
+//   end-step-while-store-closes
+//                          a store whose last write (through a slow disk) runs
+//                          in its destruction on another thread when the end
+//                          step is called; prints the answer and whether the
+//                          file held the value by then.
+//   refused-suite          a change in a suite whose name cannot name a file,
+//                          then the end step; prints its answer.
+//   install-races-end      12 rounds: installs the services on one thread and
+//                          ends them on another, 0 to 3 ms apart; then checks
+//                          that the kit is whole (HTTP, the standard store's
+//                          delayed write and speech all work, or none does);
+//                          prints how many rounds were left half-ended.
 // The data folder is $ORVANE_DATA_DIR; speech goes to WAV files in its
 // "speech" folder.
 #include "OrvaneCommon/DispatchQueue.hpp"
@@ -86,6 +119,9 @@
 #include "platform/HttpService.hpp"
 #include "platform/Platform.hpp"
 #include "platform/linux/EspeakSpeechSynthesizer.hpp"
+#include "platform/FolderFiles.hpp"
+#include "platform/linux/LinuxDevice.hpp"
+#include "platform/linux/LinuxHttpService.hpp"
 #include "platform/linux/LinuxLifetime.hpp"
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/PlistKeyValueStore.hpp"
@@ -111,6 +147,7 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -402,7 +439,7 @@ public:
     ~HeldStore() override {
         platform::linuxos::LinuxLifetime::storeClosing(*this);
         destroyed_();
-        platform::linuxos::LinuxLifetime::storeClosed(*this);
+        platform::linuxos::LinuxLifetime::storeClosed(*this, true);
     }
 
     std::shared_ptr<platform::TaskRunner> useWriter(std::shared_ptr<platform::TaskRunner>) override {
@@ -420,7 +457,7 @@ public:
     void letGo() { released_ = true; }
 
 private:
-    void resetAfterForkInChild() override {}
+    void onInherited() override {}
     void hold() {
         reached_ = true;
         while (!released_.load()) std::this_thread::yield();
@@ -633,6 +670,234 @@ int forkInstallAfterEnd() {
     return 0;
 }
 
+// Children forked while `busy` runs on a thread of this process, each running
+// `inChild` and exiting with what it answers; how many hung (or failed).
+int forkChildrenWhile(int children, const std::function<void(int round)>& busy, const std::function<int()>& inChild) {
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::thread worker([&] {
+        for (int i = 0; !done.load(); ++i, ++rounds) busy(i);
+    });
+    while (rounds.load() == 0) std::this_thread::yield();
+    int hung = 0;
+    for (int i = 0; i < children; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) std::exit(inChild());
+        if (child < 0 || waitForChild(child) != 0) ++hung;
+    }
+    done = true;
+    worker.join();
+    return hung;
+}
+
+void logLine(const char* text) {
+    orvane::GlobalLogger::shared().error([text] { return orvane::LogItems{text}; }, "tests/lifetime/child/main",
+                                         "logLine()", __LINE__);
+}
+
+int forkWhileLogging() {
+    // The lines go to a sink of the test's own: a file, written slowly.
+    struct SlowSink final : orvane::LogSink {
+        void write(const orvane::LogEntry& entry) override {
+            std::ofstream(platform::linuxos::defaultDataFolder() / "log.txt", std::ios::app) << entry.message() << '\n';
+        }
+    };
+    orvane::GlobalLogger::shared().setSink(std::make_shared<SlowSink>());
+    const int hung = forkChildrenWhile(
+        60, [](int) { logLine("a line of the parent"); },
+        [] {
+            logLine("a line of the child");
+            return 0;
+        });
+    std::printf("children that hung: %d of 60\n", hung);
+    return 0;
+}
+
+std::atomic<platform::linuxos::LinuxDevice*> lastDevice{nullptr};
+
+int forkWhileAskingIdentifier() {
+    const auto folder = platform::linuxos::defaultDataFolder() / "devices";
+    std::vector<std::shared_ptr<platform::linuxos::LinuxDevice>> devices; // the busy thread's own
+    const int hung = forkChildrenWhile(
+        60,
+        [&](int round) {
+            platform::linuxos::LinuxDevice::Options options;
+            options.files = std::make_shared<platform::FolderFiles>(folder / std::to_string(round));
+            devices.push_back(platform::linuxos::LinuxDevice::create(std::move(options)));
+            lastDevice = devices.back().get();
+            (void)devices.back()->identifierForVendor(); // no file yet: written and synced
+        },
+        [] { return lastDevice.load()->identifierForVendor() ? 0 : 1; });
+    std::printf("children that hung: %d of 60\n", hung);
+    return 0;
+}
+
+int identifierHandlerTakesAppLock() {
+    const auto folder = platform::linuxos::defaultDataFolder();
+    std::filesystem::create_directories(folder / "Application Support");
+    // Not an identifier: the device warns, and makes a new one.
+    std::ofstream(folder / "Application Support" / platform::linuxos::LinuxDevice::identifierFileName) << "garbage";
+    static std::mutex appLock;
+    static std::atomic<bool> inHandler{false};
+    platform::linuxos::LinuxDevice::Options options;
+    options.files = std::make_shared<platform::FolderFiles>(folder);
+    options.warn = [](const std::string&) {
+        inHandler = true;
+        std::lock_guard lock(appLock); // the application's own lock
+    };
+    const auto device = platform::linuxos::LinuxDevice::create(std::move(options));
+    std::unique_lock held(appLock);
+    std::thread asking([&] { (void)device->identifierForVendor(); });
+    while (!inHandler.load()) std::this_thread::yield();
+    // Asked while the handler waits for the lock held here.
+    const bool answered = device->identifierForVendor().has_value();
+    held.unlock();
+    asking.join();
+    std::printf("the identifier was given while the handler waited: %s; both are done\n", answered ? "yes" : "no");
+    return 0;
+}
+
+// 20 times: a process forked from this one runs `firstUse` on a new thread
+// and forks a child at once, which runs `inChild`; how many children hung.
+int forkAtFirstUse(const std::function<void()>& firstUse, const std::function<int()>& inChild) {
+    constexpr int runs = 20;
+    int hung = 0;
+    for (int run = 0; run < runs; ++run) {
+        const pid_t middle = ::fork();
+        if (middle == 0) {
+            std::atomic<bool> starting{false};
+            std::thread first([&] {
+                starting = true;
+                firstUse();
+            });
+            while (!starting.load()) std::this_thread::yield();
+            const pid_t child = ::fork();
+            if (child == 0) std::exit(inChild());
+            const int code = child < 0 ? -1 : waitForChild(child);
+            first.join();
+            // Only the child's end is looked at: this process ends at once.
+            std::_Exit(code == 0 ? 0 : 1);
+        }
+        if (middle < 0 || testsupport::waitForForkedChild(middle, std::chrono::seconds(60)) != 0) ++hung;
+    }
+    std::printf("children that hung: %d of %d\n", hung, runs);
+    return 0;
+}
+
+void speakOnce(const char* text) {
+    platform::linuxos::EspeakSpeechSynthesizer speech(platform::linuxos::SpeechOutput::wavFiles(speechFolder()));
+    platform::SpeechUtterance utterance;
+    utterance.text = text;
+    speech.speak(std::move(utterance));
+}
+
+// Sends a request to a port where nothing listens; whether it was answered
+// (refused) rather than cancelled.
+bool httpAnswers() {
+    platform::HttpRequest request;
+    request.url = "http://127.0.0.1:9/";
+    request.connectTimeoutSeconds = 10;
+    request.totalTimeoutSeconds = 10;
+    std::promise<bool> answered;
+    platform::services()->http->send(std::move(request), [&answered](platform::HttpResult result) {
+        answered.set_value(!(result.error() && result.error()->kind == platform::HttpError::Kind::cancelled));
+    });
+    return answered.get_future().get();
+}
+
+int forkOnKitThread() {
+    // In the child: a new installation, a value, the end step; 0 when it
+    // answered true.
+    const auto inChild = [] {
+        installServices();
+        platform::services()->keyValueStores->standard()->set("child", true);
+        std::exit(platform::linuxos::shutdownServices() ? 0 : 1);
+    };
+    pid_t inTask = -1;
+    (void)platform::services()->runners->createSerialRunner("app.forking")->runSync([&] {
+        inTask = ::fork();
+        if (inTask == 0) inChild();
+    });
+    std::promise<pid_t> forked;
+    platform::HttpRequest request;
+    request.url = "http://127.0.0.1:9/";
+    platform::services()->http->send(std::move(request), [&](platform::HttpResult) {
+        const pid_t child = ::fork();
+        if (child == 0) inChild();
+        forked.set_value(child);
+    });
+    const pid_t inCompletion = forked.get_future().get();
+    const auto answer = [](pid_t child) { return child > 0 && waitForChild(child) == 0 ? "true" : "not true"; };
+    std::printf("forked in a task: the end step answered %s\n", answer(inTask));
+    std::printf("forked in a completion: the end step answered %s\n", answer(inCompletion));
+    return platform::linuxos::shutdownServices() ? 0 : 1;
+}
+
+int endStepWhileStoreCloses() {
+    const auto folder = platform::linuxos::defaultDataFolder();
+    auto slow = std::make_shared<testsupport::SlowRenameFiles>(folder, std::chrono::milliseconds(500));
+    const auto file = folder / "Slow" / "closing.plist";
+    auto store = platform::linuxos::PlistKeyValueStore::open(slow, file, {});
+    store->set("answer", true);
+    // Its last owner lets it go on another thread: the destruction writes it.
+    std::thread closing([store = std::move(store)]() mutable { store.reset(); });
+    slow->waitForRename();
+    const bool done = platform::linuxos::shutdownServices(5);
+    const bool onDisk = std::filesystem::exists(file);
+    closing.join();
+    std::printf("the end step answered %s; the file held the value by then: %s\n", done ? "true" : "false",
+                onDisk ? "yes" : "no");
+    return 0;
+}
+
+int refusedSuite() {
+    platform::services()->keyValueStores->suite("..")->set("answer", true);
+    const bool done = platform::linuxos::shutdownServices(5);
+    std::printf("the end step answered %s\n", done ? "true" : "false");
+    return 0;
+}
+
+int installRacesEnd() {
+    constexpr int rounds = 12;
+    const auto file = platform::linuxos::defaultDataFolder() / "Preferences" / "standard.plist";
+    // Whether speech works here at all (espeak-ng may have no voice data).
+    speak("Before the rounds.");
+    const bool speechHere = wavFiles() > 0;
+    int halfEnded = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto apart = std::chrono::microseconds(250 * round); // 0 to 2.75 ms
+        std::thread installing([] { installServices(); });
+        std::this_thread::sleep_for(apart);
+        std::thread ending([] { (void)platform::linuxos::shutdownServices(); });
+        installing.join();
+        ending.join();
+        // Installed, or ended: every piece says the same.
+        const bool http = httpAnswers();
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        platform::services()->keyValueStores->standard()->set("round", static_cast<std::int64_t>(round));
+        bool written = false;
+        if (http) { // the delayed write comes a second after the change
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(written = std::filesystem::exists(file)) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        const std::size_t spokenBefore = wavFiles();
+        speak("A round.");
+        const bool spoken = speechHere ? wavFiles() > spokenBefore : http;
+        if (http != written || http != spoken) {
+            ++halfEnded;
+            std::printf("round %d: HTTP %s, delayed write %s, speech %s\n", round, http ? "works" : "stopped",
+                        written ? "works" : "stopped", spoken ? "works" : "stopped");
+        }
+        // The next round starts from a kit installed anew.
+        installServices();
+    }
+    std::printf("rounds left half-ended: %d of %d\n", halfEnded, rounds);
+    return platform::linuxos::shutdownServices() ? 0 : 1;
+}
+
 } // namespace ORVANE_UNITY_ID
 
 int main(int argc, char** argv) {
@@ -663,12 +928,37 @@ int main(int argc, char** argv) {
         {"fork-while-installing", [] { return forkWhileBusy("installing"); }},
         {"fork-install-anew", forkInstallAnew},
         {"fork-install-after-end", forkInstallAfterEnd},
+        {"fork-while-logging", forkWhileLogging},
+        {"fork-while-asking-identifier", forkWhileAskingIdentifier},
+        {"identifier-handler-takes-app-lock", identifierHandlerTakesAppLock},
+        {"fork-at-first-speak",
+         [] {
+             return forkAtFirstUse([] { speakOnce("The first words."); },
+                                   [] {
+                                       speakOnce("The child's words.");
+                                       return 0;
+                                   });
+         }},
+        {"fork-at-first-http",
+         [] {
+             return forkAtFirstUse([] { platform::linuxos::LinuxHttpService first; },
+                                   [] {
+                                       installServices();
+                                       return httpAnswers() ? 0 : 1;
+                                   });
+         }},
+        {"fork-on-kit-thread", forkOnKitThread},
+        {"end-step-while-store-closes", endStepWhileStoreCloses},
+        {"refused-suite", refusedSuite},
+        {"install-races-end", installRacesEnd},
     };
+    // Modes that make a process's first uses themselves.
+    const bool installFirst = mode != "fork-at-first-speak" && mode != "fork-at-first-http";
     const auto run = modes.find(mode);
     if (run == modes.end()) {
         std::fprintf(stderr, "usage: orvane-lifetime-child MODE (the modes are listed at the top of main.cpp)\n");
         return 2;
     }
-    installServices();
+    if (installFirst) installServices();
     return run->second();
 }

@@ -228,8 +228,12 @@ TEST(LifetimeTest, TheEndStepAbandonsAnUploadThatHangsWithinItsBoundAndItsRecord
     // stretches both, but never to the hang it would be without the bound.
     EXPECT_LT(std::stod(took[1]), 10.0) << "the bound was 1 s";
     EXPECT_THAT(output, HasSubstr("a request after the end: cancelled"));
-    // The upload under way when the kit ended, as a kill leaves it.
-    EXPECT_EQ(queuedStatuses(folder.path()), std::vector<int>{1});
+    // The upload under way when the kit ended, as a kill leaves it: marked in
+    // upload, or still pending when the end step came before the mark (a
+    // loaded machine). Both keep the record for the next start.
+    const auto statuses = queuedStatuses(folder.path());
+    ASSERT_EQ(statuses.size(), 1u) << output;
+    EXPECT_TRUE(statuses[0] == 0 || statuses[0] == 1) << statuses[0];
     ASSERT_TRUE(exitedWith(runChild(folder.path(), "restart", &output), 0)) << output;
     EXPECT_EQ(queuedStatuses(folder.path()), std::vector<int>{0}) << "pending again at the next start";
 }
@@ -331,14 +335,27 @@ TEST(LifetimeTest, NothingTheKitReleasesIsReleasedUnderItsLocks) {
     });
 }
 
-// Before, it answered true though the change was lost.
+// Before, it answered true though the change was lost: with a store being
+// destroyed on another thread, with no file yet on disk; with a suite whose
+// name names no file. And its line named only the first reason that held
+// (under load, the threads' bound hid the stores' reason).
 TEST(LifetimeTest, TheEndStepAnswersFalseWhenAStoreIsNotWritten) {
-    const std::string notWritten = "shutdownServices: the key-value stores were not all written";
+    const std::string notWritten = "the key-value stores were not all written";
     expectEachPrints({
         {"unwritten-store", {"the end step answered false", notWritten, "cannot create the folder"}},
         {"write-past-bound",
          {"the end step answered false", notWritten, "a write under way on another thread did not end in time"}},
+        {"refused-suite",
+         {"the end step answered false", notWritten, "Preferences of a refused suite name are kept in memory only"}},
+        {"end-step-while-store-closes", {"the end step answered true; the file held the value by then: yes"}},
     });
+}
+
+// Before, 2 to 6 of 12 rounds were left half-ended: the end step stopped the
+// workers of an installation not yet complete, which then resumed speech and
+// handed the stores a stopped writer.
+TEST(LifetimeTest, AnInstallationAndAnEndStepThatOverlapLeaveTheKitWhole) {
+    expectEachPrints({{"install-races-end", {"rounds left half-ended: 0 of 12"}}});
 }
 
 // Where espeak-ng has no voice data, nothing is spoken at all.
@@ -383,6 +400,44 @@ TEST(LifetimeTest, ChildrenForkedWhileAThreadWorksFindEveryLockFree) {
         {"fork-while-reading-platform", {"children that hung: 0 of 100"}},
         {"fork-while-installing", {"children that hung: 0 of 100"}},
     });
+}
+
+// Before, children hung in the logger's lock (held across the sink's
+// write) and the device's identifier lock (held across its file's write),
+// which a thread of the parent held at the fork.
+TEST(LifetimeTest, ChildrenForkedWhileAThreadLogsOrAsksTheIdentifierFindTheirLocksFree) {
+    if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
+    expectEachPrints({
+        {"fork-while-logging", {"children that hung: 0 of 60"}},
+        {"fork-while-asking-identifier", {"children that hung: 0 of 60"}},
+    });
+}
+
+// Before, the handler ran under the device's lock: both threads waited for
+// each other for good.
+TEST(LifetimeTest, TheDevicesWarningHandlerRunsUnderNoLockOfTheDevice) {
+    expectEachPrints({{"identifier-handler-takes-app-lock",
+                       {"the identifier was given while the handler waited: yes; both are done"}}});
+}
+
+// Before, a child forked during the process's first speak() waited for good
+// on a first-use guard left in progress, and one forked during the first
+// HTTP service's curl initialisation spun in curl's lock.
+TEST(LifetimeTest, ChildrenForkedDuringAFirstUseFindItDoneOrNotBegun) {
+    if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
+    expectEachPrints({
+        {"fork-at-first-speak", {"children that hung: 0 of 20"}},
+        {"fork-at-first-http", {"children that hung: 0 of 20"}},
+    });
+}
+
+// Before, the child's thread was still the worker of the task or the
+// completion it forked in: every end step in the child answered false.
+TEST(LifetimeTest, AChildForkedOnAKitThreadBelongsToNoWorker) {
+    if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
+    expectEachPrints(
+        {{"fork-on-kit-thread",
+          {"forked in a task: the end step answered true", "forked in a completion: the end step answered true"}}});
 }
 
 // Before, the child hung joining a thread handle of its parent's (which the

@@ -20,6 +20,11 @@ std::shared_ptr<MockNotificationCenter> MockNotificationCenter::shared() {
     return *center;
 }
 
+namespace {
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] const bool kCenterMadeAtLoad = (MockNotificationCenter::shared(), true);
+} // namespace
+
 void MockNotificationCenter::getDeliveredNotifications(
     platform::NotificationCenter::DeliveredHandler completionHandler) {
     if (completionHandler) completionHandler({});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneActions/model/UNUserNotificationCenterProtocol.hpp"
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/NotificationCenter.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -53,7 +54,8 @@ public:
     void notifyDisplayToNotificationManager(const std::optional<nlohmann::json>& userInfo);
 
 private:
-    mutable std::mutex mutex_;
+    // Fork-safe: nothing else is taken under it.
+    mutable platform::ForkSafeMutex mutex_{platform::ForkRank::leaf};
     std::weak_ptr<platform::NotificationCenterDelegate> delegate_; // guarded by mutex_
 };
 

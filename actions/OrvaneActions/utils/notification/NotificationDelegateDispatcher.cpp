@@ -46,12 +46,19 @@ std::function<void(Args...)> once(std::function<void(Args...)> completion) {
 
 } // namespace
 
-std::shared_ptr<NotificationDelegateDispatcher> NotificationDelegateDispatcher::instance() {
+const std::shared_ptr<NotificationDelegateDispatcher>& NotificationDelegateDispatcher::made() {
     // Never destroyed: the kit's threads may reach it while the process exits.
     static const platform::NoDestructor<std::shared_ptr<NotificationDelegateDispatcher>> dispatcher(
         new NotificationDelegateDispatcher());
-    (*dispatcher)->followPlatform();
     return *dispatcher;
+}
+
+const bool NotificationDelegateDispatcher::madeAtLoad_ = (made(), true);
+
+std::shared_ptr<NotificationDelegateDispatcher> NotificationDelegateDispatcher::instance() {
+    const auto& dispatcher = made();
+    dispatcher->followPlatform();
+    return dispatcher;
 }
 
 void NotificationDelegateDispatcher::followPlatform() {

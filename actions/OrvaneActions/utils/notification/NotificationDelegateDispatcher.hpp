@@ -3,12 +3,12 @@
 #include "OrvaneActions/model/NotifyDisplayToNotificationManagerProtocol.hpp"
 #include "OrvaneActions/model/PlaceNotificationReceiverProtocol.hpp"
 #include "OrvaneActions/utils/notification/Weak.hpp"
+#include "platform/ForkSafeMutex.hpp"
 #include "platform/NotificationCenter.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -93,13 +93,19 @@ private:
 
     NotificationDelegateDispatcher() = default;
 
+    // The process's dispatcher, made while the library loads (madeAtLoad_),
+    // before any thread could fork: a child never finds it half made.
+    static const std::shared_ptr<NotificationDelegateDispatcher>& made();
+    static const bool madeAtLoad_;
+
     // Installs again when the platform or the holder's choice changed since
     // the last installation. REQUIRES: mutex_ not held.
     void followPlatform();
     // Appends a box for `delegate` unless an equal one is listed.
     void addDelegate(const std::shared_ptr<platform::NotificationCenterDelegate>& delegate);
 
-    mutable std::mutex mutex_;
+    // Fork-safe: nothing else is taken under it.
+    mutable platform::ForkSafeMutex mutex_{platform::ForkRank::leaf};
     // Guarded by mutex_.
     std::weak_ptr<NotifyDisplayToNotificationManagerProtocol> displayDelegate_;
     std::weak_ptr<PlaceNotificationReceiverProtocol> receiverDelegate_;

@@ -14,6 +14,11 @@ std::shared_ptr<NotificationDelegateHolder> NotificationDelegateHolder::shared()
     return *holder;
 }
 
+namespace {
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] const bool kHolderMadeAtLoad = (NotificationDelegateHolder::shared(), true);
+} // namespace
+
 std::shared_ptr<platform::NotificationCenter> NotificationDelegateHolder::platformCenter() {
     const auto services = platform::installedServices();
     return services ? services->notifications : nullptr;

@@ -28,6 +28,11 @@ InAppActionConditionsParameterClasses& InAppActionConditionsParameterClasses::sh
     return *registry;
 }
 
+namespace {
+// Made while the library loads, before any thread could fork.
+[[maybe_unused]] const bool kRegistryMadeAtLoad = (InAppActionConditionsParameterClasses::shared(), true);
+} // namespace
+
 bool InAppActionConditionsParameterClasses::registerClass(std::string qualifiedName, Factory factory) {
     if (qualifiedName.empty() || !factory) return false;
     auto shared = std::make_shared<const Factory>(std::move(factory));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneActions/inappaction/conditions/parameter/InAppActionConditionsParameter.hpp"
+#include "platform/ForkSafeMutex.hpp"
 
 #include <functional>
 #include <memory>
@@ -42,7 +43,8 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
 
-    mutable std::mutex mutex_;
+    // Fork-safe: nothing else is taken under it.
+    mutable platform::ForkSafeMutex mutex_{platform::ForkRank::leaf};
     std::unordered_map<std::string, std::shared_ptr<const Factory>, NameHash, std::equal_to<>> factories_;
 };
 
