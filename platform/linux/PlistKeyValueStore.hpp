@@ -22,71 +22,38 @@ namespace platform::linuxos {
 // One key-value store kept in one binary property-list file (a dictionary at
 // the root).
 //
-// The file is read on first use, through platform::readRegularFile: a
-// missing file is an empty store; a file that is not a regular file (a
-// folder, a FIFO, a device), is larger than kMaxFileSize, cannot be read or
-// is not a property list holding a dictionary is an empty store too, with
-// one warning, and is left as it is until the next successful write. An
-// entry whose key or text is not a storable text is left out, with one
-// warning for the file. Entries of kinds KeyValue has no place for (dates,
-// dictionaries, arrays of anything but texts, identifiers) are kept as they
-// were read and written back unchanged.
+// Reading: on first use, through platform::readRegularFile. A missing file is
+// an empty store; a file that is not a regular file, is larger than
+// kMaxFileSize, cannot be read or holds no dictionary is an empty store too,
+// with one warning, left as it is until the next successful write. Entries
+// whose key or text is not a storable text are left out (one warning);
+// entries of kinds KeyValue has no place for are kept as read and written
+// back unchanged.
 //
-// The store writes its changes by itself, rewriting the whole file once for
-// all of them (a set() to the value already held is no change), with
-// platform::writeFileAtomically through the store's Files (temporary file in
-// the same folder, mode 0600, fsync, rename, fsync of the folder):
-//  - kWriteDelaySeconds after the first change not yet written, on the
-//    store's writer runner: the changes made meanwhile go in the same write.
-//    An installation of the services hands every live store its writer, and
-//    shutdownServices() takes it away (LinuxLifetime::Store::useWriter);
-//  - when the store is destroyed, on shutdownServices(), and at normal
-//    process exit (std::exit or a return from main: LinuxLifetime's exit
-//    hook writes every live store once the backends' threads are stopped,
-//    and waits a bounded time for the writes of stores being destroyed on
-//    other threads);
-//  - at once for each change made once the process exits (from the exit
-//    hook on: a global object's destructor, an exit handler that runs after
-//    the hook);
-//  - at once on synchronize(), which callers never need to keep a value.
-// A write that fails leaves the old file whole (or, when only the folder
-// could not be flushed, the new one in place), warns once and keeps the
-// changes pending: the next change schedules another write, and the store's
-// destruction or the process exit tries again; nothing retries on its own.
-// A file that would be larger than kMaxFileSize, which the store would refuse
-// to read back, is never written: the write fails that way, and the old file
-// stays.
-// A store with no file (an empty path, fromFileContent) writes nothing. A
-// process killed or cut off within the delay loses the changes not yet
-// written.
+// Writing: the whole file at once, for every change not yet written, with
+// platform::writeFileAtomically:
+//  - kWriteDelaySeconds after the first such change, on the store's writer
+//    (which each installation of the services hands over and
+//    shutdownServices() takes away: LinuxLifetime::Store::useWriter);
+//  - at its destruction, on shutdownServices() and at normal process exit
+//    (LinuxLifetime's exit hook); at once for a change made once the process
+//    exits; at once on synchronize().
+// A write that fails leaves the old file whole, warns once and keeps the
+// changes pending until the next change, the destruction or the exit. A
+// file larger than kMaxFileSize is never written. A store with no file (an
+// empty path: a refused suite name, fromFileContent) writes nothing, and
+// counts changes it holds as unwritten. A process killed within the delay
+// loses the changes not yet written.
 //
-// One store per file in a process (LinuxLifetime::openStore): open() gives
-// the live store of a path when there is one (opened again after the platform
-// was installed again, or by a second stores object), so that no two stores
-// write their own maps over one file; opening the file of a store being
-// destroyed on another thread waits for its last write. The delayed write
-// holds the store weakly: a store destroyed meanwhile is not touched (its
-// destruction wrote it).
+// One store per file in a process (LinuxLifetime::openStore): opening a path
+// gives its live store, and waits for the last write of one being destroyed
+// on another thread. In a child made by fork(), an inherited store is usable
+// but never written by the child on its own.
 //
-// In a child made by fork(), the parent's stores are the parent's
-// (LinuxLifetime): the child finds their locks free and their values as they
-// were at the fork, every call returns, and synchronize() still does what it
-// is asked; but the child never writes them by itself (after a delay, at
-// its exit or at their destruction), so that its copy of the parent's values
-// never lands over the parent's file.
-//
-// Warnings go to the store's handler with none of the store's locks held (a
-// handler may call the store, or exit the process). A warning of the store's
-// destruction comes once its last write is done and the store is gone from
-// the live ones: its handler may open the same file again, or exit. Once the
-// process exits (LinuxLifetime::exiting()), warnings go to standard error
-// instead: the application's handler may be gone by then.
-//
-// Thread-safe: every operation may be called from any thread. A write
-// encodes the file under the store's lock and writes it outside, so readers
-// and writers of values do not wait for the disk. Nothing of the
-// application's (its handler, its writer's post()) is called under the
-// store's locks.
+// Warnings go to the store's handler with none of its locks held (standard
+// error once the process exits); the warning of a store's destruction comes
+// once it is gone from the live stores. Thread-safe: values are encoded under
+// the store's lock and written outside it.
 class PlistKeyValueStore final : public KeyValueStore,
                                  public LinuxLifetime::Store,
                                  public std::enable_shared_from_this<PlistKeyValueStore> {
