@@ -176,7 +176,13 @@ private:
                 queue_.pop_front();
                 busy_ = true;
             }
-            speak(job);
+            {
+                // A fork() waits for the utterance: espeak-ng's state (and the
+                // C library's streams it reads its voice data through) are
+                // whole in the child, never caught halfway by this thread.
+                const ForkSafeSection section;
+                speak(job);
+            }
             {
                 std::lock_guard lock(mutex_);
                 busy_ = false;
