@@ -18,8 +18,10 @@ struct SectionGate {
     std::atomic<bool> forking{false};
 };
 constinit SectionGate gate;
-// How deep the calling thread is in sections.
-constinit thread_local std::size_t tSectionDepth = 0;
+// How deep the calling thread is in sections. Initial-exec: read without a
+// call to the C library's TLS lookup, on the logger's path (a few bytes of
+// the static TLS space the C library keeps, even for a library loaded late).
+constinit thread_local std::size_t tSectionDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 // How often a fork looks again for the sections it waits for, and a section
 // for the fork it waits for: both are rare, and short.
