@@ -176,13 +176,9 @@ private:
                 queue_.pop_front();
                 busy_ = true;
             }
-            {
-                // A fork() waits for the utterance: espeak-ng's state (and the
-                // C library's streams it reads its voice data through) are
-                // whole in the child, never caught halfway by this thread.
-                const ForkSafeSection section;
-                speak(job);
-            }
+            // Played audio is waited for outside speak()'s section: a fork()
+            // waits for the synthesis, not for the loudspeaker.
+            if (speak(job)) espeak_Synchronize();
             {
                 std::lock_guard lock(mutex_);
                 busy_ = false;
@@ -199,28 +195,32 @@ private:
         changed_.notify_all();
     }
 
-    // On the worker.
-    void speak(const Job& job) {
-        if (!job.alive->load()) return; // its synthesiser is gone
+    // On the worker: true when audio was handed to playback, which
+    // espeak_Synchronize() then waits for. A fork() waits for the rest: the
+    // child finds espeak-ng's state (and the C library's streams it reads its
+    // voice data through) whole, never caught halfway by this thread.
+    bool speak(const Job& job) {
+        const ForkSafeSection section;
+        if (!job.alive->load()) return false; // its synthesiser is gone
         const Output wanted = job.output.wavFolder.empty() ? Output::playback : Output::wavFiles;
         if (!initialise(wanted)) {
             logLine("WARNING", "an utterance was dropped: espeak-ng is not available");
-            return;
+            return false;
         }
         if (output_ != wanted) {
             logLine("ERROR", std::string("an utterance was dropped: espeak-ng runs for ") +
                                  (output_ == Output::playback ? "playback" : "WAV files") +
                                  " in this process and cannot switch");
-            return;
+            return false;
         }
         espeak_SetParameter(espeakRATE, wordsPerMinute(job.utterance.rate), 0);
         espeak_SetParameter(espeakPITCH, pitch(job.utterance.pitchMultiplier), 0);
         if (wanted == Output::playback) {
             synthesize(job.utterance.text);
-            espeak_Synchronize();
-        } else {
-            writeWav(job);
+            return true;
         }
+        writeWav(job);
+        return false;
     }
 
     // Initialises espeak-ng for `wanted` the first time; later calls answer

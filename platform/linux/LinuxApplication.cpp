@@ -109,7 +109,9 @@ int startOpener(const std::string& path, const std::string& argument) {
     const int limit =
         ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536 ? static_cast<int>(files.rlim_cur) : 65536;
 
-    const pid_t middle = ::fork();
+    // _Fork: no fork handlers run (the child only execs), so opening a link
+    // never waits for the kit's fork rule (a log line, an utterance).
+    const pid_t middle = ::_Fork();
     if (middle == 0) {
         auto fail = [&](int error) {
             while (::write(report[1], &error, sizeof error) == -1 && errno == EINTR) {
