@@ -1,5 +1,7 @@
 #include "VayloConnection/OptinManager.hpp"
 
+#include "platform/ForkSafeMutex.hpp"
+
 #include <utility>
 
 namespace vaylo {
@@ -22,7 +24,7 @@ OptinManager::OptinManager(std::shared_ptr<platform::KeyValueStore> store, bool 
     : store_(std::move(store)), waitForOptins_(waitForOptins) {}
 
 void OptinManager::registerOptinDelegate(const std::shared_ptr<OptinDelegate>& delegate) {
-    std::lock_guard lock(mutex_);
+    platform::SectionLock lock(mutex_);
     delegate_ = delegate;
 }
 
@@ -43,7 +45,7 @@ bool OptinManager::waitingLocked() const {
 }
 
 bool OptinManager::isWaitingForOptins() const {
-    std::lock_guard lock(mutex_);
+    platform::SectionLock lock(mutex_);
     return waitingLocked();
 }
 
@@ -62,7 +64,7 @@ void OptinManager::setWaitForOptins(bool wait) {
 void OptinManager::changeState(const std::function<void()>& change) {
     std::shared_ptr<OptinDelegate> delegate;
     {
-        std::lock_guard lock(mutex_);
+        platform::SectionLock lock(mutex_);
         const bool wasWaiting = waitingLocked();
         change();
         if (!wasWaiting || waitingLocked()) return;

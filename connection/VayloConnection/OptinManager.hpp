@@ -57,6 +57,8 @@ private:
     void changeState(const std::function<void()>& change);
 
     const std::shared_ptr<platform::KeyValueStore> store_;
+    // Locked within sections only (platform::SectionLock): the store is
+    // read and written under it, and a fork() waits for that.
     mutable std::mutex mutex_;
     // Guarded by mutex_.
     bool waitForOptins_;

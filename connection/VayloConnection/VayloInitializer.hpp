@@ -8,6 +8,7 @@
 #include "VayloConnection/SdkUpdater.hpp"
 #include "VayloConnection/ServerTimeProvider.hpp"
 #include "VayloConnection/VayloConfiguration.hpp"
+#include "platform/ForkSafeMutex.hpp"
 #include "VayloConnection/VayloIdProvider.hpp"
 
 #include <memory>
@@ -76,7 +77,8 @@ private:
     const std::shared_ptr<VayloIdProvider> vayloIdProvider_;
     const std::shared_ptr<orvane::AppStateDetector> appStateDetector_;
 
-    mutable std::mutex mutex_;
+    // Fork-safe: nothing else is taken under it.
+    mutable platform::ForkSafeMutex mutex_{platform::ForkRank::leaf};
     // Guarded by mutex_.
     bool prepared_ = false;
     VayloConfiguration configuration_;

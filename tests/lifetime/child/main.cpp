@@ -79,6 +79,10 @@
 //                          writing its file); each child writes a line, or
 //                          asks the device that thread used last; prints how
 //                          many hung.
+//   fork-while-answering-optins
+//                          60 children forked while a thread answers the
+//                          opt-ins of the process's initializer again and
+//                          again; each child answers one too.
 //   identifier-handler-takes-app-lock
 //                          the device's warning handler takes a lock of the
 //                          application's, which another thread holds while it
@@ -732,6 +736,18 @@ int forkWhileAskingIdentifier() {
     return 0;
 }
 
+int forkWhileAnsweringOptins() {
+    const auto optins = vaylo::VayloInitializer::shared()->optinManager();
+    const int hung = forkChildrenWhile(
+        60, [&](int round) { optins->setOptinAccepted(vaylo::Optin::userData, round % 2 == 0); },
+        [] {
+            vaylo::VayloInitializer::shared()->optinManager()->setOptinAccepted(vaylo::Optin::deviceStatus, true);
+            return 0;
+        });
+    std::printf("children that hung: %d of 60\n", hung);
+    return 0;
+}
+
 int identifierHandlerTakesAppLock() {
     const auto folder = platform::linuxos::defaultDataFolder();
     std::filesystem::create_directories(folder / "Application Support");
@@ -930,6 +946,7 @@ int main(int argc, char** argv) {
         {"fork-install-after-end", forkInstallAfterEnd},
         {"fork-while-logging", forkWhileLogging},
         {"fork-while-asking-identifier", forkWhileAskingIdentifier},
+        {"fork-while-answering-optins", forkWhileAnsweringOptins},
         {"identifier-handler-takes-app-lock", identifierHandlerTakesAppLock},
         {"fork-at-first-speak",
          [] {

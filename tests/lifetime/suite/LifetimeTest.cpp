@@ -403,13 +403,15 @@ TEST(LifetimeTest, ChildrenForkedWhileAThreadWorksFindEveryLockFree) {
 }
 
 // Before, children hung in the logger's lock (held across the sink's
-// write) and the device's identifier lock (held across its file's write),
-// which a thread of the parent held at the fork.
-TEST(LifetimeTest, ChildrenForkedWhileAThreadLogsOrAsksTheIdentifierFindTheirLocksFree) {
+// write), the device's identifier lock (held across its file's write) or
+// the opt-in manager's (held across its store's), which a thread of the
+// parent held at the fork.
+TEST(LifetimeTest, ChildrenForkedWhileAThreadUsesAProcessWideObjectFindItsLockFree) {
     if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
     expectEachPrints({
         {"fork-while-logging", {"children that hung: 0 of 60"}},
         {"fork-while-asking-identifier", {"children that hung: 0 of 60"}},
+        {"fork-while-answering-optins", {"children that hung: 0 of 60"}},
     });
 }
 
