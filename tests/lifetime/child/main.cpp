@@ -406,6 +406,20 @@ private:
     std::atomic<bool> released_{false};
 };
 
+// Sends a request to a port where nothing listens; whether it was answered
+// (refused) rather than cancelled.
+bool httpAnswers() {
+    platform::HttpRequest request;
+    request.url = "http://127.0.0.1:9/";
+    request.connectTimeoutSeconds = 10;
+    request.totalTimeoutSeconds = 10;
+    std::promise<bool> answered;
+    platform::services()->http->send(std::move(request), [&answered](platform::HttpResult result) {
+        answered.set_value(!(result.error() && result.error()->kind == platform::HttpError::Kind::cancelled));
+    });
+    return answered.get_future().get();
+}
+
 int installDuringEnd() {
     int working = 0;
     for (int round = 0; round < 20; ++round) {
@@ -418,15 +432,7 @@ int installDuringEnd() {
         ending.join();
         // The new installation works: its HTTP service answers (a refused
         // connection, not a stopped service), and its runners run.
-        platform::HttpRequest request;
-        request.url = "http://127.0.0.1:9/";
-        request.connectTimeoutSeconds = 10;
-        request.totalTimeoutSeconds = 10;
-        std::promise<bool> answered;
-        platform::services()->http->send(std::move(request), [&answered](platform::HttpResult result) {
-            answered.set_value(!(result.error() && result.error()->kind == platform::HttpError::Kind::cancelled));
-        });
-        const bool http = answered.get_future().get();
+        const bool http = httpAnswers();
         const bool runs = platform::services()->runners->createSerialRunner("app.check")->runSync([] {});
         working += http && runs ? 1 : 0;
     }
@@ -805,20 +811,6 @@ void speakOnce(const char* text) {
     platform::SpeechUtterance utterance;
     utterance.text = text;
     speech.speak(std::move(utterance));
-}
-
-// Sends a request to a port where nothing listens; whether it was answered
-// (refused) rather than cancelled.
-bool httpAnswers() {
-    platform::HttpRequest request;
-    request.url = "http://127.0.0.1:9/";
-    request.connectTimeoutSeconds = 10;
-    request.totalTimeoutSeconds = 10;
-    std::promise<bool> answered;
-    platform::services()->http->send(std::move(request), [&answered](platform::HttpResult result) {
-        answered.set_value(!(result.error() && result.error()->kind == platform::HttpError::Kind::cancelled));
-    });
-    return answered.get_future().get();
 }
 
 int forkOnKitThread() {
