@@ -10,6 +10,10 @@
 //
 // Clean-up: cleanEndedCampaigns() over 10,000 ended campaigns among 10,000
 // live ones; its time (the rows are written again, untimed, before each run).
+//
+// Both cases write their rows one by one, each synced to disk, so the suite's
+// brief run writes a tenth of them (100 campaigns; 2,000 rows, cleaned once):
+// a busy disk stretches the writing, not what is measured.
 #include "OrvaneActions/model/Campaign.hpp"
 #include "OrvaneActions/model/Interval.hpp"
 #include "OrvaneActions/model/PlaceNotification.hpp"
@@ -30,6 +34,8 @@
 #include <benchmark/benchmark.h>
 
 #include <any>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -71,8 +77,9 @@ void BM_CreateNewNotificationThroughBothChains(benchmark::State& state) {
     campaigns.load(store);
 
     // 1,000 campaigns, each with its rows written by one created notification.
+    const int campaignCount = std::getenv("ORVANE_BENCH_SMOKE") != nullptr ? 100 : 1000;
     std::vector<std::shared_ptr<orvane::PlaceNotification>> notifications;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < campaignCount; ++i) {
         auto campaign =
             std::make_shared<BenchCampaign>("campaign-" + std::to_string(i), 0.0, permissiveCampaignFilters());
         notifications.push_back(std::make_shared<BenchNotification>("place", "n-" + std::to_string(i), campaign));
@@ -96,10 +103,11 @@ void BM_CleanEndedCampaigns(benchmark::State& state) {
     platform::sim::World world;
     auto store = std::make_shared<orvane::CampaignDatabaseHolder>();
     const double now = world.now();
+    const auto rows = state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
         store->deleteAll();
-        for (int i = 0; i < 20000; ++i) {
+        for (std::int64_t i = 0; i < rows; ++i) {
             const bool ended = i % 2 == 0;
             const BenchCampaign campaign("campaign-" + std::to_string(i), ended ? now - 60 : now + 86400, {});
             store->addCampaign(campaign, "coolDownTimer", "{}");
@@ -107,8 +115,14 @@ void BM_CleanEndedCampaigns(benchmark::State& state) {
         state.ResumeTiming();
         if (!store->cleanEndedCampaigns()) state.SkipWithError("nothing was cleaned");
     }
-    state.SetLabel("10,000 ended among 20,000 rows");
+    state.SetLabel(std::to_string(rows / 2) + " ended among " + std::to_string(rows) + " rows");
 }
-BENCHMARK(BM_CleanEndedCampaigns)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CleanEndedCampaigns)
+    ->ArgName("rows")
+    ->Apply([](benchmark::internal::Benchmark* cases) {
+        const bool smoke = std::getenv("ORVANE_BENCH_SMOKE") != nullptr;
+        cases->Arg(smoke ? 2000 : 20000)->Iterations(smoke ? 1 : 2);
+    })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -189,8 +189,9 @@ endfunction()
 
 # orvane_test(NAME <binary> DEPS <targets...> [TIMEOUT <seconds>]): one
 # GoogleTest binary from every .cpp under the calling folder. TIMEOUT, for
-# binaries whose tests run many processes, replaces ctest's --timeout for each
-# of its tests: a test finishes within a third of it on a loaded machine.
+# binaries whose tests run many processes or sync thousands of rows, replaces
+# ctest's --timeout for each of its tests: a test finishes within a third of
+# it on a loaded machine, sanitizers included.
 function(orvane_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")

@@ -97,14 +97,15 @@ TEST(VayloAnalyticsManagerThreadsTest, EachRowIsSentOnceWhileTheHostAndTheWorkQu
             }
             host.join();
 
-            // Until every record went and every row is deleted.
+            // Until every record went and every row is deleted; the bound only
+            // tells a hang (five rounds stay within the test's timeout).
             const auto database =
                 orvane::SQLiteDatabase::open(world.files().applicationSupportDirectory() / "logs", false);
             auto rowsLeft = [&] {
                 auto cursor = database->query("logs", {"COUNT(*)"}, "");
                 return cursor && cursor->moveToNext() ? cursor->getInt(0).value_or(-1) : -1;
             };
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
             while ((http->sent().size() < kRecords || rowsLeft() != 0) && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
