@@ -5,8 +5,6 @@
 #include "VayloConnection/VayloDbConstants.hpp"
 #include "platform/NoDestructor.hpp"
 
-#include <array>
-
 #include <sqlite3.h>
 
 namespace vaylo {
@@ -26,16 +24,11 @@ const std::string& appStateInsertSql() {
     return *sqlText;
 }
 
-std::string appStateSelectText(bool bounded) {
-    return std::string("SELECT ") + AppStatesTable::startTsColumn + ", " + AppStatesTable::stateColumn + ", " +
-           AppStatesTable::endTsColumn + " FROM \"" + AppStatesTable::name + "\" WHERE " +
-           WindowClause::condition(AppStatesTable::startTsColumn, bounded) + " ORDER BY " +
-           AppStatesTable::startTsColumn + " ASC";
-}
-
 const std::string& appStateSelectSql(bool bounded) {
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{appStateSelectText(false), appStateSelectText(true)});
+    static const platform::NoDestructor<WindowClause::Texts> texts(
+        WindowClause::selectTexts(std::string(AppStatesTable::startTsColumn) + ", " + AppStatesTable::stateColumn +
+                                      ", " + AppStatesTable::endTsColumn,
+                                  AppStatesTable::name, AppStatesTable::startTsColumn));
     return (*texts)[bounded];
 }
 
@@ -46,14 +39,9 @@ const std::string& appStateCloseOpenSql() {
     return *sqlText;
 }
 
-std::string appStateDeleteText(bool bounded) {
-    return std::string("DELETE FROM `") + AppStatesTable::name + "` WHERE " +
-           WindowClause::condition(AppStatesTable::startTsColumn, bounded);
-}
-
 const std::string& appStateDeleteSql(bool bounded) {
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{appStateDeleteText(false), appStateDeleteText(true)});
+    static const platform::NoDestructor<WindowClause::Texts> texts(
+        WindowClause::deleteTexts(AppStatesTable::name, AppStatesTable::startTsColumn));
     return (*texts)[bounded];
 }
 

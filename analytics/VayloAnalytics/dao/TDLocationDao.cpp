@@ -5,8 +5,6 @@
 #include "VayloConnection/VayloDbConstants.hpp"
 #include "platform/NoDestructor.hpp"
 
-#include <array>
-
 #include <sqlite3.h>
 
 namespace vaylo {
@@ -36,26 +34,15 @@ const std::string& locationInsertSql() {
     return *sqlText;
 }
 
-std::string locationSelectText(bool bounded) {
-    return "SELECT " + columnList() + " FROM \"" + LocationsTable::name + "\" WHERE " +
-           WindowClause::condition(LocationsTable::timestampColumn, bounded) + " ORDER BY " +
-           LocationsTable::timestampColumn + " ASC";
-}
-
 const std::string& locationSelectSql(bool bounded) {
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{locationSelectText(false), locationSelectText(true)});
+    static const platform::NoDestructor<WindowClause::Texts> texts(
+        WindowClause::selectTexts(columnList(), LocationsTable::name, LocationsTable::timestampColumn));
     return (*texts)[bounded];
 }
 
-std::string locationDeleteText(bool bounded) {
-    return std::string("DELETE FROM `") + LocationsTable::name + "` WHERE " +
-           WindowClause::condition(LocationsTable::timestampColumn, bounded);
-}
-
 const std::string& locationDeleteSql(bool bounded) {
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{locationDeleteText(false), locationDeleteText(true)});
+    static const platform::NoDestructor<WindowClause::Texts> texts(
+        WindowClause::deleteTexts(LocationsTable::name, LocationsTable::timestampColumn));
     return (*texts)[bounded];
 }
 

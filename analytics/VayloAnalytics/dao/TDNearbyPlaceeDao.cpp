@@ -5,8 +5,6 @@
 #include "VayloConnection/VayloDbConstants.hpp"
 #include "platform/NoDestructor.hpp"
 
-#include <array>
-
 #include <sqlite3.h>
 
 namespace vaylo {
@@ -30,29 +28,19 @@ const std::string& nearbyPlaceInsertSql() {
     return *sqlText;
 }
 
-std::string nearbyPlaceSelectText(bool bounded) {
-    return std::string("SELECT ") + NearbyPlacesTable::startTsColumn + ", " + NearbyPlacesTable::placeIdColumn + ", " +
-           NearbyPlacesTable::endTsColumn + ", " + NearbyPlacesTable::latitudeColumn + ", " +
-           NearbyPlacesTable::longitudeColumn + ", " + NearbyPlacesTable::radiusColumn + ", " +
-           NearbyPlacesTable::distanceColumn + " FROM \"" + NearbyPlacesTable::name + "\" WHERE " +
-           WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded) + " ORDER BY " +
-           NearbyPlacesTable::startTsColumn + " ASC";
-}
-
 const std::string& nearbyPlaceSelectSql(bool bounded) {
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{nearbyPlaceSelectText(false), nearbyPlaceSelectText(true)});
+    static const platform::NoDestructor<WindowClause::Texts> texts(
+        WindowClause::selectTexts(std::string(NearbyPlacesTable::startTsColumn) + ", " +
+                                      NearbyPlacesTable::placeIdColumn + ", " + NearbyPlacesTable::endTsColumn + ", " +
+                                      NearbyPlacesTable::latitudeColumn + ", " + NearbyPlacesTable::longitudeColumn +
+                                      ", " + NearbyPlacesTable::radiusColumn + ", " + NearbyPlacesTable::distanceColumn,
+                                  NearbyPlacesTable::name, NearbyPlacesTable::startTsColumn));
     return (*texts)[bounded];
 }
 
-std::string nearbyPlaceDeleteText(bool bounded) {
-    return std::string("DELETE FROM `") + NearbyPlacesTable::name + "` WHERE " +
-           WindowClause::condition(NearbyPlacesTable::startTsColumn, bounded);
-}
-
 const std::string& nearbyPlaceDeleteSql(bool bounded) {
-    static const platform::NoDestructor<std::array<std::string, 2>> texts(
-        std::array<std::string, 2>{nearbyPlaceDeleteText(false), nearbyPlaceDeleteText(true)});
+    static const platform::NoDestructor<WindowClause::Texts> texts(
+        WindowClause::deleteTexts(NearbyPlacesTable::name, NearbyPlacesTable::startTsColumn));
     return (*texts)[bounded];
 }
 

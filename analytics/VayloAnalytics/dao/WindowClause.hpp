@@ -2,6 +2,7 @@
 
 #include "VayloAnalytics/dao/StoreStatement.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,27 @@ public:
     // `bounded`, else "1".
     static std::string condition(const char* column, bool bounded) {
         return bounded ? std::string("(") + column + " >= ?) AND (" + column + " <= ?)" : std::string("1");
+    }
+
+    // A statement's two texts over the window: [false] for every row,
+    // [true] with the two bounds.
+    using Texts = std::array<std::string, 2>;
+
+    // SELECT <columns> FROM "<table>" WHERE <condition> ORDER BY <column> ASC
+    static Texts selectTexts(const std::string& columns, const char* table, const char* column) {
+        const auto text = [&](bool bounded) {
+            return "SELECT " + columns + " FROM \"" + table + "\" WHERE " + condition(column, bounded) + " ORDER BY " +
+                   column + " ASC";
+        };
+        return {text(false), text(true)};
+    }
+
+    // DELETE FROM `<table>` WHERE <condition>
+    static Texts deleteTexts(const char* table, const char* column) {
+        const auto text = [&](bool bounded) {
+            return std::string("DELETE FROM `") + table + "` WHERE " + condition(column, bounded);
+        };
+        return {text(false), text(true)};
     }
 
     // Binds the bounds, when there are, from parameter `first` on. Answers
