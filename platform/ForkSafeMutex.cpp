@@ -11,11 +11,14 @@
 namespace platform {
 namespace {
 
-// The threads within a ForkSafeSection, and whether a fork holds new ones
-// off. Constant-initialised: a section may begin in any static initialiser.
+// The threads within a ForkSafeSection, and the forks under way, which hold
+// new sections off. Several threads may fork at once: new sections wait
+// until the last of their forks is done, so that none begins between the
+// wait of one fork and the copy that another makes. Constant-initialised: a
+// section may begin in any static initialiser.
 struct SectionGate {
     std::atomic<std::size_t> within{0};
-    std::atomic<bool> forking{false};
+    std::atomic<std::size_t> forks{0};
 };
 constinit SectionGate gate;
 // How deep the calling thread is in sections. Initial-exec: read without a
@@ -37,12 +40,12 @@ std::size_t sectionsOfForkingThread() {
 ForkSafeSection::ForkSafeSection() {
     if (tSectionDepth++ > 0) return;
     for (;;) {
-        // Counted first, then the fork looked at; a fork sets its flag first,
-        // then counts: one of the two sees the other.
+        // Counted first, then the forks looked at; a fork counts itself first,
+        // then the sections: one of the two sees the other.
         gate.within.fetch_add(1, std::memory_order_seq_cst);
-        if (!gate.forking.load(std::memory_order_seq_cst)) return;
+        if (gate.forks.load(std::memory_order_seq_cst) == 0) return;
         gate.within.fetch_sub(1, std::memory_order_seq_cst);
-        while (gate.forking.load(std::memory_order_acquire)) std::this_thread::sleep_for(kGateLookInterval);
+        while (gate.forks.load(std::memory_order_acquire) != 0) std::this_thread::sleep_for(kGateLookInterval);
     }
 }
 
@@ -72,9 +75,10 @@ struct ForkSafeMutexList {
     }
 
     // Before fork(): the other threads' sections end, then the list is
-    // taken, then every mutex, rank after rank.
+    // taken (one fork at a time from here on), then every mutex, rank after
+    // rank.
     static void prepare() {
-        gate.forking.store(true, std::memory_order_seq_cst);
+        gate.forks.fetch_add(1, std::memory_order_seq_cst);
         const std::size_t own = sectionsOfForkingThread();
         while (gate.within.load(std::memory_order_seq_cst) != own) std::this_thread::sleep_for(kGateLookInterval);
         ForkSafeMutexList& list = shared();
@@ -94,14 +98,14 @@ struct ForkSafeMutexList {
     }
     static void inParent() {
         giveBack();
-        gate.forking.store(false, std::memory_order_seq_cst);
+        gate.forks.fetch_sub(1, std::memory_order_seq_cst);
     }
     // The child's only thread is the forking one: the sections it is within
-    // are the only ones left.
+    // are the only ones left, and its fork the only one.
     static void inChild() {
         giveBack();
         gate.within.store(sectionsOfForkingThread(), std::memory_order_seq_cst);
-        gate.forking.store(false, std::memory_order_seq_cst);
+        gate.forks.store(0, std::memory_order_seq_cst);
     }
 };
 

@@ -19,7 +19,14 @@ namespace platform {
 //    not begun. For locks held across work that makes or takes fork-safe
 //    mutexes (making a runner, writing a log line), and for first uses.
 // A fork() first waits for the sections of other threads to end, holding off
-// new ones, then takes the fork-safe mutexes.
+// new ones, then takes the fork-safe mutexes. Any number of threads may fork
+// at once: new sections wait for the last of their forks.
+//
+// What keeps a fork from hanging its parent: no code of the host's (a log
+// sink, a warning handler, a delegate, a task, a completion) ever runs within
+// a section or under a fork-safe mutex, so a thread that forks holds none,
+// and what a fork waits for is the kit's own short work, which never waits
+// for a thread that forks.
 
 // The order in which fork() takes the fork-safe mutexes, first to last. The
 // rule that keeps it free of deadlock: a thread that holds a mutex of one rank
@@ -101,8 +108,9 @@ private:
 //
 // Within a section, fork-safe mutexes may be made, destroyed and taken. Never
 // begin one while holding a ForkSafeMutex (the fork would wait for that mutex
-// while the section waits for the fork), and never wait within one for
-// another thread that is about to begin one.
+// while the section waits for the fork), never wait within one for another
+// thread that is about to begin one or that may fork (a lock held across the
+// host's code), and never run the host's code within one.
 class ForkSafeSection {
 public:
     ForkSafeSection();

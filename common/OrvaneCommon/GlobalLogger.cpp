@@ -3,6 +3,10 @@
 #include "platform/ForkSafeMutex.hpp"
 
 #include <cstdio>
+#include <new>
+#include <utility>
+
+#include <pthread.h>
 
 namespace orvane {
 
@@ -27,7 +31,18 @@ void StderrLogSink::write(const LogEntry& entry) {
                  entry.function.c_str(), entry.message().c_str());
 }
 
-GlobalLogger::GlobalLogger() : sink_(std::make_shared<StderrLogSink>()) {}
+namespace {
+
+// Whether the calling thread is in the sink's write(), holding the write
+// lock. Initial-exec: read on every written line without a call to the C
+// library's TLS lookup.
+constinit thread_local bool tWriting __attribute__((tls_model("initial-exec"))) = false;
+
+} // namespace
+
+GlobalLogger::GlobalLogger() : sink_(std::make_shared<StderrLogSink>()) {
+    ::pthread_atfork(nullptr, nullptr, [] { shared().inheritInChild(); });
+}
 
 GlobalLogger& GlobalLogger::shared() {
     // Never destroyed: the kit's threads may log while the process exits.
@@ -35,28 +50,47 @@ GlobalLogger& GlobalLogger::shared() {
     return *logger;
 }
 
+namespace {
+// Made while the library loads, before any thread could fork: its fork
+// handler is in place before the first line.
+[[maybe_unused]] const LogLevel loggerMadeAtLoad = GlobalLogger::shared().minimumLevel();
+} // namespace
+
 void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, std::string_view function, int line) {
-    // A fork() waits for the line: the child finds both locks free.
-    const platform::ForkSafeSection section;
-    std::shared_ptr<LogSink> sink;
-    {
-        std::lock_guard lock(mutex_);
-        sink = sink_;
-    }
     LogEntry entry{level, std::move(items), std::string(file), std::string(function), line};
     // A line that the sink writes while it writes one (a sink that logs) would
     // wait for itself: it goes to standard error instead.
-    thread_local bool inSink = false;
-    if (inSink) {
+    if (tWriting) {
         StderrLogSink().write(entry);
         return;
     }
+    // Declared before the write lock: a sink replaced meanwhile is released
+    // after it.
+    const std::shared_ptr<LogSink> current = sink();
+    // The sink, the host's code, runs under no lock of the kit but this one,
+    // and within no fork section: it may fork, and a fork waits for no line.
     std::lock_guard lock(writeMutex_);
     struct Writing {
-        Writing() { inSink = true; }
-        ~Writing() { inSink = false; }
+        Writing() { tWriting = true; }
+        ~Writing() { tWriting = false; }
     } writing;
-    sink->write(entry);
+    current->write(entry);
+}
+
+void GlobalLogger::inheritInChild() {
+    // The forking thread, when it forked from within the sink, holds the
+    // write lock and gives it back on its return from there.
+    if (tWriting) return;
+    if (writeMutex_.try_lock()) {
+        writeMutex_.unlock();
+        return;
+    }
+    // Another thread of the parent was writing a line: it does not exist
+    // here, its lock starts anew, and the sink, caught halfway through that
+    // line, is left alone: this process's lines go to standard error.
+    ::new (static_cast<void*>(&writeMutex_)) std::mutex();
+    static auto* const abandoned = new std::vector<std::shared_ptr<LogSink>>;
+    abandoned->push_back(std::exchange(sink_, std::make_shared<StderrLogSink>()));
 }
 
 void GlobalLogger::setMinimumLevel(LogLevel level) {

@@ -40,8 +40,9 @@ struct LogEntry {
 };
 
 // Where log lines go. write() may be called from any thread, one call at a
+// time, with no lock of the kit held but the one that makes it one at a
 // time. It may log: the lines it writes so go to standard error, never back
-// to it.
+// to it. It may fork(): the child is the parent's copy, in this write().
 class LogSink {
 public:
     virtual ~LogSink() = default;
@@ -56,9 +57,12 @@ public:
 
 // The kit's one logger. Lines below the minimum level (default: warning) are
 // dropped before they reach the sink (default: standard error). Never fails.
-// Thread-safe; a fork() waits for the line being written. The sink is called one line at a time; a line logged from
+// Thread-safe. The sink is called one line at a time; a line logged from
 // inside the sink's write() is written to standard error (StderrLogSink), so
-// that a sink that logs neither waits for itself nor recurses.
+// that a sink that logs neither waits for itself nor recurses. A fork()
+// waits for no line: in a child forked while another thread was in the
+// sink's write(), the sink is left as that thread left it, and the child's
+// lines go to standard error.
 //
 // A line is written as
 //   GlobalLogger::shared().debug([&] { return LogItems{"PlaceContentResolver doResolution ", id}; },
@@ -103,15 +107,18 @@ private:
     GlobalLogger();
     bool isEnabled(LogLevel level) const { return level >= minimumLevel_.load(std::memory_order_relaxed); }
     void write(LogLevel level, LogItems items, std::string_view file, std::string_view function, int line);
+    // In a child made by fork() (pthread_atfork).
+    void inheritInChild();
 
     // Read on every line, dropped ones included: no lock.
     static_assert(std::atomic<LogLevel>::is_always_lock_free);
     std::atomic<LogLevel> minimumLevel_{LogLevel::warning};
-    // Locked within sections only (platform::SectionLock): a fork() waits for
-    // a line being written, and a child finds both free.
+    // Locked within sections only (platform::SectionLock), for the copy of
+    // the pointer alone: a child finds it free.
     mutable std::mutex mutex_;
     std::shared_ptr<LogSink> sink_; // guarded by mutex_
-    // One write() at a time.
+    // One write() at a time: held across the sink's write(), within no
+    // section; started anew in a child when another thread held it.
     std::mutex writeMutex_;
 };
 

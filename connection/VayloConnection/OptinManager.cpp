@@ -40,13 +40,8 @@ bool OptinManager::hasAnswer(Optin optin) const {
     return storedBoolean(*store_, keyOf(optin)).has_value();
 }
 
-bool OptinManager::waitingLocked() const {
-    return waitForOptins_ && !(hasAnswer(Optin::userData) && hasAnswer(Optin::deviceStatus));
-}
-
 bool OptinManager::isWaitingForOptins() const {
-    platform::SectionLock lock(mutex_);
-    return waitingLocked();
+    return waitForOptins_.load() && !(hasAnswer(Optin::userData) && hasAnswer(Optin::deviceStatus));
 }
 
 void OptinManager::setOptinAccepted(Optin optin, bool accepted) {
@@ -58,16 +53,25 @@ void OptinManager::setSendingAuthorized(bool authorized) {
 }
 
 void OptinManager::setWaitForOptins(bool wait) {
-    changeState([&] { waitForOptins_ = wait; });
+    changeState([&] { waitForOptins_.store(wait); });
 }
 
 void OptinManager::changeState(const std::function<void()>& change) {
+    // The store is read and written under no lock: its warning handler is
+    // the host's.
+    const bool wasWaiting = isWaitingForOptins();
+    change();
+    if (isWaitingForOptins()) {
+        // A wait is on: its end will call the delegate.
+        endCalled_.store(false);
+        return;
+    }
+    // Changes made at once may each see the same wait end: the first calls
+    // the delegate.
+    if (!wasWaiting || endCalled_.exchange(true)) return;
     std::shared_ptr<OptinDelegate> delegate;
     {
         platform::SectionLock lock(mutex_);
-        const bool wasWaiting = waitingLocked();
-        change();
-        if (!wasWaiting || waitingLocked()) return;
         delegate = delegate_.lock();
     }
     if (delegate) delegate->onAllOptinsGiven();

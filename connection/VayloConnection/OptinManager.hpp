@@ -4,6 +4,7 @@
 #include "VayloConnection/OptinDelegate.hpp"
 #include "platform/KeyValueStore.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,8 @@ namespace vaylo {
 // opt-in has no answer yet, isWaitingForOptins() is true. When the wait ends
 // (the last answer is set, or the host configures it not to wait) the
 // registered delegate's onAllOptinsGiven() is called once, on the thread of
-// the host's call, without the manager's lock held.
+// the host's call, under no lock of the kit. The store is read and written
+// under no lock either: its warning handler may run on the host's thread.
 //
 // Kept keys (of the given store): keyOptinUserData, keyOptinDeviceStatus
 // (Booleans) and keySendingAuthorized (a Boolean; true when absent).
@@ -50,18 +52,18 @@ public:
     void setWaitForOptins(bool wait);
 
 private:
-    bool waitingLocked() const;
     bool hasAnswer(Optin optin) const;
-    // Runs `change` under the lock, then calls the delegate when it ended a
-    // wait.
+    // Runs `change`, then calls the delegate when it ended a wait.
     void changeState(const std::function<void()>& change);
 
     const std::shared_ptr<platform::KeyValueStore> store_;
-    // Locked within sections only (platform::SectionLock): the store is
-    // read and written under it, and a fork() waits for that.
+    std::atomic<bool> waitForOptins_;
+    // Whether the end of the last wait seen has called the delegate.
+    std::atomic<bool> endCalled_{false};
+    // Locked within sections only (platform::SectionLock), for the delegate's
+    // pointer alone.
     mutable std::mutex mutex_;
     // Guarded by mutex_.
-    bool waitForOptins_;
     std::weak_ptr<OptinDelegate> delegate_;
 };
 

@@ -145,11 +145,14 @@ void addWorker(const std::shared_ptr<LifetimeWorker>& worker, bool wholeProcess)
 }
 
 // Waits until every worker `selection` covers is idle and has been handed
-// nothing new over two looks in a row, at most until `deadline`.
+// nothing new over two looks in a row, at most until `deadline`. A kit found
+// idle at the deadline is looked at once more at once, so that an idle kit
+// is idle whatever the bound, a bound of 0 included.
 bool waitUntilIdle(Selection selection, Steady::time_point deadline) {
     // What each worker had been handed at the last look, when all were idle.
     std::vector<std::pair<const LifetimeWorker*, std::uint64_t>> previous;
     bool previousIdle = false;
+    bool lookedAgainAtDeadline = false;
     std::vector<std::pair<const LifetimeWorker*, std::uint64_t>> seen;
     for (;;) {
         seen.clear();
@@ -165,7 +168,11 @@ bool waitUntilIdle(Selection selection, Steady::time_point deadline) {
         previous.swap(seen);
         previousIdle = idle;
         const auto now = Steady::now();
-        if (now >= deadline) return false;
+        if (now >= deadline) {
+            if (!idle || lookedAgainAtDeadline) return false;
+            lookedAgainAtDeadline = true;
+            continue;
+        }
         std::this_thread::sleep_for(std::min<Steady::duration>(kIdleLookInterval, deadline - now));
     }
 }

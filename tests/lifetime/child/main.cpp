@@ -110,6 +110,26 @@
 //                          that the kit is whole (HTTP, the standard store's
 //                          delayed write and speech all work, or none does);
 //                          prints how many rounds were left half-ended.
+//   fork-from-two-threads  two threads fork 100 children each while four
+//                          threads log, one writes the standard store and one
+//                          runs tasks on a shared queue; each child writes a
+//                          line, a store of its own and a task on that queue;
+//                          prints how many hung.
+//   fork-in-log-sink       a log sink that forks a child on every 25th line
+//                          (40 in all) while four threads log; each child
+//                          logs, reads the standard store and exits; prints
+//                          how many forks were made and how many children
+//                          hung (the parent hanging is killed, and fails).
+//   fork-in-warning-handler
+//                          a store whose file is not a property list, under
+//                          an opt-in manager that two threads ask whether it
+//                          waits; the store's warning handler forks a child
+//                          (which exits at once) on whichever thread read it
+//                          first; prints how the child ended.
+//   idle-end-at-zero-bound ends the kit, handed nothing, with a bound of 0, of
+//                          -1 and of NaN, installing it again between; prints
+//                          each answer (the end step's lines go to standard
+//                          error).
 // The data folder is $ORVANE_DATA_DIR; speech goes to WAV files in its
 // "speech" folder.
 #include "OrvaneCommon/DispatchQueue.hpp"
@@ -118,6 +138,7 @@
 #include "VayloAnalytics/VayloAnalyticsManager.hpp"
 #include "VayloAnalytics/model/AnalyticsSdkUpdaters.hpp"
 #include "VayloAnalytics/model/log/VayloLogNetworkError.hpp"
+#include "VayloConnection/OptinManager.hpp"
 #include "VayloConnection/Reachability.hpp"
 #include "VayloConnection/VayloInitializer.hpp"
 #include "platform/HttpService.hpp"
@@ -150,6 +171,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -705,14 +727,17 @@ void logLine(const char* text) {
                                          "logLine()", __LINE__);
 }
 
+// A sink of the test's own: a file, opened for each line, written slowly.
+void appendToLogFile(const orvane::LogEntry& entry) {
+    std::ofstream(platform::linuxos::defaultDataFolder() / "log.txt", std::ios::app) << entry.message() << '\n';
+}
+
+struct FileLogSink final : orvane::LogSink {
+    void write(const orvane::LogEntry& entry) override { appendToLogFile(entry); }
+};
+
 int forkWhileLogging() {
-    // The lines go to a sink of the test's own: a file, written slowly.
-    struct SlowSink final : orvane::LogSink {
-        void write(const orvane::LogEntry& entry) override {
-            std::ofstream(platform::linuxos::defaultDataFolder() / "log.txt", std::ios::app) << entry.message() << '\n';
-        }
-    };
-    orvane::GlobalLogger::shared().setSink(std::make_shared<SlowSink>());
+    orvane::GlobalLogger::shared().setSink(std::make_shared<FileLogSink>());
     const int hung = forkChildrenWhile(
         60, [](int) { logLine("a line of the parent"); },
         [] {
@@ -906,6 +931,124 @@ int installRacesEnd() {
     return platform::linuxos::shutdownServices() ? 0 : 1;
 }
 
+int forkFromTwoThreads() {
+    orvane::GlobalLogger::shared().setSink(std::make_shared<FileLogSink>());
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.emplace_back([&] {
+            while (!done.load()) logLine("a line of the parent");
+        });
+    }
+    busy.emplace_back([&] {
+        const auto store = platform::services()->keyValueStores->standard();
+        for (int i = 0; !done.load(); ++i) store->set("parent", i);
+    });
+    busy.emplace_back([&] {
+        while (!done.load()) (void)orvane::DispatchQueueUtils::userInitiated()->sync([] {});
+    });
+    std::atomic<int> hung{0};
+    const auto forking = [&](int thread) {
+        for (int i = 0; i < 100; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                logLine("a line of the child");
+                const auto own = platform::services()->keyValueStores->suite("child-" + std::to_string(thread) + "-" +
+                                                                             std::to_string(i));
+                own->set("child", true);
+                (void)orvane::DispatchQueueUtils::userInitiated();
+                std::exit(own->synchronize() ? 0 : 1);
+            }
+            if (child < 0 || waitForChild(child) != 0) ++hung;
+        }
+    };
+    std::thread first(forking, 1);
+    std::thread second(forking, 2);
+    first.join();
+    second.join();
+    done = true;
+    for (auto& thread : busy) thread.join();
+    std::printf("children that hung: %d of 200\n", hung.load());
+    return 0;
+}
+
+int forkInLogSink() {
+    struct ForkingSink final : orvane::LogSink {
+        void write(const orvane::LogEntry& entry) override {
+            appendToLogFile(entry);
+            if (++lines % 25 != 0 || forks >= 40) return;
+            ++forks;
+            const pid_t child = ::fork();
+            if (child == 0) {
+                logLine("a line of the child, from within the sink");
+                (void)platform::services()->keyValueStores->standard()->get("answer");
+                std::exit(0);
+            }
+            if (child < 0 || waitForChild(child) != 0) ++hung;
+        }
+        int lines = 0; // the sink is called one line at a time
+        std::atomic<int> forks{0};
+        std::atomic<int> hung{0};
+    };
+    const auto sink = std::make_shared<ForkingSink>();
+    orvane::GlobalLogger::shared().setSink(sink);
+    std::vector<std::thread> logging;
+    for (int i = 0; i < 4; ++i) {
+        logging.emplace_back([&] {
+            while (sink->forks.load() < 40) logLine("a line of the parent");
+        });
+    }
+    for (auto& thread : logging) thread.join();
+    orvane::GlobalLogger::shared().setSink(nullptr);
+    std::printf("forks from the sink: %d; children that hung: %d\n", sink->forks.load(), sink->hung.load());
+    return 0;
+}
+
+int forkInWarningHandler() {
+    const auto folder = platform::linuxos::defaultDataFolder() / "optins";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "optins.plist") << "not a property list";
+    std::atomic<int> asking{0};
+    std::atomic<int> childEnd{-2};
+    const auto store = platform::linuxos::PlistKeyValueStore::open(std::make_shared<platform::FolderFiles>(folder),
+                                                                   folder / "optins.plist", [&](const std::string&) {
+                                                                       // A crash reporter, say: once both threads ask.
+                                                                       while (asking.load() < 2)
+                                                                           std::this_thread::yield();
+                                                                       for (int i = 0; i < 1000; ++i)
+                                                                           std::this_thread::yield();
+                                                                       const pid_t child = ::fork();
+                                                                       if (child == 0) std::_Exit(0);
+                                                                       childEnd = child < 0 ? -1 : waitForChild(child);
+                                                                   });
+    vaylo::OptinManager optins(store);
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 2; ++i) {
+        askers.emplace_back([&] {
+            ++asking;
+            (void)optins.isWaitingForOptins();
+        });
+    }
+    for (auto& thread : askers) thread.join();
+    optins.setOptinAccepted(vaylo::Optin::userData, true);
+    std::printf("the warning handler's child exited with %d\n", childEnd.load());
+    return 0;
+}
+
+int idleEndAtZeroBound() {
+    const std::pair<const char*, double> bounds[] = {
+        {"0", 0.0}, {"-1", -1.0}, {"NaN", std::numeric_limits<double>::quiet_NaN()}};
+    bool first = true;
+    for (const auto& [name, seconds] : bounds) {
+        if (!first) installServices();
+        first = false;
+        const bool answer = platform::linuxos::shutdownServices(seconds);
+        std::printf("bound %s: the end step answered %s\n", name, answer ? "true" : "false");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace ORVANE_UNITY_ID
 
 int main(int argc, char** argv) {
@@ -960,6 +1103,10 @@ int main(int argc, char** argv) {
         {"end-step-while-store-closes", endStepWhileStoreCloses},
         {"refused-suite", refusedSuite},
         {"install-races-end", installRacesEnd},
+        {"fork-from-two-threads", forkFromTwoThreads},
+        {"fork-in-log-sink", forkInLogSink},
+        {"fork-in-warning-handler", forkInWarningHandler},
+        {"idle-end-at-zero-bound", idleEndAtZeroBound},
     };
     // Modes that make a process's first uses themselves.
     const bool installFirst = mode != "fork-at-first-speak" && mode != "fork-at-first-http";

@@ -37,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Past this, a run is killed: far more than any run takes, on a machine
 // loaded many times over; the bound only tells a hang.
@@ -450,6 +451,36 @@ TEST(LifetimeTest, AForkedChildInstallsTheServicesAnewAndNeverWritesItsParentsSt
         {{"fork-install-after-end", {"the child exited with 0; it wrote the parent's pending change: no"}}});
     if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
     expectEachPrints({{"fork-install-anew", {"the child that installed the services anew exited with 0"}}});
+}
+
+// Before, 50 to 80 of the 200 children hung in the logger's lock: the second
+// of two forks at once passed its wait for the sections while the first was
+// under way, and sections begun after the first one ended were copied into
+// its child.
+TEST(LifetimeTest, ChildrenOfTwoThreadsForkingAtOnceFindEveryLockFree) {
+    if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
+    expectEachPrints({{"fork-from-two-threads", {"children that hung: 0 of 200"}}});
+}
+
+// Before, the parent hung for good in both: the forking thread held the
+// logger's write lock, or the opt-in manager's, while the fork waited for the
+// other threads, which waited for that lock within their fork sections.
+TEST(LifetimeTest, AForkFromALogSinkOrAWarningHandlerNeverHangsTheParent) {
+    if (!testsupport::kForkWhileThreadsAllocate) GTEST_SKIP() << testsupport::kSanitizedForkSkip;
+    expectEachPrints({
+        {"fork-in-log-sink", {"forks from the sink: 40; children that hung: 0"}},
+        {"fork-in-warning-handler", {"the warning handler's child exited with 0"}},
+    });
+}
+
+// Before, each answered false naming work not done: the idle wait gave up at
+// the deadline after its first look.
+TEST(LifetimeTest, AnIdleKitEndedAtAZeroBoundNamesNoWorkLeft) {
+    testsupport::TemporaryFolder folder{"orvane-lifetime"};
+    std::string output;
+    ASSERT_TRUE(exitedWith(runChild(folder.path(), "idle-end-at-zero-bound", &output), 0)) << output;
+    for (const char* bound : {"bound 0:", "bound -1:", "bound NaN:"}) EXPECT_THAT(output, HasSubstr(bound));
+    EXPECT_THAT(output, Not(HasSubstr("the work handed to the kit was not all done"))) << output;
 }
 
 } // namespace
