@@ -20,9 +20,12 @@ namespace orvane {
 // when background contents arrive and when the application goes to
 // background. Until the first parameters the list size is 2.
 //
-// Threads: every operation may be called from any thread; calls are
-// serialised by the chooser's lock, which is held while the region manager
-// applies a choice.
+// Threads: every operation may be called from any thread. The chooser's lock
+// guards its state only: the places and contents (the host's objects) are
+// read, and the region manager applies a choice, after it is released.
+// Choices reach the region manager one at a time, the last one made from the
+// latest state: a call that finds another applying leaves the choosing again
+// to it.
 class BeaconsToMonitorInBackgroundDefault : public BeaconsToMonitorInBackground {
 public:
     static constexpr std::int64_t kInitialListSize = 2;
@@ -58,10 +61,12 @@ public:
     std::vector<PlaceContentPtr> lastContents() const;
 
 private:
-    // REQUIRES: mutex_ held.
-    std::vector<std::shared_ptr<PlaceBeacon>> chooseLocked() const;
-    void monitorBeaconsLocked();
-    void keepPlacesLocked(const AnyDetectionManager& detectionManager, const std::vector<PlacePtr>& places);
+    // The choice over the given state.
+    static std::vector<std::shared_ptr<PlaceBeacon>> choose(std::int64_t listSize, const std::vector<PlacePtr>& places,
+                                                            const std::vector<PlaceContentPtr>& contents);
+    // REQUIRES: mutex_ held. The places replaced go to `dropped`.
+    void keepPlacesLocked(const AnyDetectionManager& detectionManager, const std::vector<PlacePtr>& places,
+                          std::vector<PlacePtr>& dropped);
 
     mutable std::mutex mutex_;
     // Guarded by mutex_.
@@ -70,6 +75,9 @@ private:
     std::vector<PlaceContentPtr> lastContents_;
     std::shared_ptr<BeaconRegionManager> beaconRegionManager_;
     std::optional<AnyDetectionManager> detectionManager_;
+    // A call is handing choices to the region manager; another choice is due.
+    bool applying_ = false;
+    bool choiceDue_ = false;
 };
 
 } // namespace orvane

@@ -7,8 +7,11 @@ namespace orvane {
 void AppStateDetector::registerAppStateDelegate(const std::shared_ptr<AppStateDelegate>& delegate) {
     if (!delegate) return;
     std::lock_guard lock(mutex_);
-    const bool known = std::any_of(delegates_.begin(), delegates_.end(),
-                                   [&](const std::weak_ptr<AppStateDelegate>& d) { return d.lock() == delegate; });
+    // Compared by owner, without locking: a pointer locked here could be
+    // another delegate's last one, and its destructor would run under the lock.
+    const bool known = std::any_of(delegates_.begin(), delegates_.end(), [&](const std::weak_ptr<AppStateDelegate>& d) {
+        return !d.owner_before(delegate) && !delegate.owner_before(d);
+    });
     if (!known) delegates_.push_back(delegate);
 }
 

@@ -39,10 +39,13 @@ public:
     }
 
     void release(std::uint64_t id) {
+        // Released after the lock: the handler's captures are the caller's.
+        decltype(held_)::node_type released;
         platform::BackgroundTaskIdentifier ended = platform::invalidBackgroundTask;
         {
             std::lock_guard lock(mutex_);
-            if (held_.erase(id) == 0 || !held_.empty()) return;
+            released = held_.extract(id);
+            if (released.empty() || !held_.empty()) return;
             ended = std::exchange(task_, platform::invalidBackgroundTask);
         }
         endPlatformTask(ended);

@@ -4,7 +4,8 @@ namespace orvane {
 
 void BluetoothHealthCheckManager::setProximityHealthCheckManager(std::shared_ptr<ProximityHealthCheckManager> manager) {
     std::lock_guard lock(mutex_);
-    healthCheckManager_ = std::move(manager);
+    // The manager replaced, the host's, is released with `manager` after the lock.
+    healthCheckManager_.swap(manager);
 }
 
 void BluetoothHealthCheckManager::centralManagerDidUpdateState(BluetoothState state) {

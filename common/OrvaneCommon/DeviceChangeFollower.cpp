@@ -11,21 +11,30 @@ DeviceChangeFollower::DeviceChangeFollower(platform::DeviceChange change, Refres
     : change_(change), refresh_(std::make_shared<const Refresh>(std::move(refresh))) {}
 
 DeviceChangeFollower::~DeviceChangeFollower() {
+    // Declared before the section, so released after it (see follow()).
+    std::shared_ptr<platform::Device> device;
     platform::SectionLock lock(mutex_);
-    if (auto device = device_.lock()) device->removeChangeObserver(observer_);
+    device = device_.lock();
+    if (device) device->removeChangeObserver(observer_);
 }
 
 void DeviceChangeFollower::follow() {
     const std::uint64_t generation = platform::generation();
     if (followed_.load(std::memory_order_acquire) == generation) return;
+    // Declared before the section, so released after it: each may be the last
+    // owner of a platform installed anew meanwhile, whose destruction runs the
+    // handlers it holds and joins its threads.
+    std::shared_ptr<const platform::Services> services;
+    std::shared_ptr<platform::Device> old;
     std::shared_ptr<platform::Device> device;
     {
         platform::SectionLock lock(mutex_);
         if (followed_.load(std::memory_order_relaxed) == generation) return;
-        if (auto old = device_.lock()) old->removeChangeObserver(observer_);
+        old = device_.lock();
+        if (old) old->removeChangeObserver(observer_);
         device_.reset();
         observer_ = 0;
-        const auto services = platform::installedServices();
+        services = platform::installedServices();
         device = services ? services->device : nullptr;
         if (device) {
             std::weak_ptr<platform::Device> weak = device;

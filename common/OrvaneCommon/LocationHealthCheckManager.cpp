@@ -10,7 +10,8 @@ LocationHealthCheckManager::LocationHealthCheckManager(std::shared_ptr<LocationM
 
 void LocationHealthCheckManager::setProximityHealthCheckManager(std::shared_ptr<ProximityHealthCheckManager> manager) {
     std::lock_guard lock(mutex_);
-    healthCheckManager_ = std::move(manager);
+    // The manager replaced, the host's, is released with `manager` after the lock.
+    healthCheckManager_.swap(manager);
 }
 
 void LocationHealthCheckManager::onAppInForeground() {

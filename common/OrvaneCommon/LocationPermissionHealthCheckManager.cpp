@@ -5,7 +5,8 @@ namespace orvane {
 void LocationPermissionHealthCheckManager::setProximityHealthCheckManager(
     std::shared_ptr<ProximityHealthCheckManager> manager) {
     std::lock_guard lock(mutex_);
-    healthCheckManager_ = std::move(manager);
+    // The manager replaced, the host's, is released with `manager` after the lock.
+    healthCheckManager_.swap(manager);
 }
 
 void LocationPermissionHealthCheckManager::locationManagerDidChangeAuthorization(LocationManager&,

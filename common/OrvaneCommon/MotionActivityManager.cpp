@@ -14,8 +14,11 @@ MotionActivityManager::MotionActivityManager(std::shared_ptr<platform::MotionSer
 void MotionActivityManager::registerMotionRequestDelegate(const std::shared_ptr<MotionRequestDelegate>& delegate) {
     if (!delegate) return;
     std::lock_guard lock(mutex_);
-    const bool known =
-        std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) { return weak.lock() == delegate; });
+    // Compared by owner, without locking: a pointer locked here could be
+    // another delegate's last one, and its destructor would run under the lock.
+    const bool known = std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) {
+        return !weak.owner_before(delegate) && !delegate.owner_before(weak);
+    });
     if (!known) delegates_.push_back(delegate);
 }
 

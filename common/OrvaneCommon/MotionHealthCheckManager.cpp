@@ -11,7 +11,8 @@ MotionHealthCheckManager::MotionHealthCheckManager(std::shared_ptr<MotionActivit
 
 void MotionHealthCheckManager::setProximityHealthCheckManager(std::shared_ptr<ProximityHealthCheckManager> manager) {
     std::lock_guard lock(mutex_);
-    healthCheckManager_ = std::move(manager);
+    // The manager replaced, the host's, is released with `manager` after the lock.
+    healthCheckManager_.swap(manager);
 }
 
 void MotionHealthCheckManager::onMotionRequest() {

@@ -28,10 +28,15 @@ int LinuxBluetoothCentral::state() const {
 void LinuxBluetoothCentral::addDelegate(const std::shared_ptr<BluetoothCentralDelegate>& delegate) {
     if (!delegate || !options_.runner) return;
     bool start = false;
+    // The delegates looked at, released after the lock: the last reference
+    // to one may be dropped meanwhile, and its destructor is the host's.
+    std::vector<std::shared_ptr<BluetoothCentralDelegate>> held;
     {
         std::lock_guard lock(mutex_);
-        const bool known = std::any_of(delegates_.begin(), delegates_.end(),
-                                       [&](const auto& weak) { return weak.lock() == delegate; });
+        const bool known = std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) {
+            held.push_back(weak.lock());
+            return held.back() == delegate;
+        });
         if (known) return;
         delegates_.push_back(delegate);
         start = !polling_;
@@ -50,10 +55,11 @@ void LinuxBluetoothCentral::addDelegate(const std::shared_ptr<BluetoothCentralDe
 }
 
 void LinuxBluetoothCentral::removeDelegate(const std::shared_ptr<BluetoothCentralDelegate>& delegate) {
+    std::vector<std::shared_ptr<BluetoothCentralDelegate>> held; // released after the lock, as in addDelegate()
     std::lock_guard lock(mutex_);
     std::erase_if(delegates_, [&](const auto& weak) {
-        const auto held = weak.lock();
-        return !held || held == delegate;
+        held.push_back(weak.lock());
+        return !held.back() || held.back() == delegate;
     });
 }
 

@@ -239,10 +239,14 @@ Device::ObserverId LinuxDevice::addChangeObserver(ChangeObserver observer) {
         if (!polling_ && options_.runner) {
             polling_ = true;
             start = true;
-            last_ = readSnapshot();
         }
     }
-    if (start) schedulePoll();
+    if (start) {
+        // Read after the lock: the interfaces callable may be the host's. No
+        // poll runs until the one scheduled here.
+        last_ = readSnapshot();
+        schedulePoll();
+    }
     return id;
 }
 

@@ -33,6 +33,7 @@ BackgroundTaskIdentifier SimApplication::beginBackgroundTask(const std::string& 
 }
 
 void SimApplication::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+    std::function<void()> handler; // released after the lock: its captures may be the host's
     std::lock_guard lock(mutex_);
     if (identifier == invalidBackgroundTask) return;
     auto it = tasks_.find(identifier);
@@ -41,7 +42,7 @@ void SimApplication::endBackgroundTask(BackgroundTaskIdentifier identifier) {
         return;
     }
     it->second.ended = true;
-    it->second.expirationHandler = nullptr;
+    handler.swap(it->second.expirationHandler);
     ++ended_;
 }
 

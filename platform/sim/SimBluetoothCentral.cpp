@@ -14,10 +14,15 @@ int SimBluetoothCentral::state() const {
 
 void SimBluetoothCentral::addDelegate(const std::shared_ptr<BluetoothCentralDelegate>& delegate) {
     if (!delegate) return;
+    // The delegates looked at, released after the lock: the last reference
+    // to one may be dropped meanwhile, and its destructor is the host's.
+    std::vector<std::shared_ptr<BluetoothCentralDelegate>> held;
     {
         std::lock_guard lock(mutex_);
-        const bool known = std::any_of(delegates_.begin(), delegates_.end(),
-                                       [&](const auto& weak) { return weak.lock() == delegate; });
+        const bool known = std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) {
+            held.push_back(weak.lock());
+            return held.back() == delegate;
+        });
         if (known) return;
         delegates_.push_back(delegate);
     }
@@ -29,10 +34,11 @@ void SimBluetoothCentral::addDelegate(const std::shared_ptr<BluetoothCentralDele
 }
 
 void SimBluetoothCentral::removeDelegate(const std::shared_ptr<BluetoothCentralDelegate>& delegate) {
+    std::vector<std::shared_ptr<BluetoothCentralDelegate>> held; // released after the lock, as in addDelegate()
     std::lock_guard lock(mutex_);
     std::erase_if(delegates_, [&](const auto& weak) {
-        const auto held = weak.lock();
-        return !held || held == delegate;
+        held.push_back(weak.lock());
+        return !held.back() || held.back() == delegate;
     });
 }
 

@@ -63,8 +63,9 @@ Device::ObserverId SimDevice::addChangeObserver(ChangeObserver observer) {
 }
 
 void SimDevice::removeChangeObserver(ObserverId id) {
+    decltype(observers_)::node_type removed; // released after the lock
     std::lock_guard lock(mutex_);
-    observers_.erase(id);
+    removed = observers_.extract(id);
 }
 
 void SimDevice::setIdentifierForVendor(std::optional<Uuid> identifier) {

@@ -167,8 +167,8 @@ FileStatus SimFiles::createFolder(const std::filesystem::path& folder) {
 
 FileStatus SimFiles::createTemporaryFile(const std::filesystem::path& folder, const std::string& prefix,
                                          std::unique_ptr<TemporaryFile>& file) {
+    file.reset(); // before the lock: a file of ours takes it as it closes
     std::lock_guard lock(mutex_);
-    file.reset();
     if (Cue cue = enter(FileStep::create); cue != Cue::proceed) return refusal(FileStep::create, cue);
     std::unique_ptr<TemporaryFile> real;
     if (auto status = real_.createTemporaryFile(folder, prefix, real); !status.ok()) return status;

@@ -94,7 +94,7 @@ ImageResult<std::vector<std::uint8_t>> SimImageCodec::encodePng(const Image& ima
 
 void SimImageCodec::setCodec(std::shared_ptr<const ImageCodec> codec) {
     std::lock_guard lock(mutex_);
-    codec_ = std::move(codec);
+    codec_.swap(codec); // the one replaced is released after the lock
 }
 
 bool SimImageCodec::hasCodec() const {

@@ -9,17 +9,23 @@ SimLocationService::SimLocationService(std::shared_ptr<TaskRunner> runner) : run
 
 void SimLocationService::addDelegate(const std::shared_ptr<LocationServiceDelegate>& delegate) {
     if (!delegate) return;
+    // The delegates looked at, released after the lock: the last reference
+    // to one may be dropped meanwhile, and its destructor is the host's.
+    Delegates held;
     std::lock_guard lock(mutex_);
-    const bool known =
-        std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) { return weak.lock() == delegate; });
+    const bool known = std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) {
+        held.push_back(weak.lock());
+        return held.back() == delegate;
+    });
     if (!known) delegates_.push_back(delegate);
 }
 
 void SimLocationService::removeDelegate(const std::shared_ptr<LocationServiceDelegate>& delegate) {
+    Delegates held; // released after the lock, as in addDelegate()
     std::lock_guard lock(mutex_);
     std::erase_if(delegates_, [&](const auto& weak) {
-        auto live = weak.lock();
-        return !live || live == delegate;
+        held.push_back(weak.lock());
+        return !held.back() || held.back() == delegate;
     });
 }
 

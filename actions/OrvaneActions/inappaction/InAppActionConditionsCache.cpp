@@ -7,6 +7,8 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/StringUtils.hpp"
 
+#include <utility>
+
 namespace orvane {
 namespace {
 
@@ -36,37 +38,48 @@ InAppActionConditionsCache::ConditionsDictionary InAppActionConditionsCache::get
 }
 
 void InAppActionConditionsCache::setConditionsDictionary(const ConditionsDictionary& conditionsDictionary) {
-    std::lock_guard lock(mutex_);
-    strategies_.clear();
+    // Read before the lock, and the strategies replaced released after it:
+    // a strategy may be the host's.
+    std::map<std::string, Registered, std::less<>> strategies;
     for (const auto& [key, conditions] : conditionsDictionary) {
         if (!conditions) continue;
-        strategies_.insert_or_assign(key, Registered{conditions, conditions->getApplicationNamespace(),
-                                                     conditions->getInAppActionParameterClass()});
+        strategies.insert_or_assign(key, Registered{conditions, conditions->getApplicationNamespace(),
+                                                    conditions->getInAppActionParameterClass()});
     }
+    std::lock_guard lock(mutex_);
+    strategies_.swap(strategies);
 }
 
 void InAppActionConditionsCache::initializeStrategies() {
-    const std::shared_ptr<InAppActionConditions> stock[] = {
-        std::make_shared<InAppActionConditionsEqual>(kMaxCountProximityToReset, kMaxCountProximityBeforeAction),
-        std::make_shared<InAppActionConditionsSuperior>(kMaxCountProximityToReset, kMaxCountProximityBeforeAction),
-        std::make_shared<InAppActionConditionsInferior>(kMaxCountProximityToReset, kMaxCountProximityBeforeAction),
-        std::make_shared<InAppActionConditionsBasic>(kMaxTimeBeforeReset),
+    Registration stock[] = {
+        registrationOf(
+            std::make_shared<InAppActionConditionsEqual>(kMaxCountProximityToReset, kMaxCountProximityBeforeAction)),
+        registrationOf(
+            std::make_shared<InAppActionConditionsSuperior>(kMaxCountProximityToReset, kMaxCountProximityBeforeAction)),
+        registrationOf(
+            std::make_shared<InAppActionConditionsInferior>(kMaxCountProximityToReset, kMaxCountProximityBeforeAction)),
+        registrationOf(std::make_shared<InAppActionConditionsBasic>(kMaxTimeBeforeReset)),
     };
     std::lock_guard lock(mutex_);
-    for (const auto& conditions : stock) registerLocked(conditions);
+    for (auto& registration : stock) registerLocked(registration);
 }
 
 void InAppActionConditionsCache::addInAppActionConditions(
     const std::shared_ptr<InAppActionConditions>& inAppActionConditions) {
     if (!inAppActionConditions) return;
+    auto registration = registrationOf(inAppActionConditions);
     std::lock_guard lock(mutex_);
-    registerLocked(inAppActionConditions);
+    registerLocked(registration);
 }
 
-void InAppActionConditionsCache::registerLocked(const std::shared_ptr<InAppActionConditions>& conditions) {
-    strategies_.insert_or_assign(
-        conditions->getConditionsKey(),
-        Registered{conditions, conditions->getApplicationNamespace(), conditions->getInAppActionParameterClass()});
+InAppActionConditionsCache::Registration InAppActionConditionsCache::registrationOf(
+    const std::shared_ptr<InAppActionConditions>& conditions) {
+    return Registration{conditions->getConditionsKey(), Registered{conditions, conditions->getApplicationNamespace(),
+                                                                   conditions->getInAppActionParameterClass()}};
+}
+
+void InAppActionConditionsCache::registerLocked(Registration& registration) {
+    std::swap(strategies_[registration.key], registration.registered);
 }
 
 InAppActionConditionsCache::Registered* InAppActionConditionsCache::strategyFor(
@@ -83,20 +96,28 @@ InAppActionConditionsCache::Registered* InAppActionConditionsCache::strategyFor(
 
 void InAppActionConditionsCache::updatePlacesInAppActionConditionsIfNeeded(
     const std::vector<std::shared_ptr<PlaceInAppAction>>& placesInAppAction) {
-    std::lock_guard lock(mutex_);
-    for (const auto& place : placesInAppAction) {
-        if (!place) continue;
-        Registered* strategy = strategyFor(*place);
-        if (strategy == nullptr) {
-            GlobalLogger::shared().warning([] { return LogItems{"impossible to find a conditions updater available"}; },
-                                           kLogSource, "updatePlacesInAppActionConditionsIfNeeded(placesInAppAction:)",
-                                           57);
-            continue;
+    // After the lock: the warnings are logged, and the parameters and
+    // contents the store drops are released (either may be the host's).
+    std::size_t unmatched = 0;
+    ParameterStore::Entries dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& place : placesInAppAction) {
+            if (!place) continue;
+            Registered* strategy = strategyFor(*place);
+            if (strategy == nullptr) {
+                ++unmatched;
+                continue;
+            }
+            auto parameter = parameterFor(strategy->nameSpace, strategy->parameterClass, place);
+            if (!parameter) continue;
+            strategy->conditions->updateInAppActionConditionsParameter(parameter);
+            parameters_.put(place, std::move(parameter), dropped);
         }
-        auto parameter = parameterFor(strategy->nameSpace, strategy->parameterClass, place);
-        if (!parameter) continue;
-        strategy->conditions->updateInAppActionConditionsParameter(parameter);
-        parameters_.put(place, std::move(parameter));
+    }
+    for (; unmatched > 0; --unmatched) {
+        GlobalLogger::shared().warning([] { return LogItems{"impossible to find a conditions updater available"}; },
+                                       kLogSource, "updatePlacesInAppActionConditionsIfNeeded(placesInAppAction:)", 57);
     }
 }
 
@@ -146,8 +167,9 @@ void InAppActionConditionsCache::put(const std::shared_ptr<PlaceInAppAction>& pl
 }
 
 bool InAppActionConditionsCache::finishAction(const std::shared_ptr<PlaceInAppAction>& placeInAppAction) {
+    std::shared_ptr<InAppActionConditionsParameter> parameter; // released after the lock
     std::lock_guard lock(mutex_);
-    const auto parameter = parameters_.get(placeInAppAction);
+    parameter = parameters_.get(placeInAppAction);
     if (!parameter) return false;
     auto expected = InAppActionStatus::inProgress;
     return parameter->inAppActionStatus.compare_exchange_strong(expected, InAppActionStatus::done);

@@ -99,7 +99,16 @@ private:
         std::string parameterClass;
     };
 
-    void registerLocked(const std::shared_ptr<InAppActionConditions>& conditions);
+    // A strategy with its key, read before the cache's lock is taken.
+    struct Registration {
+        std::string key;
+        Registered registered;
+    };
+
+    static Registration registrationOf(const std::shared_ptr<InAppActionConditions>& conditions);
+    // Stores the registration's strategy, leaving in it the one it replaces
+    // (empty when none), for the caller to release after the lock.
+    void registerLocked(Registration& registration);
     Registered* strategyFor(const PlaceInAppAction& placeInAppAction);
     static std::shared_ptr<InAppActionConditionsParameter> buildParameter(
         std::string_view nameSpace, std::string_view parameterClass,

@@ -34,7 +34,7 @@ std::shared_ptr<PlaceInAppAction> InAppActionManager::getCurrentPlaceInAppAction
 
 void InAppActionManager::setCurrentPlaceInAppAction(std::shared_ptr<PlaceInAppAction> placeInAppAction) {
     std::lock_guard lock(stateMutex_);
-    current_ = std::move(placeInAppAction);
+    current_.swap(placeInAppAction); // the content replaced, the host's, is released after the lock
 }
 
 std::shared_ptr<InAppActionDelegate> InAppActionManager::getInAppActionListener() const {
@@ -49,7 +49,7 @@ std::vector<std::shared_ptr<PlaceResult>> InAppActionManager::getPlaceResults() 
 
 void InAppActionManager::setPlaceResults(std::vector<std::shared_ptr<PlaceResult>> placeResults) {
     std::lock_guard lock(stateMutex_);
-    placeResults_ = std::move(placeResults);
+    placeResults_.swap(placeResults); // the place results replaced are released after the lock
 }
 
 void InAppActionManager::addInAppActionConditions(const std::shared_ptr<InAppActionConditions>& inAppActionConditions) {
@@ -228,12 +228,13 @@ void InAppActionManager::createPlaceInAppAction(
 
 void InAppActionManager::setInAppActionDelegate(std::shared_ptr<InAppActionDelegate> listener) {
     std::lock_guard lock(stateMutex_);
-    listener_ = std::move(listener);
+    listener_.swap(listener); // the listener replaced is released after the lock
 }
 
 void InAppActionManager::removeInAppActionDelegate() {
+    std::shared_ptr<InAppActionDelegate> removed; // released after the lock
     std::lock_guard lock(stateMutex_);
-    listener_.reset();
+    removed.swap(listener_);
 }
 
 void InAppActionManager::addPlaceResult(std::shared_ptr<PlaceResult> placeResult) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -16,10 +17,13 @@ namespace orvane {
 // or value is never stored. `length` counts the puts of a key that held
 // nothing at that moment and never decreases (neither eviction nor
 // clearCache() lowers it). Thread-safe: every operation takes the store's own
-// lock, and none calls out while holding it except to `Hash` and `Equal`.
+// lock, and none calls out while holding it except to `Hash` and `Equal`: the
+// keys and values a put or clearCache() drops are released after it.
 template <typename Key, typename Value, typename Hash = std::hash<Key>, typename Equal = std::equal_to<Key>>
 class LRUCache {
 public:
+    using Entries = std::list<std::pair<Key, Value>>;
+
     // REQUIRES: cacheSize >= 1 (0 is read as 1).
     explicit LRUCache(std::int64_t cacheSize) : cacheSize_(cacheSize < 1 ? 1 : static_cast<std::size_t>(cacheSize)) {
         index_.reserve(cacheSize_ + 1);
@@ -51,11 +55,18 @@ public:
     // Stores `obj` under `key`, replacing what was there; `length` grows when
     // nothing was. Nothing happens for a null key or value.
     void put(const Key& key, Value obj) {
+        Entries dropped; // released after the lock
+        put(key, std::move(obj), dropped);
+    }
+
+    // put(), handing the value it replaces or the entry it evicts to
+    // `dropped`, for a caller that releases them after a lock of its own.
+    void put(const Key& key, Value obj, Entries& dropped) {
         if (!key || !obj) return;
         std::lock_guard lock(mutex_);
         const auto found = index_.find(key);
         if (found != index_.end()) {
-            found->second->second = std::move(obj);
+            dropped.emplace_back(Key(), std::exchange(found->second->second, std::move(obj)));
             entries_.splice(entries_.begin(), entries_, found->second);
             return;
         }
@@ -64,15 +75,16 @@ public:
         index_.emplace(entries_.front().first, entries_.begin());
         if (entries_.size() > cacheSize_) {
             index_.erase(entries_.back().first);
-            entries_.pop_back();
+            dropped.splice(dropped.end(), entries_, std::prev(entries_.end()));
         }
     }
 
     // Removes every entry; `length` is kept.
     void clearCache() {
+        Entries dropped; // released after the lock
         std::lock_guard lock(mutex_);
         index_.clear();
-        entries_.clear();
+        dropped.swap(entries_);
     }
 
     // How many entries are stored now.
@@ -82,8 +94,6 @@ public:
     }
 
 private:
-    using Entries = std::list<std::pair<Key, Value>>;
-
     const std::size_t cacheSize_;
     mutable std::mutex mutex_;
     Entries entries_;

@@ -108,7 +108,7 @@ std::optional<AnyDetectionManager> RangeNotifierInBackground::detectionManager()
 
 void RangeNotifierInBackground::setDetectionManager(std::optional<AnyDetectionManager> detectionManager) {
     std::lock_guard lock(mutex_);
-    detectionManager_ = std::move(detectionManager);
+    detectionManager_.swap(detectionManager); // the one replaced is released after the lock
 }
 
 } // namespace orvane

@@ -34,7 +34,7 @@ std::optional<AnyDetectionManager> RangeNotifierInForeground::detectionManager()
 
 void RangeNotifierInForeground::setDetectionManager(std::optional<AnyDetectionManager> detectionManager) {
     std::lock_guard lock(mutex_);
-    detectionManager_ = std::move(detectionManager);
+    detectionManager_.swap(detectionManager); // the one replaced is released after the lock
 }
 
 std::vector<AnyPlaceInProximityInForegroundDelegate> RangeNotifierInForeground::placeInProximityForegroundList() const {

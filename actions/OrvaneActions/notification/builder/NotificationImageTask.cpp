@@ -78,11 +78,14 @@ void NotificationImageTask::launchNotificationTask(
     launch->placeNotification = placeNotification;
     launch->delegate = displayPlaceNotificationDelegate;
     const double limit = timeLimit_;
+    // Posted before the lock: the queue's runner is the platform's. A timer
+    // that already settled the launch is not kept (it would keep the launch).
+    auto timer = DispatchQueueUtils::main()->asyncAfter(limit, [launch, limit] {
+        if (launch->claim()) launch->fail("no answer within " + NumberUtils::doubleText(limit) + " s");
+    });
     {
         std::lock_guard lock(launch->mutex);
-        launch->timer = DispatchQueueUtils::main()->asyncAfter(limit, [launch, limit] {
-            if (launch->claim()) launch->fail("no answer within " + NumberUtils::doubleText(limit) + " s");
-        });
+        if (!launch->settled) launch->timer = std::move(timer);
     }
     const auto download = placeImageManager_->downloadPlaceNotificationImage(placeNotification);
     download.map([launch](const std::shared_ptr<PlaceNotificationImage>& placeNotificationImage) {

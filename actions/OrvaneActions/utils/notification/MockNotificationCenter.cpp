@@ -57,8 +57,9 @@ void MockNotificationCenter::openSettings(const std::optional<platform::Notifica
 }
 
 void MockNotificationCenter::setDelegate(const std::shared_ptr<platform::NotificationCenterDelegate>& delegate) {
+    std::weak_ptr<platform::NotificationCenterDelegate> replaced; // released after the lock
     std::lock_guard lock(mutex_);
-    delegate_ = delegate;
+    replaced = std::exchange(delegate_, delegate);
 }
 
 std::shared_ptr<platform::NotificationCenterDelegate> MockNotificationCenter::delegate() const {

@@ -6,7 +6,6 @@
 #include "platform/Platform.hpp"
 #include "platform/NoDestructor.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -89,24 +88,32 @@ void NotificationDelegateDispatcher::followPlatform() {
 void NotificationDelegateDispatcher::addDelegate(
     const std::shared_ptr<platform::NotificationCenterDelegate>& delegate) {
     if (!delegate) return;
-    Weak box(delegate);
+    // The listed delegates are compared alive, and released after the lock:
+    // another thread may have dropped its last reference meanwhile.
+    std::vector<std::shared_ptr<platform::NotificationCenterDelegate>> listed;
     std::lock_guard lock(mutex_);
-    if (std::find(delegateWeakList_.begin(), delegateWeakList_.end(), box) != delegateWeakList_.end()) return;
-    delegateWeakList_.push_back(std::move(box));
+    listed.reserve(delegateWeakList_.size());
+    for (const auto& box : delegateWeakList_) {
+        listed.push_back(box.value());
+        if (listed.back() == delegate) return;
+    }
+    delegateWeakList_.emplace_back(delegate);
 }
 
 void NotificationDelegateDispatcher::registerDisplayDelegate(
     const std::shared_ptr<NotifyDisplayToNotificationManagerProtocol>& delegate) {
     followPlatform();
+    std::weak_ptr<NotifyDisplayToNotificationManagerProtocol> replaced; // released after the lock
     std::lock_guard lock(mutex_);
-    displayDelegate_ = delegate;
+    replaced = std::exchange(displayDelegate_, delegate);
 }
 
 void NotificationDelegateDispatcher::registerReceiverDelegate(
     const std::shared_ptr<PlaceNotificationReceiverProtocol>& delegate) {
     followPlatform();
+    std::weak_ptr<PlaceNotificationReceiverProtocol> replaced; // released after the lock
     std::lock_guard lock(mutex_);
-    receiverDelegate_ = delegate;
+    replaced = std::exchange(receiverDelegate_, delegate);
 }
 
 void NotificationDelegateDispatcher::registerDelegate(

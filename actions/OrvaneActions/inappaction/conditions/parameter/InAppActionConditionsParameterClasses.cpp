@@ -2,6 +2,8 @@
 
 #include "OrvaneActions/inappaction/conditions/parameter/InAppActionConditionsParameterProximity.hpp"
 
+#include <utility>
+
 namespace orvane {
 
 namespace {
@@ -36,8 +38,10 @@ namespace {
 bool InAppActionConditionsParameterClasses::registerClass(std::string qualifiedName, Factory factory) {
     if (qualifiedName.empty() || !factory) return false;
     auto shared = std::make_shared<const Factory>(std::move(factory));
+    // The factory replaced is released after the lock: it is the host's.
+    std::shared_ptr<const Factory> replaced;
     std::lock_guard lock(mutex_);
-    factories_.insert_or_assign(std::move(qualifiedName), std::move(shared));
+    replaced = std::exchange(factories_[std::move(qualifiedName)], std::move(shared));
     return true;
 }
 
