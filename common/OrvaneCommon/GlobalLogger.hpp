@@ -40,9 +40,11 @@ struct LogEntry {
 };
 
 // Where log lines go. write() may be called from any thread, one call at a
-// time, with no lock of the kit held but the one that makes it one at a
-// time. It may log: the lines it writes so go to standard error, never back
-// to it. It may fork(): the child is the parent's copy, in this write().
+// time, under no lock that a fork() waits for: it may fork (the child is the
+// parent's copy, in this write()). It may log: the lines it writes so go to
+// standard error, never back to it. A few lines are written while the object
+// that logs them holds its own lock (a database opening, or running a
+// statement): write() must not wait for another thread that uses the kit.
 class LogSink {
 public:
     virtual ~LogSink() = default;

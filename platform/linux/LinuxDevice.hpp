@@ -68,6 +68,9 @@ public:
     static constexpr SystemVersion linuxSystemVersion{14, 0, 0};
     static constexpr const char* identifierFileName = "DeviceIdentifier";
 
+    // `files` and `interfaces` are seams of the platform layer (tests hand in
+    // fakes), not an application's callbacks: they may run under the device's
+    // locks, which a fork() takes, and must neither fork nor use the device.
     struct Options {
         // REQUIRES: not null.
         std::shared_ptr<Files> files;
