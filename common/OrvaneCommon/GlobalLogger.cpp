@@ -67,8 +67,8 @@ void GlobalLogger::write(LogLevel level, LogItems items, std::string_view file, 
     // Declared before the write lock: a sink replaced meanwhile is released
     // after it.
     const std::shared_ptr<LogSink> current = sink();
-    // The sink, the host's code, runs under no lock of the kit but this one,
-    // and within no fork section: it may fork, and a fork waits for no line.
+    // The sink, the host's code, runs under no lock that a fork waits for and
+    // within no fork section: it may fork, and a fork waits for no line.
     std::lock_guard lock(writeMutex_);
     struct Writing {
         Writing() { tWriting = true; }
