@@ -2,10 +2,18 @@
 
 #include "platform/ForkSafeMutex.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vaylo {
 namespace {
+
+constexpr Optin kOptins[] = {Optin::userData, Optin::deviceStatus};
+
+std::size_t indexOf(Optin optin) {
+    return static_cast<std::size_t>(optin);
+}
 
 const char* keyOf(Optin optin) {
     return optin == Optin::userData ? OptinManager::keyOptinUserData : OptinManager::keyOptinDeviceStatus;
@@ -45,7 +53,7 @@ bool OptinManager::isWaitingForOptins() const {
 }
 
 void OptinManager::setOptinAccepted(Optin optin, bool accepted) {
-    changeState([&] { store_->set(keyOf(optin), accepted); });
+    changeState({.optin = optin, .accepted = accepted, .wait = std::nullopt});
 }
 
 void OptinManager::setSendingAuthorized(bool authorized) {
@@ -53,26 +61,52 @@ void OptinManager::setSendingAuthorized(bool authorized) {
 }
 
 void OptinManager::setWaitForOptins(bool wait) {
-    changeState([&] { waitForOptins_.store(wait); });
+    changeState({.optin = std::nullopt, .accepted = false, .wait = wait});
 }
 
-void OptinManager::changeState(const std::function<void()>& change) {
-    // The store is read and written under no lock: its warning handler is
-    // the host's.
-    const bool wasWaiting = isWaitingForOptins();
-    change();
-    if (isWaitingForOptins()) {
-        // A wait is on: its end will call the delegate.
-        endCalled_.store(false);
-        return;
+bool OptinManager::holdWaitingEnds() {
+    const bool waiting = waitForOptins_.load() && !(answered_[0] && answered_[1]);
+    const bool ended = waiting_ && !waiting;
+    waiting_ = waiting;
+    return ended;
+}
+
+void OptinManager::changeState(const Change& change) {
+    // The store may have changed outside the manager (an answer removed, the
+    // store cleared): look at it before the change, under no lock.
+    std::uint64_t versions[2];
+    {
+        platform::SectionLock lock(mutex_);
+        std::copy(std::begin(versions_), std::end(versions_), versions);
     }
-    // Changes made at once may each see the same wait end: the first calls
-    // the delegate.
-    if (!wasWaiting || endCalled_.exchange(true)) return;
+    bool stored[2];
+    for (const Optin optin : kOptins) stored[indexOf(optin)] = hasAnswer(optin);
+
     std::shared_ptr<OptinDelegate> delegate;
     {
         platform::SectionLock lock(mutex_);
-        delegate = delegate_.lock();
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (versions_[i] != versions[i] || storing_[i] != 0) continue; // older than what is held
+            answered_[i] = stored[i];
+            ++versions_[i];
+        }
+        bool ended = holdWaitingEnds();
+        if (change.optin) {
+            const auto i = indexOf(*change.optin);
+            answered_[i] = true;
+            ++versions_[i];
+            ++storing_[i];
+        }
+        if (change.wait) waitForOptins_.store(*change.wait);
+        ended = holdWaitingEnds() || ended;
+        if (ended) delegate = delegate_.lock();
+    }
+    if (change.optin) {
+        store_->set(keyOf(*change.optin), change.accepted);
+        const auto i = indexOf(*change.optin);
+        platform::SectionLock lock(mutex_);
+        --storing_[i];
+        ++versions_[i];
     }
     if (delegate) delegate->onAllOptinsGiven();
 }

@@ -5,9 +5,10 @@
 #include "platform/KeyValueStore.hpp"
 
 #include <atomic>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vaylo {
 
@@ -16,11 +17,15 @@ namespace vaylo {
 // here; they are kept in the key-value store, so they hold across launches.
 //
 // Waiting: while the manager is configured to wait (the default) and some
-// opt-in has no answer yet, isWaitingForOptins() is true. When the wait ends
-// (the last answer is set, or the host configures it not to wait) the
-// registered delegate's onAllOptinsGiven() is called once, on the thread of
-// the host's call, under no lock of the kit. The store is read and written
-// under no lock either: its warning handler may run on the host's thread.
+// opt-in has no answer yet, isWaitingForOptins() is true. Every wait that
+// ends (the last answer is set, or the host configures it not to wait) calls
+// the registered delegate's onAllOptinsGiven() once, whichever threads make
+// the changes, on the thread of the host's call that ended it, after its
+// answer is stored and under no lock of the kit. A wait begun in the store
+// (an answer removed from it, or the store cleared) is seen by the next
+// change made through the manager, and its end calls the delegate as well.
+// The store is read and written under no lock of the kit: its warning
+// handler may run on the host's thread.
 //
 // Kept keys (of the given store): keyOptinUserData, keyOptinDeviceStatus
 // (Booleans) and keySendingAuthorized (a Boolean; true when absent).
@@ -53,17 +58,39 @@ public:
 
 private:
     bool hasAnswer(Optin optin) const;
-    // Runs `change`, then calls the delegate when it ended a wait.
-    void changeState(const std::function<void()>& change);
+    // What a change does to the state the manager holds.
+    struct Change {
+        std::optional<Optin> optin; // whose answer is stored
+        bool accepted = false;      // the answer stored
+        std::optional<bool> wait;   // the wait configured
+    };
+    // Applies `change`: looks at the store first (a wait may have begun
+    // there), decides under the lock whether a wait ended, stores the answer,
+    // then calls the delegate when one did.
+    void changeState(const Change& change);
+    // Whether the state held under mutex_ waits, and whether that ends a
+    // wait held until now; updates waiting_. Called with mutex_ held.
+    bool holdWaitingEnds();
 
     const std::shared_ptr<platform::KeyValueStore> store_;
+    // The wait configured; written under mutex_.
     std::atomic<bool> waitForOptins_;
-    // Whether the end of the last wait seen has called the delegate.
-    std::atomic<bool> endCalled_{false};
-    // Locked within sections only (platform::SectionLock), for the delegate's
-    // pointer alone.
-    mutable std::mutex mutex_;
-    // Guarded by mutex_.
+    // Locked within sections only (platform::SectionLock), for short work:
+    // nothing of the host's (the store, the delegate) runs under it.
+    std::mutex mutex_;
+    // The state the manager holds, guarded by mutex_: whether each opt-in has
+    // an answer (indexed by Optin), as the manager's own changes and its
+    // looks at the store found it, and whether it waits. A key's version
+    // moves when a store of it through the manager begins or ends and when a
+    // look at it is kept; a look is kept only when the version did not move
+    // while it read and no store of the key is under way (storing_), so that
+    // what it found is never older than what is held. Nothing is held until
+    // the first change looks at the store: the store is not read before, and
+    // that first look begins a wait or finds none, but ends none.
+    bool answered_[2] = {false, false};
+    bool waiting_ = false;
+    std::uint64_t versions_[2] = {0, 0};
+    int storing_[2] = {0, 0};
     std::weak_ptr<OptinDelegate> delegate_;
 };
 
