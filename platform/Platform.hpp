@@ -26,6 +26,13 @@ class BluetoothCentral;
 // kit code reads the installed one where the platform is a singleton.
 // A service left empty is one this platform does not offer; kit code that
 // needs it logs and does nothing.
+//
+// The kit calls a service installed here under no lock that a fork() takes
+// and within no fork section (platform/ForkSafeMutex.hpp), so a service may
+// fork or wait for a thread that forks. The platform layer's own objects
+// (platform/linux) are the exception: the key-value stores and the device
+// call the Files they were made with under their locks, so a Files of the
+// host's handed to them must neither fork nor wait for a thread that may.
 struct Services {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<TaskRunnerFactory> runners;

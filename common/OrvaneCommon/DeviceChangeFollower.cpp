@@ -11,43 +11,52 @@ DeviceChangeFollower::DeviceChangeFollower(platform::DeviceChange change, Refres
     : change_(change), refresh_(std::make_shared<const Refresh>(std::move(refresh))) {}
 
 DeviceChangeFollower::~DeviceChangeFollower() {
-    // Declared before the section, so released after it (see follow()).
     std::shared_ptr<platform::Device> device;
-    platform::SectionLock lock(mutex_);
-    device = device_.lock();
-    if (device) device->removeChangeObserver(observer_);
+    platform::Device::ObserverId observer = 0;
+    {
+        platform::SectionLock lock(mutex_);
+        device = device_.lock();
+        observer = observer_;
+    }
+    if (device) device->removeChangeObserver(observer);
 }
 
 void DeviceChangeFollower::follow() {
     const std::uint64_t generation = platform::generation();
     if (followed_.load(std::memory_order_acquire) == generation) return;
-    // Declared before the section, so released after it: each may be the last
-    // owner of a platform installed anew meanwhile, whose destruction runs the
-    // handlers it holds and joins its threads.
-    std::shared_ptr<const platform::Services> services;
-    std::shared_ptr<platform::Device> old;
-    std::shared_ptr<platform::Device> device;
+    // The device is the host's (or the platform layer's, which may call the
+    // host's seams): it is subscribed to and left under no lock and within no
+    // section of the kit, so that it may wait for a thread that forks. Two
+    // calls at once may both subscribe: the one that follows the latest
+    // installation keeps its observer, the other takes its own back.
+    const std::shared_ptr<const platform::Services> services = platform::installedServices();
+    const std::shared_ptr<platform::Device> device = services ? services->device : nullptr;
+    platform::Device::ObserverId observer = 0;
+    if (device) {
+        std::weak_ptr<platform::Device> weak = device;
+        observer =
+            device->addChangeObserver([weak, refresh = refresh_, wanted = change_](platform::DeviceChange change) {
+                if (change != wanted) return;
+                if (auto current = weak.lock()) (*refresh)(current.get());
+            });
+    }
+    std::shared_ptr<platform::Device> left = device;
+    platform::Device::ObserverId leftObserver = observer;
+    bool kept = false;
     {
         platform::SectionLock lock(mutex_);
-        if (followed_.load(std::memory_order_relaxed) == generation) return;
-        old = device_.lock();
-        if (old) old->removeChangeObserver(observer_);
-        device_.reset();
-        observer_ = 0;
-        services = platform::installedServices();
-        device = services ? services->device : nullptr;
-        if (device) {
-            std::weak_ptr<platform::Device> weak = device;
-            observer_ =
-                device->addChangeObserver([weak, refresh = refresh_, wanted = change_](platform::DeviceChange change) {
-                    if (change != wanted) return;
-                    if (auto current = weak.lock()) (*refresh)(current.get());
-                });
+        const std::uint64_t followed = followed_.load(std::memory_order_relaxed);
+        if (followed == kNever || followed < generation) {
+            left = device_.lock();
+            leftObserver = observer_;
             device_ = device;
+            observer_ = observer;
+            followed_.store(generation, std::memory_order_release);
+            kept = true;
         }
-        followed_.store(generation, std::memory_order_release);
     }
-    (*refresh_)(device.get());
+    if (left) left->removeChangeObserver(leftObserver);
+    if (kept) (*refresh_)(device.get());
 }
 
 } // namespace orvane

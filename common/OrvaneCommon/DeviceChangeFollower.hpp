@@ -18,8 +18,9 @@ namespace orvane {
 // follow() leaves the old device and subscribes to the new one (and refreshes
 // again). With no device installed, `refresh` is called with null.
 //
-// Thread-safe. `refresh` is called without the follower's lock held, but may
-// run on two threads at once around a new installation.
+// Thread-safe. `refresh` and the device's calls run under no lock and within
+// no fork section of the kit; `refresh` may run on two threads at once around
+// a new installation.
 class DeviceChangeFollower {
 public:
     using Refresh = std::function<void(platform::Device* device)>;
@@ -40,8 +41,8 @@ private:
     // Shared with the observer, which may outlive a call of the follower.
     const std::shared_ptr<const Refresh> refresh_;
     std::atomic<std::uint64_t> followed_{kNever};
-    // Locked within sections only (platform::SectionLock): a fork() waits for
-    // a subscription under way.
+    // Locked within sections only (platform::SectionLock), for the record of
+    // the subscription kept: a child finds it free.
     std::mutex mutex_;
     // Guarded by mutex_.
     std::weak_ptr<platform::Device> device_;

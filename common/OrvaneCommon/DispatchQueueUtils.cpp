@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -19,19 +20,28 @@ struct SharedQueue {
 // The slots are never destroyed: a queue's thread may still run while the
 // process exits, and work on it may ask for a queue.
 std::shared_ptr<DispatchQueue> sharedQueue(SharedQueue& slot, const char* label) {
-    // Locked within sections only: a fork() waits for a queue being made.
+    // Locked within sections only, for a look at the slot or its change.
     static std::mutex mutex;
     // Read the platform first: its first use may install the defaults.
     auto services = platform::services();
     const auto generation = platform::generation();
-    // Declared before the lock, so released after it: destroying a queue joins
-    // its worker, whose running work may be waiting for this lock.
-    std::shared_ptr<DispatchQueue> replaced;
+    {
+        platform::SectionLock lock(mutex);
+        if (slot.queue && slot.generation >= generation) return slot.queue;
+    }
+    // The runner is made under no lock and within no section: the runners may
+    // be the host's. When two threads make one at once, the first to finish
+    // fills the slot and the other's queue goes.
+    auto made = std::make_shared<DispatchQueue>(label, services->runners->createSerialRunner(label));
+    // Released after the lock: destroying a queue joins its worker, whose
+    // running work may be waiting for this lock.
+    std::shared_ptr<DispatchQueue> released;
     platform::SectionLock lock(mutex);
-    if (!slot.queue || slot.generation != generation) {
-        replaced = std::move(slot.queue);
-        slot.queue = std::make_shared<DispatchQueue>(label, services->runners->createSerialRunner(label));
+    if (!slot.queue || slot.generation < generation) {
+        released = std::exchange(slot.queue, std::move(made));
         slot.generation = generation;
+    } else {
+        released = std::move(made);
     }
     return slot.queue;
 }

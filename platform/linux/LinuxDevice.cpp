@@ -242,7 +242,7 @@ Device::ObserverId LinuxDevice::addChangeObserver(ChangeObserver observer) {
         }
     }
     if (start) {
-        // Read after the lock: the interfaces callable may be the host's. No
+        // Read after the lock: the interfaces seam runs under no lock. No
         // poll runs until the one scheduled here.
         last_ = readSnapshot();
         schedulePoll();

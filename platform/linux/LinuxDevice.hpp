@@ -69,8 +69,9 @@ public:
     static constexpr const char* identifierFileName = "DeviceIdentifier";
 
     // `files` and `interfaces` are seams of the platform layer (tests hand in
-    // fakes), not an application's callbacks: they may run under the device's
-    // locks, which a fork() takes, and must neither fork nor use the device.
+    // fakes). `files` runs under the device's identifier lock, which a fork()
+    // takes: it must neither fork nor use the device. `interfaces` runs under
+    // no lock of the kit and within no fork section.
     struct Options {
         // REQUIRES: not null.
         std::shared_ptr<Files> files;

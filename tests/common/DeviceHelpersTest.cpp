@@ -1,9 +1,19 @@
 #include "OrvaneCommon/BatteryUtils.hpp"
+#include "OrvaneCommon/DeviceChangeFollower.hpp"
 #include "OrvaneCommon/DeviceUtils.hpp"
 #include "OrvaneCommon/RadioAccessTechnology.hpp"
+#include "platform/Platform.hpp"
+#include "platform/linux/LinuxDevice.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ChildProcess.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace ORVANE_UNITY_ID {
 
@@ -32,6 +42,39 @@ TEST(DeviceUtilsTest, TheAirplaneFlagFollowsTheDeviceNoticesWithoutAskingTheDevi
     EXPECT_TRUE(DeviceUtils::isAirplaneModeActive());
     next.device().setAirplaneMode(false);
     EXPECT_FALSE(DeviceUtils::isAirplaneModeActive());
+}
+
+// The device a follower subscribes to is the host's, or the Linux device with
+// the host's seams, which reads the network interfaces when its first
+// observer comes: it may wait for a thread of its own that forks.
+TEST(DeviceChangeFollowerTest, TheDeviceItSubscribesToMayWaitForAThreadThatForks) {
+    platform::sim::World world;
+    testsupport::TemporaryFolder sysfs{"orvane-follower"};
+    std::atomic<int> reads{0};
+    std::atomic<int> forkedInTime{0};
+    auto services = std::make_shared<platform::Services>(*world.services());
+    services->device =
+        platform::linuxos::LinuxDevice::create({.files = services->files,
+                                                .sysfsRoot = sysfs.path(),
+                                                .interfaces =
+                                                    [&] {
+                                                        ++reads;
+                                                        if (testsupport::forkOnAnotherThread(std::chrono::seconds(10)))
+                                                            ++forkedInTime;
+                                                        return std::vector<platform::linuxos::NetworkInterface>{};
+                                                    },
+                                                .runner = services->runners->createSerialRunner("device"),
+                                                .warn = [](const std::string&) {}});
+    platform::install(services);
+    int refreshes = 0;
+    {
+        orvane::DeviceChangeFollower follower(platform::DeviceChange::network,
+                                              [&](platform::Device* device) { refreshes += device ? 1 : 0; });
+        follower.follow();
+    }
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_GE(reads.load(), 1);
+    EXPECT_EQ(forkedInTime.load(), reads.load()) << "a fork waited for the subscription";
 }
 
 TEST(DeviceUtilsTest, SystemVersionGates) {

@@ -4,11 +4,13 @@
 #include "platform/linux/LinuxServices.hpp"
 #include "platform/linux/ThreadedTaskRunner.hpp"
 #include "platform/sim/World.hpp"
+#include "support/ChildProcess.hpp"
 #include "support/RunDetached.hpp"
 #include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +33,7 @@ using namespace std::chrono_literals;
 // A generous bound for waits on other threads: past it, the test fails.
 constexpr auto bound = 10s;
 
-// Threaded runners; before making the first one it runs `onFirstCreate` (the
-// shared queues make their runners while they hold their lock).
+// Threaded runners; before making the first one it runs `onFirstCreate`.
 class HookedRunnerFactory final : public platform::TaskRunnerFactory {
 public:
     explicit HookedRunnerFactory(std::function<void()> onFirstCreate) : onFirstCreate_(std::move(onFirstCreate)) {}
@@ -99,6 +100,18 @@ TEST_F(LinuxSharedQueuesTest, WorkOfTheReplacedMainQueueMayAskForMainWhileItIsRe
     const auto newMain = replaced.get();
     ASSERT_EQ(askedAgain.wait_for(bound), std::future_status::ready);
     EXPECT_EQ(askedAgain.get(), newMain) << "the old work sees the new main queue";
+}
+
+// The runners are the host's: they may wait for a thread of their own that
+// forks while a shared queue asks them for a runner.
+TEST_F(LinuxSharedQueuesTest, TheRunnersMayWaitForAThreadThatForks) {
+    std::atomic<bool> forkedInTime{false};
+    auto services = platform::linuxos::makeDefaultServices(folder_);
+    services->runners =
+        std::make_shared<HookedRunnerFactory>([&] { forkedInTime = testsupport::forkOnAnotherThread(bound); });
+    platform::install(services);
+    EXPECT_NE(DispatchQueueUtils::userInitiated(), nullptr);
+    EXPECT_TRUE(forkedInTime) << "a fork waited for the shared queue being made";
 }
 
 } // namespace

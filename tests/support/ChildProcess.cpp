@@ -1,7 +1,10 @@
 #include "support/ChildProcess.hpp"
 
+#include "support/RunDetached.hpp"
+
 #include <cerrno>
 #include <csignal>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -108,6 +111,15 @@ int waitForForkedChild(pid_t pid, std::chrono::milliseconds bound) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return ended == pid ? exitCodeOf(status) : -1;
+}
+
+bool forkOnAnotherThread(std::chrono::milliseconds bound) {
+    auto forked = runDetached([bound] {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        return child > 0 && waitForForkedChild(child, bound) == 0;
+    });
+    return forked.wait_for(bound) == std::future_status::ready && forked.get();
 }
 
 } // namespace testsupport

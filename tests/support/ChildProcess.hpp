@@ -57,4 +57,10 @@ int exitCodeOf(int status);
 // by a signal.
 int waitForForkedChild(pid_t pid, std::chrono::milliseconds bound);
 
+// Forks, on a thread of its own, a child that exits at once, and waits for
+// the fork at most `bound`: whether it was made and ended well in time. A
+// fork that waits for work of the calling thread answers false (that thread
+// is left to finish alone once the work ends).
+bool forkOnAnotherThread(std::chrono::milliseconds bound);
+
 } // namespace testsupport
