@@ -4,8 +4,6 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "platform/NoDestructor.hpp"
 
-#include <utility>
-
 namespace orvane {
 namespace {
 
@@ -57,9 +55,8 @@ void MockNotificationCenter::openSettings(const std::optional<platform::Notifica
 }
 
 void MockNotificationCenter::setDelegate(const std::shared_ptr<platform::NotificationCenterDelegate>& delegate) {
-    std::weak_ptr<platform::NotificationCenterDelegate> replaced; // released after the lock
     std::lock_guard lock(mutex_);
-    replaced = std::exchange(delegate_, delegate);
+    delegate_ = delegate;
 }
 
 std::shared_ptr<platform::NotificationCenterDelegate> MockNotificationCenter::delegate() const {

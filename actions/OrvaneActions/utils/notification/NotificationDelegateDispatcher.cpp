@@ -103,17 +103,15 @@ void NotificationDelegateDispatcher::addDelegate(
 void NotificationDelegateDispatcher::registerDisplayDelegate(
     const std::shared_ptr<NotifyDisplayToNotificationManagerProtocol>& delegate) {
     followPlatform();
-    std::weak_ptr<NotifyDisplayToNotificationManagerProtocol> replaced; // released after the lock
     std::lock_guard lock(mutex_);
-    replaced = std::exchange(displayDelegate_, delegate);
+    displayDelegate_ = delegate;
 }
 
 void NotificationDelegateDispatcher::registerReceiverDelegate(
     const std::shared_ptr<PlaceNotificationReceiverProtocol>& delegate) {
     followPlatform();
-    std::weak_ptr<PlaceNotificationReceiverProtocol> replaced; // released after the lock
     std::lock_guard lock(mutex_);
-    replaced = std::exchange(receiverDelegate_, delegate);
+    receiverDelegate_ = delegate;
 }
 
 void NotificationDelegateDispatcher::registerDelegate(
