@@ -89,6 +89,37 @@ TEST(LRUCacheTest, DropsTheLeastRecentlyUsedAndCountsNewKeysForever) {
     EXPECT_EQ(cache.getLength(), 5);
 }
 
+// What a put hands back: a value it replaces (with an empty key) or an entry
+// it evicts, alive until the caller lets go of it; nothing for the value
+// already stored.
+TEST(LRUCacheTest, HandsWhatItDropsToTheCaller) {
+    using Cache = orvane::LRUCache<std::shared_ptr<int>, std::shared_ptr<std::string>>;
+    const auto text = [](const char* value) { return std::make_shared<std::string>(value); };
+    Cache cache(2);
+    Cache::Dropped dropped;
+    const auto a = std::make_shared<int>(1), b = std::make_shared<int>(2), c = std::make_shared<int>(3);
+    auto a1 = text("a1");
+    cache.put(a, a1, dropped);
+    cache.put(a, a1, dropped);
+    EXPECT_TRUE(dropped.empty());
+
+    std::weak_ptr<std::string> replaced = a1;
+    a1.reset();
+    cache.put(a, text("a2"), dropped);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_FALSE(dropped[0].first);
+    EXPECT_FALSE(replaced.expired());
+    dropped.clear();
+    EXPECT_TRUE(replaced.expired());
+
+    cache.put(b, text("b"), dropped);
+    cache.put(c, text("c"), dropped); // evicts a, the least recently used
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].first, a);
+    EXPECT_EQ(*dropped[0].second, "a2");
+    dropped.clear();
+}
+
 TEST(InAppActionConditionsCacheTest, StockStrategiesAndEmptiness) {
     platform::sim::World world;
     InAppActionConditionsCache cache;

@@ -99,7 +99,7 @@ void InAppActionConditionsCache::updatePlacesInAppActionConditionsIfNeeded(
     // After the lock: the warnings are logged, and the parameters and
     // contents the store drops are released (either may be the host's).
     std::size_t unmatched = 0;
-    ParameterStore::Entries dropped;
+    ParameterStore::Dropped dropped;
     {
         std::lock_guard lock(mutex_);
         for (const auto& place : placesInAppAction) {

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <list>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -22,7 +22,11 @@ namespace orvane {
 template <typename Key, typename Value, typename Hash = std::hash<Key>, typename Equal = std::equal_to<Key>>
 class LRUCache {
 public:
-    using Entries = std::list<std::pair<Key, Value>>;
+    // What puts dropped (a replaced value comes with an empty key), for a
+    // caller that releases it after a lock of its own. A caller that clears
+    // it after each use keeps its capacity: a put then allocates nothing for
+    // what it drops.
+    using Dropped = std::vector<std::pair<Key, Value>>;
 
     // REQUIRES: cacheSize >= 1 (0 is read as 1).
     explicit LRUCache(std::int64_t cacheSize) : cacheSize_(cacheSize < 1 ? 1 : static_cast<std::size_t>(cacheSize)) {
@@ -55,28 +59,21 @@ public:
     // Stores `obj` under `key`, replacing what was there; `length` grows when
     // nothing was. Nothing happens for a null key or value.
     void put(const Key& key, Value obj) {
-        Entries dropped; // released after the lock
+        Dropped dropped; // released after the lock
         put(key, std::move(obj), dropped);
     }
 
-    // put(), handing the value it replaces or the entry it evicts to
-    // `dropped`, for a caller that releases them after a lock of its own.
-    void put(const Key& key, Value obj, Entries& dropped) {
+    // put(), adding to `dropped` the value it replaces (none when `obj` is
+    // the value stored) or the entry it evicts.
+    void put(const Key& key, Value obj, Dropped& dropped) {
         if (!key || !obj) return;
         std::lock_guard lock(mutex_);
         const auto found = index_.find(key);
-        if (found != index_.end()) {
-            dropped.emplace_back(Key(), std::exchange(found->second->second, std::move(obj)));
-            entries_.splice(entries_.begin(), entries_, found->second);
+        if (found == index_.end()) {
+            insertLocked(key, std::move(obj), dropped);
             return;
         }
-        ++length_;
-        entries_.emplace_front(key, std::move(obj));
-        index_.emplace(entries_.front().first, entries_.begin());
-        if (entries_.size() > cacheSize_) {
-            index_.erase(entries_.back().first);
-            dropped.splice(dropped.end(), entries_, std::prev(entries_.end()));
-        }
+        replaceLocked(found->second, std::move(obj), dropped);
     }
 
     // Removes every entry; `length` is kept.
@@ -94,6 +91,24 @@ public:
     }
 
 private:
+    using Entries = std::list<std::pair<Key, Value>>;
+
+    void insertLocked(const Key& key, Value obj, Dropped& dropped) {
+        ++length_;
+        entries_.emplace_front(key, std::move(obj));
+        index_.emplace(entries_.front().first, entries_.begin());
+        if (entries_.size() <= cacheSize_) return;
+        auto& evicted = entries_.back();
+        index_.erase(evicted.first);
+        dropped.emplace_back(std::move(evicted.first), std::move(evicted.second));
+        entries_.pop_back();
+    }
+
+    void replaceLocked(typename Entries::iterator entry, Value obj, Dropped& dropped) {
+        if (entry->second != obj) dropped.emplace_back(Key(), std::exchange(entry->second, std::move(obj)));
+        entries_.splice(entries_.begin(), entries_, entry);
+    }
+
     const std::size_t cacheSize_;
     mutable std::mutex mutex_;
     Entries entries_;
