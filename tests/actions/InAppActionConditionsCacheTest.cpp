@@ -12,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace ORVANE_UNITY_ID {
@@ -91,7 +96,8 @@ TEST(LRUCacheTest, DropsTheLeastRecentlyUsedAndCountsNewKeysForever) {
 
 // What a put hands back: a value it replaces (with an empty key) or an entry
 // it evicts, alive until the caller lets go of it; nothing for the value
-// already stored.
+// already stored. A put made only while the key holds an expected value
+// answers what the key holds when it does not.
 TEST(LRUCacheTest, HandsWhatItDropsToTheCaller) {
     using Cache = orvane::LRUCache<std::shared_ptr<int>, std::shared_ptr<std::string>>;
     const auto text = [](const char* value) { return std::make_shared<std::string>(value); };
@@ -118,6 +124,30 @@ TEST(LRUCacheTest, HandsWhatItDropsToTheCaller) {
     EXPECT_EQ(dropped[0].first, a);
     EXPECT_EQ(*dropped[0].second, "a2");
     dropped.clear();
+
+    std::shared_ptr<std::string> expected = cache.get(b);
+    EXPECT_TRUE(cache.putIfHolding(b, expected, text("b2"), dropped));
+    EXPECT_EQ(*cache.get(b), "b2");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(*dropped[0].second, "b");
+    dropped.clear();
+
+    // Stale: nothing stored, and `expected` is what the key holds now.
+    EXPECT_FALSE(cache.putIfHolding(b, expected, text("b3"), dropped));
+    EXPECT_EQ(*expected, "b2");
+    EXPECT_EQ(*cache.get(b), "b2");
+    std::shared_ptr<std::string> none;
+    EXPECT_FALSE(cache.putIfHolding(c, none, text("c2"), dropped));
+    EXPECT_EQ(*none, "c");
+    std::shared_ptr<std::string> evicted = text("gone");
+    EXPECT_FALSE(cache.putIfHolding(a, evicted, text("a3"), dropped));
+    EXPECT_FALSE(evicted);
+    EXPECT_EQ(cache.getLength(), 3);
+
+    EXPECT_TRUE(cache.putIfHolding(a, evicted, text("a3"), dropped)); // holds nothing, as expected
+    EXPECT_EQ(*cache.get(a), "a3");
+    EXPECT_EQ(cache.getLength(), 4);
+    EXPECT_EQ(cache.count(), 2u);
 }
 
 TEST(InAppActionConditionsCacheTest, StockStrategiesAndEmptiness) {
@@ -299,6 +329,141 @@ TEST(InAppActionConditionsCacheTest, KeysByTheContentsOwnEquality) {
     cache.updatePlacesInAppActionConditionsIfNeeded({byIdentity});
     EXPECT_TRUE(cache.get(byIdentity));
     EXPECT_FALSE(cache.get(place("same")));
+}
+
+// Counts the calls the cache makes to the host's code below and, from the
+// one armed, asks the same cache for its strategies from another thread and
+// waits for the answer: a call made under the cache's lock would wait for
+// ever. The wait's bound only tells such a hang.
+class OtherThreadAsks {
+public:
+    explicit OtherThreadAsks(InAppActionConditionsCache& cache) : cache_(cache) {}
+    ~OtherThreadAsks() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void from(const std::string& call) {
+        ++calls[call];
+        if (call != armed || thread_.joinable()) return;
+        auto answer = answered_.get_future();
+        thread_ = std::thread([this] {
+            cache_.getConditionsDictionary();
+            answered_.set_value();
+        });
+        answeredInTime = answer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }
+    bool asked() const { return thread_.joinable(); }
+
+    std::string armed;
+    bool answeredInTime = false;
+    std::map<std::string, int> calls;
+
+private:
+    InAppActionConditionsCache& cache_;
+    std::promise<void> answered_;
+    std::thread thread_;
+};
+
+// A content under the strategy "probing", whose keys go through the probe.
+class ProbingContent final : public actionstest::TestPlaceContent<ProbingContent, PlaceInAppAction> {
+public:
+    ProbingContent(std::string id, OtherThreadAsks& probe, bool hasCustom)
+        : TestPlaceContent("place", std::move(id)), probe(&probe), hasCustom_(hasCustom) {}
+    bool isInApp() const override { return true; }
+    std::string getDefaultConditions() const override {
+        probe->from("getDefaultConditions");
+        return "probing";
+    }
+    std::string getCustomConditions() const override {
+        probe->from("getCustomConditions");
+        return "probing";
+    }
+    bool hasCustomConditions() const override {
+        probe->from("hasCustomConditions");
+        return hasCustom_;
+    }
+    std::string getAction() const override { return ""; }
+    std::int64_t getActionProximity() const override { return 0; }
+
+    OtherThreadAsks* probe;
+
+private:
+    bool hasCustom_;
+};
+
+// The parameter class of "probing", whose class name and factory go through
+// the content's probe.
+class ProbingParameter final : public InAppActionConditionsParameter {
+public:
+    ProbingParameter(std::shared_ptr<PlaceInAppAction> content, OtherThreadAsks* probe)
+        : InAppActionConditionsParameter(std::move(content)), probe_(probe) {}
+    std::string_view qualifiedClassName() const override {
+        probe_->from("qualifiedClassName");
+        return "HostApp.ProbingParameter";
+    }
+
+    static void registerClass() {
+        orvane::InAppActionConditionsParameterClasses::shared().registerClass(
+            "HostApp.ProbingParameter", [](std::shared_ptr<PlaceInAppAction> content) {
+                auto* probe = dynamic_cast<ProbingContent&>(*content).probe;
+                probe->from("factory");
+                return std::make_shared<ProbingParameter>(std::move(content), probe);
+            });
+    }
+
+private:
+    OtherThreadAsks* probe_;
+};
+
+// The host's code an update runs (a content's keys, a stored parameter's
+// class name, a parameter factory) runs under no lock of the cache: from
+// each, another thread gets the cache's strategies while it waits, and the
+// update goes on as usual.
+TEST(InAppActionConditionsCacheTest, TheHostsCodeMayWaitForAThreadThatAsksTheCache) {
+    platform::sim::World world;
+    ProbingParameter::registerClass();
+    struct Row {
+        const char* call;
+        bool hasCustom;
+    };
+    for (const Row row :
+         {Row{"hasCustomConditions", false}, Row{"getCustomConditions", true}, Row{"getDefaultConditions", false},
+          Row{"qualifiedClassName", false}, Row{"factory", false}}) {
+        SCOPED_TRACE(row.call);
+        InAppActionConditionsCache cache;
+        OtherThreadAsks probe(cache);
+        auto probing = std::make_shared<RecordingConditions>("probing", "ProbingParameter", "HostApp");
+        cache.addInAppActionConditions(probing);
+        const auto content = std::make_shared<ProbingContent>("content", probe, row.hasCustom);
+        probe.armed = row.call;
+
+        cache.updatePlacesInAppActionConditionsIfNeeded({content});
+        cache.updatePlacesInAppActionConditionsIfNeeded({content});
+
+        EXPECT_TRUE(probe.asked());
+        EXPECT_TRUE(probe.answeredInTime);
+        EXPECT_EQ(probing->updated, (std::vector<std::string>{"content", "content"}));
+        EXPECT_TRUE(std::dynamic_pointer_cast<ProbingParameter>(cache.get(content)));
+    }
+}
+
+// A content met twice in one update is updated twice, on the one parameter
+// built for it the first time; the update keeps the list's order.
+TEST(InAppActionConditionsCacheTest, AContentTwiceInOneUpdateSharesItsParameter) {
+    platform::sim::World world;
+    ProbingParameter::registerClass();
+    InAppActionConditionsCache cache;
+    OtherThreadAsks probe(cache);
+    auto probing = std::make_shared<RecordingConditions>("probing", "ProbingParameter", "HostApp");
+    cache.addInAppActionConditions(probing);
+    const auto a = std::make_shared<ProbingContent>("a", probe, false);
+    const auto b = std::make_shared<ProbingContent>("b", probe, false);
+
+    cache.updatePlacesInAppActionConditionsIfNeeded({a, b, a});
+    EXPECT_EQ(probing->updated, (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_EQ(probe.calls["factory"], 2);
+    EXPECT_EQ(cache.getInAppActionConditionsParameterCache().count(), 2u);
+    EXPECT_EQ(cache.getInAppActionConditionsParameterCache().getLength(), 2);
 }
 
 } // namespace

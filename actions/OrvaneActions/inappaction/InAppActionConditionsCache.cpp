@@ -7,6 +7,7 @@
 #include "OrvaneCommon/GlobalLogger.hpp"
 #include "OrvaneCommon/StringUtils.hpp"
 
+#include <optional>
 #include <utility>
 
 namespace orvane {
@@ -43,8 +44,7 @@ void InAppActionConditionsCache::setConditionsDictionary(const ConditionsDiction
     std::map<std::string, Registered, std::less<>> strategies;
     for (const auto& [key, conditions] : conditionsDictionary) {
         if (!conditions) continue;
-        strategies.insert_or_assign(key, Registered{conditions, conditions->getApplicationNamespace(),
-                                                    conditions->getInAppActionParameterClass()});
+        strategies.insert_or_assign(key, registeredOf(conditions));
     }
     std::lock_guard lock(mutex_);
     strategies_.swap(strategies);
@@ -72,53 +72,164 @@ void InAppActionConditionsCache::addInAppActionConditions(
     registerLocked(registration);
 }
 
+InAppActionConditionsCache::Registered InAppActionConditionsCache::registeredOf(
+    const std::shared_ptr<InAppActionConditions>& conditions) {
+    Registered registered{conditions, conditions->getApplicationNamespace(),
+                          conditions->getInAppActionParameterClass()};
+    registered.parameterClassIsSimple = registered.parameterClass.find('.') == std::string::npos;
+    return registered;
+}
+
 InAppActionConditionsCache::Registration InAppActionConditionsCache::registrationOf(
     const std::shared_ptr<InAppActionConditions>& conditions) {
-    return Registration{conditions->getConditionsKey(), Registered{conditions, conditions->getApplicationNamespace(),
-                                                                   conditions->getInAppActionParameterClass()}};
+    return Registration{conditions->getConditionsKey(), registeredOf(conditions)};
+}
+
+bool InAppActionConditionsCache::Registered::isParameterClass(std::string_view qualifiedClassName) const {
+    // simpleName(qualifiedClassName) == parameterClass, without looking for
+    // the last dot through the whole name.
+    if (!parameterClassIsSimple || !qualifiedClassName.ends_with(parameterClass)) return false;
+    const std::size_t prefix = qualifiedClassName.size() - parameterClass.size();
+    return prefix == 0 || qualifiedClassName[prefix - 1] == '.';
 }
 
 void InAppActionConditionsCache::registerLocked(Registration& registration) {
     std::swap(strategies_[registration.key], registration.registered);
 }
 
-InAppActionConditionsCache::Registered* InAppActionConditionsCache::strategyFor(
-    const PlaceInAppAction& placeInAppAction) {
-    if (placeInAppAction.hasCustomConditions()) {
-        const auto custom = strategies_.find(placeInAppAction.getCustomConditions());
+InAppActionConditionsCache::Registered* InAppActionConditionsCache::strategyFor(const Pending& pending) {
+    if (pending.hasCustomConditions) {
+        const auto custom = strategies_.find(pending.customConditions);
         if (custom != strategies_.end()) return &custom->second;
     }
-    const std::string defaultKey = placeInAppAction.getDefaultConditions();
+    const std::string& defaultKey = pending.defaultConditions;
     const auto found =
         strategies_.find(StringUtils::isEmpty(defaultKey) ? kNoConditionsKey : std::string_view(defaultKey));
     return found == strategies_.end() ? nullptr : &found->second;
 }
 
+// Lends the cache's update buffer, or a buffer of its own while the cache's
+// is lent, and empties it when the update ends, after the cache's lock: the
+// parameters it holds may be the host's.
+class InAppActionConditionsCache::UpdateBufferLease {
+public:
+    explicit UpdateBufferLease(InAppActionConditionsCache& cache)
+        : cache_(cache.updateBufferLent_.test_and_set(std::memory_order_acquire) ? nullptr : &cache),
+          buffer_(cache_ != nullptr ? &cache_->updateBuffer_ : &own_.emplace()) {}
+    ~UpdateBufferLease() {
+        buffer_->pending.clear();
+        buffer_->built = Built();
+        buffer_->dropped.clear();
+        if (cache_ != nullptr) cache_->updateBufferLent_.clear(std::memory_order_release);
+    }
+    UpdateBufferLease(const UpdateBufferLease&) = delete;
+    UpdateBufferLease& operator=(const UpdateBufferLease&) = delete;
+
+    UpdateBuffer& buffer() { return *buffer_; }
+
+private:
+    InAppActionConditionsCache* const cache_;
+    std::optional<UpdateBuffer> own_;
+    UpdateBuffer* const buffer_;
+};
+
 void InAppActionConditionsCache::updatePlacesInAppActionConditionsIfNeeded(
     const std::vector<std::shared_ptr<PlaceInAppAction>>& placesInAppAction) {
-    // After the lock: the warnings are logged, and the parameters and
-    // contents the store drops are released (either may be the host's).
+    // The host's code runs under no lock of the kit: the contents' keys and
+    // their stored parameters' class names are read before the cache's lock,
+    // and a class name the update has yet to read or a parameter it must
+    // build between two holds of it. After the lock: the warnings are logged,
+    // and the parameters and contents the store dropped are released (either
+    // may be the host's).
     std::size_t unmatched = 0;
-    ParameterStore::Dropped dropped;
     {
-        std::lock_guard lock(mutex_);
+        UpdateBufferLease lease(*this);
+        UpdateBuffer& buffer = lease.buffer();
         for (const auto& place : placesInAppAction) {
             if (!place) continue;
-            Registered* strategy = strategyFor(*place);
-            if (strategy == nullptr) {
-                ++unmatched;
-                continue;
+            Pending& pending = buffer.pending.emplace_back(place);
+            pending.hasCustomConditions = place->hasCustomConditions();
+            if (pending.hasCustomConditions) pending.customConditions = place->getCustomConditions();
+            pending.defaultConditions = place->getDefaultConditions();
+            pending.stored = parameters_.peek(place); // its use is the put, under the lock
+            if (pending.stored) pending.storedClass = pending.stored->qualifiedClassName();
+            pending.storedClassRead = true;
+        }
+        for (std::size_t next = 0;;) {
+            {
+                std::lock_guard lock(mutex_);
+                next = updateLocked(buffer, next, unmatched);
             }
-            auto parameter = parameterFor(strategy->nameSpace, strategy->parameterClass, place);
-            if (!parameter) continue;
-            strategy->conditions->updateInAppActionConditionsParameter(parameter);
-            parameters_.put(place, std::move(parameter), dropped);
+            if (next == buffer.pending.size()) break;
+            Pending& pending = buffer.pending[next];
+            if (!pending.storedClassRead) {
+                pending.storedClass = pending.stored ? pending.stored->qualifiedClassName() : "";
+                pending.storedClassRead = true;
+            }
+            Built& built = buffer.built;
+            if (built.pending == next && !built.made) {
+                built.parameter = buildParameter(built.nameSpace, built.parameterClass, *pending.place);
+                built.made = true;
+            }
         }
     }
     for (; unmatched > 0; --unmatched) {
         GlobalLogger::shared().warning([] { return LogItems{"impossible to find a conditions updater available"}; },
                                        kLogSource, "updatePlacesInAppActionConditionsIfNeeded(placesInAppAction:)", 57);
     }
+}
+
+std::size_t InAppActionConditionsCache::updateLocked(UpdateBuffer& buffer, std::size_t next, std::size_t& unmatched) {
+    for (; next < buffer.pending.size(); ++next) {
+        Pending& pending = buffer.pending[next];
+        Registered* strategy = strategyFor(pending);
+        if (strategy == nullptr) {
+            ++unmatched;
+            continue;
+        }
+        if (!pending.storedClassRead) return next;
+        const std::shared_ptr<InAppActionConditionsParameter>* parameter = nullptr;
+        if (pending.stored && strategy->isParameterClass(pending.storedClass)) {
+            parameter = &pending.stored;
+        } else {
+            Built& built = buffer.built;
+            if (built.pending != next || !built.made || built.nameSpace != strategy->nameSpace ||
+                built.parameterClass != strategy->parameterClass) {
+                // A parameter stored since the update looked (for this
+                // content met earlier in the list, say) may fit: its class is
+                // read before anything is built.
+                if (auto current = parameters_.peek(*pending.place); current != pending.stored) {
+                    buffer.dropped.emplace_back(nullptr, std::exchange(pending.stored, std::move(current)));
+                    pending.storedClassRead = false;
+                    return next;
+                }
+                // Built after the lock; the parameter built before is
+                // released there too.
+                built.pending = next;
+                built.made = false;
+                built.nameSpace = strategy->nameSpace;
+                built.parameterClass = strategy->parameterClass;
+                return next;
+            }
+            if (!built.parameter) {
+                // No such class: the content is skipped, and the parameter
+                // stored for it, if any, is kept and counts as used.
+                parameters_.get(*pending.place);
+                continue;
+            }
+            parameter = &built.parameter;
+        }
+        // Stored only while the store still holds what the update read of
+        // it; otherwise what it holds now is looked at anew. Stored first,
+        // then updated: both under the lock, and a strategy never updates a
+        // parameter twice for one content.
+        if (!parameters_.putIfHolding(*pending.place, pending.stored, *parameter, buffer.dropped)) {
+            pending.storedClassRead = false;
+            return next;
+        }
+        strategy->conditions->updateInAppActionConditionsParameter(*parameter);
+    }
+    return next;
 }
 
 std::shared_ptr<InAppActionConditionsParameter> InAppActionConditionsCache::parameterFor(

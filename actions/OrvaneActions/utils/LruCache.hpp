@@ -56,6 +56,14 @@ public:
         return found->second->second;
     }
 
+    // get(), leaving the order of use as it is.
+    Value peek(const Key& key) const {
+        if (!key) return Value();
+        std::lock_guard lock(mutex_);
+        const auto found = index_.find(key);
+        return found == index_.end() ? Value() : found->second->second;
+    }
+
     // Stores `obj` under `key`, replacing what was there; `length` grows when
     // nothing was. Nothing happens for a null key or value.
     void put(const Key& key, Value obj) {
@@ -76,6 +84,30 @@ public:
         replaceLocked(found->second, std::move(obj), dropped);
     }
 
+    // put(), only while `key` holds `expected` (null: nothing). Otherwise
+    // nothing is stored, `expected` becomes what the key holds and its former
+    // value goes to `dropped`. Answers whether `obj` was stored; a null key or
+    // value stores nothing and answers false, leaving `expected` as it is.
+    bool putIfHolding(const Key& key, Value& expected, const Value& obj, Dropped& dropped) {
+        if (!key || !obj) return false;
+        std::lock_guard lock(mutex_);
+        const auto found = index_.find(key);
+        if (found == index_.end()) {
+            if (expected) {
+                dropped.emplace_back(Key(), std::exchange(expected, Value()));
+                return false;
+            }
+            insertLocked(key, obj, dropped);
+            return true;
+        }
+        if (found->second->second != expected) {
+            dropped.emplace_back(Key(), std::exchange(expected, found->second->second));
+            return false;
+        }
+        replaceLocked(found->second, obj, dropped);
+        return true;
+    }
+
     // Removes every entry; `length` is kept.
     void clearCache() {
         Entries dropped; // released after the lock
@@ -93,9 +125,11 @@ public:
 private:
     using Entries = std::list<std::pair<Key, Value>>;
 
-    void insertLocked(const Key& key, Value obj, Dropped& dropped) {
+    // `obj` is copied only when it is stored (a Value or a const Value&).
+    template <typename V>
+    void insertLocked(const Key& key, V&& obj, Dropped& dropped) {
         ++length_;
-        entries_.emplace_front(key, std::move(obj));
+        entries_.emplace_front(key, std::forward<V>(obj));
         index_.emplace(entries_.front().first, entries_.begin());
         if (entries_.size() <= cacheSize_) return;
         auto& evicted = entries_.back();
@@ -104,8 +138,9 @@ private:
         entries_.pop_back();
     }
 
-    void replaceLocked(typename Entries::iterator entry, Value obj, Dropped& dropped) {
-        if (entry->second != obj) dropped.emplace_back(Key(), std::exchange(entry->second, std::move(obj)));
+    template <typename V>
+    void replaceLocked(typename Entries::iterator entry, V&& obj, Dropped& dropped) {
+        if (entry->second != obj) dropped.emplace_back(Key(), std::exchange(entry->second, std::forward<V>(obj)));
         entries_.splice(entries_.begin(), entries_, entry);
     }
 
