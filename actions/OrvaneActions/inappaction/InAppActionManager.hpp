@@ -52,7 +52,8 @@ public:
     // Registers a strategy with the conditions cache (replacing its key's).
     void addInAppActionConditions(const std::shared_ptr<InAppActionConditions>& inAppActionConditions);
     // The settings' reset time (milliseconds) becomes the reset time in
-    // seconds of every registered strategy built on InAppActionConditionsDefault.
+    // seconds of every registered strategy built on InAppActionConditionsDefault,
+    // through its updateParameters(), called under the conditions cache's lock.
     void updateParameters(std::shared_ptr<InAppActionConditionsParameters> parameters) override;
 
     void proximityContentsInForeground(const std::vector<PlaceContentPtr>& contents) override;

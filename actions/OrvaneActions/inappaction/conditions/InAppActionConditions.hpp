@@ -7,7 +7,14 @@
 
 namespace orvane {
 
-// What the conditions cache needs of a conditions strategy.
+// What the conditions cache needs of a conditions strategy. The cache reads
+// the key, the namespace and the parameter class once, when the strategy is
+// registered, under no lock of the kit. Two calls run under the cache's lock:
+// updateInAppActionConditionsParameter(), so that an action the host
+// finishes meanwhile is not lost, and the settings a strategy takes from
+// InAppActionManager::updateParameters (InAppActionConditionsDefault's
+// updateParameters()), so that no update sees them half changed. Neither may
+// wait for another thread that calls the cache or the in-app manager.
 class InAppActionConditions {
 public:
     virtual ~InAppActionConditions() = default;

@@ -43,7 +43,8 @@ public:
     InAppActionStatus updateInAppActionStatus(const InAppActionConditionsParameter& parameter) override;
 
     // A value (milliseconds) becomes maxTimeBeforeReset in seconds; none
-    // changes nothing.
+    // changes nothing. InAppActionManager::updateParameters calls it under
+    // the conditions cache's lock, as the cache calls the update.
     void updateParameters(std::shared_ptr<InAppActionConditionsParameters> parameters) override;
 
 protected:
