@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <future>
 #include <mutex>
@@ -153,6 +154,11 @@ bool ThreadedTaskRunner::runSync(Task task) {
     auto outcome = call->outcome();
     post(0, [call = std::move(call)] { call->run(); });
     return outcome.get();
+}
+
+std::size_t ThreadedTaskRunner::queuedForTesting() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->tasks.size();
 }
 
 void ThreadedTaskRunner::loop(std::shared_ptr<State> state) {

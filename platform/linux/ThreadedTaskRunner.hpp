@@ -3,6 +3,7 @@
 #include "platform/ForkSafeMutex.hpp"
 #include "platform/TaskRunner.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <thread>
 
@@ -29,6 +30,11 @@ public:
     void post(double delaySeconds, Task task) override;
     bool runSync(Task task) override;
     const std::string& label() const override { return label_; }
+
+    // How many tasks wait in the queue (delayed ones included; the one
+    // running is not). Only reads: for tests, which cannot otherwise tell
+    // that a call made on another thread has queued its task.
+    std::size_t queuedForTesting() const;
 
 private:
     struct State;
