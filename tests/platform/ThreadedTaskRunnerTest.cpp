@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <future>
 #include <limits>
 #include <memory>
@@ -25,6 +26,17 @@ using namespace std::chrono_literals;
 
 // A generous bound for waits on other threads: past it, the test fails.
 constexpr auto bound = 10s;
+
+// Waits (bounded) until `done` answers true; whether it did.
+template <typename Predicate>
+bool waitUntil(Predicate done) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // Sets a promise when destroyed: tells that a task holding it was dropped.
 struct DropSignal {
@@ -78,6 +90,8 @@ private:
 // A runner whose worker is held by a task until the test opens the gate, and
 // which another thread destroys on request. The runner is reached through a
 // raw pointer: it stays valid while its destructor waits for the held task.
+// A call handed to another thread must have queued its task (or returned)
+// before the gate opens on a runner being destroyed: the runner is freed then.
 class HeldRunner {
 public:
     HeldRunner() : runner_(std::make_unique<ThreadedTaskRunner>("t")), raw_(runner_.get()) {
@@ -101,12 +115,11 @@ public:
     }
     // Waits (bounded) until the destruction has begun: posts are dropped.
     bool waitUntilStopping() {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!dropsWhatIsPosted(*raw_)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-        }
-        return true;
+        return waitUntil([this] { return dropsWhatIsPosted(*raw_); });
+    }
+    // Waits (bounded) until `count` tasks wait behind the held one.
+    bool waitUntilQueued(std::size_t count) {
+        return waitUntil([this, count] { return raw_->queuedForTesting() >= count; });
     }
     void release() {
         if (!released_) gate_.set_value();
@@ -229,15 +242,11 @@ TEST(ThreadedTaskRunnerTest, RunSyncWaitingWhileTheRunnerIsDestroyedAnswersFalse
     HeldRunner held;
     ASSERT_TRUE(held.held());
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    std::promise<void> calling;
-    auto called = calling.get_future();
-    auto answer = runDetached([&runner = held.runner(), ran, &calling] {
-        calling.set_value();
-        return runner.runSync([ran] { *ran = true; });
-    });
-    ASSERT_EQ(called.wait_for(bound), std::future_status::ready);
-    // The call is normally queued behind the held task by now; should it come
-    // later, it meets a stopping runner. Either way it must not run and must return.
+    auto answer = runDetached([&runner = held.runner(), ran] { return runner.runSync([ran] { *ran = true; }); });
+    // Its task queued behind the held one, the call touches the runner no
+    // more: only then does the destruction begin. The task must not run, and
+    // the call must return.
+    ASSERT_TRUE(held.waitUntilQueued(1)) << "runSync never queued its task";
     held.destroyElsewhere();
     ASSERT_TRUE(held.waitUntilStopping());
     held.release();
