@@ -552,8 +552,12 @@ int endStepInStoreDestruction() {
     auto store = openHeldStore([] { answer = platform::linuxos::shutdownServices() ? 1 : 0; });
     std::thread installing([] { installServices(); });
     store->waitUntilReached(); // the installation hands it its writer
-    store->letGo();
-    store.reset(); // the installation holds the last reference
+    // Ours goes first, and only then does the installation go on: it holds
+    // the last reference however the threads are paced (and holds the store
+    // until letGo(), so the raw pointer stays valid).
+    HeldStore* const held = store.get();
+    store.reset();
+    held->letGo();
     installing.join();
     std::printf("the end step called from a store's destruction answered %s\n", answer == 1   ? "true"
                                                                                 : answer == 0 ? "false"
@@ -569,9 +573,12 @@ int exitKeepsLastOwner() {
     });
     std::thread([store]() mutable {
         store->waitUntilReached(); // the exit hook writes it
-        auto last = std::move(store);
-        last->letGo();
-        last.reset();
+        // Ours goes first, and only then does the hook's write end: the hook
+        // holds the last reference however the threads are paced (and holds
+        // the store until letGo(), so the raw pointer stays valid).
+        HeldStore* const held = store.get();
+        store.reset();
+        held->letGo();
     }).detach();
     std::atexit([] { exiting = true; });
     return 0;
