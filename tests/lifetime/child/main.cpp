@@ -323,15 +323,21 @@ int ownerAfterEndStep() {
         std::shared_ptr<platform::TaskRunner> runner = platform::services()->runners->createSerialRunner("app.owner");
     };
     static std::atomic<bool> running{false};
+    // The task goes on only once the end step gave up, however slow the
+    // machine; then it takes long enough that a destruction which did not
+    // wait for it would return before it is done.
+    std::promise<void> endStepOver;
     auto owner = std::make_unique<Owner>();
-    owner->runner->post(0, [owner = owner.get()] {
+    owner->runner->post(0, [owner = owner.get(), over = endStepOver.get_future().share()] {
         running = true;
+        over.wait();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ++owner->uses;
         running = false;
     });
     while (!running.load()) std::this_thread::yield();
     const bool done = platform::linuxos::shutdownServices(0.05);
+    endStepOver.set_value();
     owner.reset();
     std::printf("shutdownServices answered %s; when its owner was gone the task was %s\n", done ? "true" : "false",
                 running.load() ? "still running" : "done");
