@@ -19,10 +19,12 @@ constexpr std::int64_t kMaxCountProximityToReset = 8;
 constexpr std::int64_t kMaxCountProximityBeforeAction = 3;
 constexpr double kMaxTimeBeforeReset = 60.0;
 
-// The last dot-separated component of a qualified class name.
-std::string_view simpleName(std::string_view qualifiedName) {
-    const auto dot = qualifiedName.rfind('.');
-    return dot == std::string_view::npos ? qualifiedName : qualifiedName.substr(dot + 1);
+// Whether the last dot-separated component of `qualifiedName` is
+// `simpleName`, found from the end without a search for the last dot.
+bool hasSimpleName(std::string_view qualifiedName, std::string_view simpleName) {
+    if (simpleName.find('.') != std::string_view::npos || !qualifiedName.ends_with(simpleName)) return false;
+    const std::size_t prefix = qualifiedName.size() - simpleName.size();
+    return prefix == 0 || qualifiedName[prefix - 1] == '.';
 }
 
 } // namespace
@@ -74,23 +76,12 @@ void InAppActionConditionsCache::addInAppActionConditions(
 
 InAppActionConditionsCache::Registered InAppActionConditionsCache::registeredOf(
     const std::shared_ptr<InAppActionConditions>& conditions) {
-    Registered registered{conditions, conditions->getApplicationNamespace(),
-                          conditions->getInAppActionParameterClass()};
-    registered.parameterClassIsSimple = registered.parameterClass.find('.') == std::string::npos;
-    return registered;
+    return Registered{conditions, conditions->getApplicationNamespace(), conditions->getInAppActionParameterClass()};
 }
 
 InAppActionConditionsCache::Registration InAppActionConditionsCache::registrationOf(
     const std::shared_ptr<InAppActionConditions>& conditions) {
     return Registration{conditions->getConditionsKey(), registeredOf(conditions)};
-}
-
-bool InAppActionConditionsCache::Registered::isParameterClass(std::string_view qualifiedClassName) const {
-    // simpleName(qualifiedClassName) == parameterClass, without looking for
-    // the last dot through the whole name.
-    if (!parameterClassIsSimple || !qualifiedClassName.ends_with(parameterClass)) return false;
-    const std::size_t prefix = qualifiedClassName.size() - parameterClass.size();
-    return prefix == 0 || qualifiedClassName[prefix - 1] == '.';
 }
 
 void InAppActionConditionsCache::registerLocked(Registration& registration) {
@@ -189,7 +180,7 @@ std::size_t InAppActionConditionsCache::updateLocked(UpdateBuffer& buffer, std::
         }
         if (!pending.storedClassRead) return next;
         const std::shared_ptr<InAppActionConditionsParameter>* parameter = nullptr;
-        if (pending.stored && strategy->isParameterClass(pending.storedClass)) {
+        if (pending.stored && hasSimpleName(pending.storedClass, strategy->parameterClass)) {
             parameter = &pending.stored;
         } else {
             Built& built = buffer.built;
@@ -236,7 +227,7 @@ std::shared_ptr<InAppActionConditionsParameter> InAppActionConditionsCache::para
     std::string_view nameSpace, std::string_view parameterClass,
     const std::shared_ptr<PlaceInAppAction>& placeInAppAction) {
     auto stored = parameters_.get(placeInAppAction);
-    if (stored && simpleName(stored->qualifiedClassName()) == parameterClass) return stored;
+    if (stored && hasSimpleName(stored->qualifiedClassName(), parameterClass)) return stored;
     return buildParameter(nameSpace, parameterClass, placeInAppAction);
 }
 

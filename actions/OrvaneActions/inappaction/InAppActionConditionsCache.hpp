@@ -107,11 +107,6 @@ private:
         std::shared_ptr<InAppActionConditions> conditions;
         std::string nameSpace;
         std::string parameterClass;
-        // parameterClass has no dot: it can be a class's simple name.
-        bool parameterClassIsSimple = false;
-
-        // Whether a class of that qualified name is the strategy's.
-        bool isParameterClass(std::string_view qualifiedClassName) const;
     };
 
     // A strategy with its key, read before the cache's lock is taken.
